@@ -1,0 +1,29 @@
+# Unit tests: one binary for the core, its test double and the system services of the target.
+# Natively each case is its own ctest test; cross-compiled, the binary runs once under Wine.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+file(GLOB TOVO_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/unit/${TOVO_PLATFORM}/*_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_executable(tovo_unit_tests ${TOVO_TEST_SOURCES})
+target_include_directories(tovo_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(tovo_unit_tests PRIVATE tovo_core tovo_sys GTest::gmock GTest::gtest_main)
+tovo_warnings(tovo_unit_tests)
+target_compile_definitions(tovo_unit_tests PRIVATE TOVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+include(GoogleTest)
+if(CMAKE_CROSSCOMPILING)
+    add_test(NAME wine.unit_tests COMMAND tovo_unit_tests --gtest_brief=1)
+    set_tests_properties(wine.unit_tests PROPERTIES TIMEOUT 600)
+else()
+    gtest_discover_tests(tovo_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()
+
+# Further test layers (page tests, end-to-end tests) register themselves here.
+file(GLOB TOVO_TEST_LAYERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/Tests.cmake)
+foreach(layer IN LISTS TOVO_TEST_LAYERS)
+    include(${layer})
+endforeach()

@@ -1,0 +1,45 @@
+#pragma once
+// File system services. Paths are UTF-8 texts; on Windows they are converted to UTF-16 here, so
+// callers never deal with code pages.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovo::sys {
+
+/// The folder separator of this platform: '/' on Linux, '\\' on Windows.
+char PathSeparator();
+
+/// Returns the whole content of a file, or nothing when it cannot be opened or read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+/// Replaces `path` with `bytes` atomically: a sibling temporary file is written, flushed to disk
+/// and renamed over the target. Returns false (and leaves the old file untouched) on any failure.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+
+/// Removes a file. Returns true when it is gone afterwards (a missing file counts as removed).
+bool RemoveFile(const std::string& path);
+
+/// Renames a file, replacing the target. Returns false on failure.
+bool RenameFile(const std::string& from, const std::string& to);
+
+/// Creates a folder and every missing parent. Returns true when the folder exists afterwards.
+bool MakeDirectories(const std::string& path);
+
+/// Names (not paths) of the plain files in a folder; empty when it cannot be read.
+std::vector<std::string> ListFiles(const std::string& dir);
+
+/// Size of a file in bytes, or nothing when it does not exist.
+std::optional<unsigned long long> FileSize(const std::string& path);
+
+/// The user's temporary folder, ending in the separator.
+std::string TempDirectory();
+
+/// Full path of the running executable, or an empty text when it cannot be found.
+std::string ExecutablePath();
+
+}  // namespace tovo::sys
