@@ -4,10 +4,9 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-file(GLOB TOVO_TEST_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/unit/${TOVO_PLATFORM}/*_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+file(GLOB TOVO_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+file(GLOB TOVO_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+list(APPEND TOVO_TEST_SOURCES ${TOVO_SUPPORT_SOURCES})
 add_executable(tovo_unit_tests ${TOVO_TEST_SOURCES})
 target_include_directories(tovo_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(tovo_unit_tests PRIVATE tovo_core tovo_sys GTest::gmock GTest::gtest_main)
@@ -20,6 +19,20 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(wine.unit_tests PROPERTIES TIMEOUT 600)
 else()
     gtest_discover_tests(tovo_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()
+
+# Adapter tests: the real desktop adapters of this platform (real processes, files, a private
+# D-Bus, an X server where a test starts one).
+file(GLOB TOVO_ADAPTER_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/unit/${TOVO_PLATFORM}/*_test.cpp)
+if(TARGET tovo_adapters AND TOVO_ADAPTER_TEST_SOURCES)
+    add_executable(tovo_adapter_tests ${TOVO_ADAPTER_TEST_SOURCES} ${TOVO_SUPPORT_SOURCES})
+    target_include_directories(tovo_adapter_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(tovo_adapter_tests PRIVATE tovo_adapters GTest::gmock GTest::gtest_main)
+    tovo_warnings(tovo_adapter_tests)
+    target_compile_definitions(tovo_adapter_tests PRIVATE TOVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(tovo_adapter_tests DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # Further test layers (page tests, end-to-end tests) register themselves here.

@@ -1,0 +1,49 @@
+#pragma once
+// Language selection: the system language code, and the three language documents ("exe" for the
+// host's own menus and messages, "main" for the launcher page, "set" for the settings page) built
+// from the packs compiled into the program.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "store/json_document.h"
+
+namespace tovo::shell {
+
+/// System language code from a Windows-style language identifier (0x0804 -> "zh-CN", 0x0C04 ->
+/// "zh-TW", 0x0409 -> "en"); any identifier outside the Chinese and US English families gives
+/// "zh-CN".
+std::string LanguageCodeFromLangId(unsigned langId);
+
+/// System language code from POSIX locale texts (LC_ALL / LC_MESSAGES / LANG values, first
+/// non-empty wins), e.g. "zh_TW.UTF-8" -> "zh-TW", "zh_HK" -> "zh-TW", "en_US" -> "en", anything
+/// else (including an empty text) -> "zh-CN".
+std::string LanguageCodeFromLocale(std::string_view locale);
+
+/// The three language documents of the selected pack, merged over the base (zh-CN) pack.
+class LanguageStore {
+public:
+    enum class Section { Exe, Main, Set };
+
+    /// Rebuilds the three documents from the embedded packs for the `language` setting (0 auto,
+    /// 1 zh-CN, 2 zh-TW, any other value -> zh-CN only) and the system code. A pack that does not
+    /// parse leaves the documents it would have filled empty (base) or unchanged (chosen pack).
+    void Select(int languageSetting, std::string_view systemCode);
+
+    /// The section as JSON text (what "LANG" "get" answers); "{}" before any Select.
+    std::string SectionJson(Section section) const;
+
+    /// Caption at a dotted path of the "exe" section ("menu.exit", "tips.exitBtn"); each "{name}"
+    /// replaced by the given values (up to five pairs, later pairs ignored). Missing path or a
+    /// value that is not text -> "".
+    std::string Caption(std::string_view path,
+                        std::initializer_list<std::pair<std::string_view, std::string_view>> values = {}) const;
+
+private:
+    store::JsonDocument exe_;
+    store::JsonDocument main_;
+    store::JsonDocument set_;
+};
+
+}  // namespace tovo::shell
