@@ -3,6 +3,7 @@
 // host's own menus and messages, "main" for the launcher page, "set" for the settings page) built
 // from the packs compiled into the program.
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,11 @@ public:
     /// 1 zh-CN, 2 zh-TW, any other value -> zh-CN only) and the system code. A pack that does not
     /// parse leaves the documents it would have filled empty (base) or unchanged (chosen pack).
     void Select(int languageSetting, std::string_view systemCode);
+
+    /// Rebuilds the three documents from pack texts: each section of `baseText`, with the same
+    /// section of `chosenText` (when given) merged over it. A base text that does not parse gives
+    /// empty objects to merge into; a chosen text that does not parse leaves the base texts.
+    void Build(std::string_view baseText, std::optional<std::string_view> chosenText);
 
     /// The section as JSON text (what "LANG" "get" answers); "{}" before any Select.
     std::string SectionJson(Section section) const;
