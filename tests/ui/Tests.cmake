@@ -1,0 +1,20 @@
+# Page tests: the launcher page in headless Chromium (Debian's /usr/bin/chromium driven by
+# playwright-core from ui/node_modules) with a recording fake bridge. One ctest test per file.
+find_program(TOVO_NODE node)
+if(NOT TOVO_NODE OR NOT EXISTS /usr/bin/chromium OR NOT EXISTS ${CMAKE_SOURCE_DIR}/ui/node_modules/playwright-core)
+    message(STATUS "Page tests skipped: node, /usr/bin/chromium or ui/node_modules missing (run scripts/deps)")
+    return()
+endif()
+
+file(GLOB _tovo_ui_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/*.test.js)
+foreach(_test IN LISTS _tovo_ui_tests)
+    get_filename_component(_name ${_test} NAME_WE)
+    add_test(NAME ui.${_name}
+        COMMAND ${TOVO_NODE} --test --test-concurrency=1 --test-reporter=spec ${_test}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    # The joined library bundle of this build when it exists; the harness joins its own otherwise.
+    set_tests_properties(ui.${_name} PROPERTIES
+        TIMEOUT 300
+        ENVIRONMENT "TOVO_UI_LIB=${CMAKE_BINARY_DIR}/ui/js/lib.js"
+        LABELS ui)
+endforeach()

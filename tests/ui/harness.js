@@ -1,0 +1,181 @@
+// Page test harness: Debian's Chromium through playwright-core, the page loaded from its real
+// "file:///tova:Index.html" address with every request answered from the work tree, and a fake
+// sendMessage that records each call and answers from a table.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const UI = path.join(ROOT, 'ui');
+const { chromium } = require(path.join(UI, 'node_modules', 'playwright-core'));
+
+// The joined libraries: the build's file when given, else joined here in the order that
+// cmake/UiLibs.cmake names.
+function libText() {
+  const built = process.env.TOVO_UI_LIB;
+  if (built && fs.existsSync(built)) return fs.readFileSync(built);
+  const cm = fs.readFileSync(path.join(ROOT, 'cmake', 'UiLibs.cmake'), 'utf8');
+  const block = /set\(TOVO_UI_LIB_FILES([^)]*)\)/.exec(cm)[1];
+  const files = block.split(/\s+/).filter(Boolean);
+  return Buffer.concat(files.map((f) => Buffer.concat([fs.readFileSync(path.join(UI, 'node_modules', f)), Buffer.from('\n;\n')])));
+}
+const LIB = libText();
+
+// The "main" section of the base language pack, or the test fixture until the pack exists.
+function langMain(code = 'zh-CN') {
+  const pack = path.join(UI, 'lang', code + '.json');
+  if (fs.existsSync(pack)) {
+    try {
+      const doc = JSON.parse(fs.readFileSync(pack, 'utf8'));
+      if (doc && doc.main) return doc.main;
+    } catch (e) { /* fall back to the fixture */ }
+  }
+  if (code !== 'zh-CN') return langMain('zh-CN');
+  return JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures', 'lang-main.json'), 'utf8'));
+}
+
+// A 1×1 PNG served for every icon URL.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+
+const CHROME_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+async function launch() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovo-ui-'));
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: '/usr/bin/chromium',
+    args: CHROME_ARGS,
+    headless: true,
+    viewport: { width: 600, height: 420 },
+    timeout: 60000,
+  });
+  const close = async () => {
+    await context.close().catch(() => {});
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  return { context, close };
+}
+
+const BASE_CFG = {
+  isAdmin: false, getTitle: 'Tovo', listType: 0, layoutType: 1, listTypeIcon: 0,
+  tipTool: false, tipToolName: true, tipToolPath: true, tipToolParam: true, tipToolKey: true,
+  tipToolPriority: true, tipToolRemark: true, disableDoubleClickRun: false, mouseMiddleRunAll: true,
+  disableTabHover: true, mouseWheelTab: true, winOpacity: 100, enableTabHoverDelay: false,
+  tabHoverDelay: 150, rightDoublelclickHide: false, layoutLeftWidth: 100, dblclickNewCategory: true,
+  dblclickReName: true, topGroupTip: true, topBtnSearch: true, topBtnMenu: true, topBtnMini: true,
+  topBtnClose: true, fullScreenMode: false, layouNameLine: 0, searchPath: true, searchRemark: true,
+  searchCondFirstLetter: true, searchCondPinyin: true, soList: [],
+};
+
+// Builds a database text: groups as [{id, name, order, fixed, items: [{id, ...members}]}].
+function db(groups, extra = {}) {
+  const data = {};
+  let maxC = 1000, maxI = 999;
+  for (const g of groups) {
+    const item = {};
+    (g.items || []).forEach((it, n) => {
+      const { id, ...rest } = it;
+      item[String(id)] = { o: n, oc: 0, ar: false, n: '', u: '', p: '', d: '', pc: 0, t: '', ico: '', ...rest };
+      maxI = Math.max(maxI, id);
+    });
+    const rec = { order: g.order ?? 0, name: g.name, item };
+    if (g.fixed !== undefined) rec.fixed = g.fixed;
+    data[String(g.id)] = rec;
+    maxC = Math.max(maxC, g.id);
+  }
+  return JSON.stringify({ CI: maxC + 1, DI: maxI + 1, data, ...extra });
+}
+
+// Opens the panel page. opts: cfg (merged over BASE_CFG), jdb (text), lang (object or text),
+// theme (LESS text), memKey (text), answers ({"type action": value}), answerFn (page-side source of
+// a function (args) => value|undefined), viewport, debug (binds Debug), noWait, icon (a function
+// ([cache key, item id, icon spec]) => PNG file to answer an icon URL with, or null).
+async function openPanel(env, opts = {}) {
+  const page = await env.context.newPage();
+  if (opts.viewport) await page.setViewportSize(opts.viewport);
+  const dialogs = [];
+  const iconRequests = [];
+  page.on('dialog', (d) => { dialogs.push(d.message()); d.accept().catch(() => {}); });
+  page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
+
+  const cfg = { ...BASE_CFG, ...(opts.cfg || {}) };
+  const lang = opts.lang === undefined ? JSON.stringify(langMain()) : (typeof opts.lang === 'string' ? opts.lang : JSON.stringify(opts.lang));
+  const answers = {
+    'loadCfg getJson': JSON.stringify(cfg),
+    'LANG get': lang,
+    'JDB load': opts.jdb === undefined ? '' : opts.jdb,
+    'JDB save': true,
+    'loadCfg getMemoryCacheKey': opts.memKey === undefined ? '{}' : opts.memKey,
+    'loadCfg newVersionCheck': false,
+    'loadCfg getVersion': '1.2.2',
+    'listIcon CREATE': true,
+    ...(opts.answers || {}),
+  };
+  const theme = opts.theme === undefined ? '\r\n' : opts.theme;
+
+  await page.addInitScript(({ answers, answerFn, debug }) => {
+    window.__calls = [];
+    window.__answers = answers;
+    const custom = answerFn ? (0, eval)('(' + answerFn + ')') : null;
+    window.sendMessage = function () {
+      const args = Array.prototype.slice.call(arguments);
+      window.__calls.push(args.map((a) => (a === undefined ? '<undefined>' : String(a))));
+      if (custom) {
+        const r = custom(args);
+        if (r !== undefined) return r;
+      }
+      const key = args[0] + ' ' + args[1];
+      return Object.prototype.hasOwnProperty.call(window.__answers, key) ? window.__answers[key] : undefined;
+    };
+    if (debug) window.Debug = function () { return true; };
+  }, { answers, answerFn: opts.answerFn ? String(opts.answerFn) : null, debug: !!opts.debug });
+
+  await page.route(() => true, async (route) => {
+    const url = route.request().url();
+    const u = new URL(url);
+    // "%46" stands for "." in icon URLs; other escapes are decoded where they are valid UTF-8, and
+    // a lone "%" (as in "%windir%") stays as it is.
+    const p = u.pathname.replace(/%46/g, '.').replace(/(%[0-9a-f]{2})+/gi, (m) => { try { return decodeURIComponent(m); } catch (e) { return m; } });
+    const serve = (file, type) => route.fulfill({ body: fs.readFileSync(file), contentType: type });
+    if (u.protocol !== 'file:') return route.abort();
+    // Like the host's resource server: everything after the first "tova:" names a page file.
+    const at = p.indexOf('tova:');
+    if (at >= 0) {
+      const name = p.slice(at + 5);
+      if (/^index\.html$/i.test(name)) return serve(path.join(UI, 'index.html'), 'text/html; charset=utf-8');
+      if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
+      if (name === 'ui/main.js') return serve(path.join(UI, 'main.js'), 'text/javascript; charset=utf-8');
+      if (name === 'ui/main.less') return serve(path.join(UI, 'main.less'), 'text/plain; charset=utf-8');
+      if (/^skin\//i.test(name)) return route.fulfill({ body: theme, contentType: 'text/plain; charset=utf-8' });
+      return route.abort();
+    }
+    if (p.startsWith('/images/')) {
+      const f = path.join(UI, 'images', p.slice('/images/'.length));
+      if (f.startsWith(path.join(UI, 'images')) && fs.existsSync(f)) return serve(f, 'image/png');
+      return route.abort();
+    }
+    if (p.startsWith('/cache/icon/')) {
+      iconRequests.push(url);
+      const file = opts.icon ? opts.icon(p.slice('/cache/icon/'.length).split('||')) : null;
+      return route.fulfill({ body: file ? fs.readFileSync(file) : PNG, contentType: 'image/png' });
+    }
+    return route.abort();
+  });
+
+  await page.goto('file:///tova:Index.html');
+  if (!opts.noWait) await page.waitForFunction(() => !document.getElementById('styleInit') && window.Fn && window.cID !== -1 && !window.Fn.h.pending, null, { timeout: 20000 });
+
+  return {
+    page,
+    dialogs,
+    iconRequests,
+    calls: () => page.evaluate(() => window.__calls),
+    clearCalls: () => page.evaluate(() => { window.__calls = []; }),
+    // Calls other than the configuration reads that every start makes.
+    edits: async () => (await page.evaluate(() => window.__calls)).filter((c) => !/^(loadCfg|LANG)$/.test(c[0])),
+    doc: () => page.evaluate(() => JSON.parse(JSON.stringify(window.JDB))),
+  };
+}
+
+module.exports = { launch, openPanel, db, langMain, BASE_CFG, ROOT, UI };

@@ -1,0 +1,109 @@
+#!/usr/bin/env node
+// Writes PNG screenshots of the launcher panel in every layout and list type, in both languages,
+// to tests/ui/screenshots/. Run: node tests/ui/screenshots.js
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { launch, openPanel, db, langMain, UI } = require('./harness');
+
+const OUT = path.join(__dirname, 'screenshots');
+const ICONS = path.join(__dirname, 'fixtures', 'icons');
+
+// Built-in targets show the program's own pictures; everything else one of the fixture icons.
+function icon([, id, spec]) {
+  const target = (spec || '').replace(/\/$/, '').split('|')[0];
+  const m = /^\$\$?(\w+)/.exec(target);
+  if (m && fs.existsSync(path.join(UI, 'images', 'icons', m[1] + '.png'))) return path.join(UI, 'images', 'icons', m[1] + '.png');
+  if (/^URL:/i.test(target)) return path.join(UI, 'images', 'icons', 'weblink.png');
+  return path.join(ICONS, 'app' + (Number(id) % 8) + '.png');
+}
+
+function dataset(code) {
+  const lang = langMain(code);
+  const b = lang.builtItems;
+  const tw = code === 'zh-TW';
+  const apps = [
+    [tw ? '文字編輯器' : '文本编辑器', 'D:\\Tools\\editor.exe'], [tw ? '終端機' : '终端', '%ComSpec%'], ['Visual Studio Code', 'D:\\Apps\\Code\\Code.exe'],
+    [tw ? '瀏覽器' : '浏览器', 'C:\\Program Files\\Browser\\browser.exe'], [tw ? '音樂播放器' : '音乐播放器', 'D:\\Apps\\Music\\player.exe'],
+    [tw ? '專案文件' : '项目文档', 'D:\\Work\\docs'], [b.calc, '%windir%/System32/calc.exe'], [b.notepad, '%windir%/System32/notepad.exe'],
+    [b.mspaint, '%windir%/System32/mspaint.exe'], ['<Nightly> & "Build"', 'D:\\ci\\nightly.cmd'], [b.regedit, '%windir%/regedit.exe'],
+    [tw ? '截圖工具' : '截图工具', 'D:\\Apps\\snip.exe'],
+  ];
+  const system = ['shutdown', 'reboot', 'sleep', 'lockscreen', 'volumeUp', 'volumeDown', 'volumeMute', 'mediaPlay', 'computer', 'recycle', 'network', 'printers']
+    .map((k) => [b[k], (['computer', 'recycle', 'network', 'printers'].includes(k) ? '$' : '$$') + k]);
+  const web = [['GitHub', 'URL:https://github.com'], [tw ? '郵件' : '邮箱', 'URL:https://mail.example.com'], [tw ? '地圖' : '地图', 'URL:https://maps.example.com']];
+  let id = 1000;
+  const items = (list) => list.map(([n, u]) => ({ id: id++, n, u, t: '' }));
+  return db([
+    { id: 1000, name: tw ? '常用' : '常用', items: items(apps) },
+    { id: 1001, name: tw ? '系統' : '系统', order: 1, items: items(system) },
+    { id: 1002, name: tw ? '網站' : '网站', order: 2, items: items(web) },
+    { id: 1003, name: tw ? '工作' : '工作', order: 3 },
+    { id: 1004, name: tw ? '遊戲' : '游戏', order: 4 },
+  ]);
+}
+
+const SHOTS = [
+  ['layout1-grid', { layoutType: 1 }],
+  ['layout0-none', { layoutType: 0 }],
+  ['layout2-right', { layoutType: 2 }],
+  ['layout3-top', { layoutType: 3 }],
+  ['layout4-bottom', { layoutType: 4 }],
+  ['list1-list', { listType: 1 }],
+  ['list2-autolist', { listType: 2 }],
+  ['grid-small-icons', { listTypeIcon: 1 }],
+  ['grid-big-icons', { listTypeIcon: 2 }],
+  ['grid-two-name-lines', { layouNameLine: 1 }],
+  ['grid-no-names', { layouNameLine: -1 }],
+];
+
+async function main() {
+  fs.mkdirSync(OUT, { recursive: true });
+  const env = await launch();
+  try {
+    for (const code of ['zh-CN', 'zh-TW']) {
+      const base = { jdb: dataset(code), lang: langMain(code), icon, viewport: { width: 600, height: 440 } };
+      const settle = async (p) => {
+        await p.page.waitForFunction(() => [...document.querySelectorAll('#listIcon i.load')]
+          .every((e) => e.getBoundingClientRect().top > innerHeight));
+        await p.page.evaluate(() => document.fonts.ready);
+      };
+      for (const [name, cfg] of SHOTS) {
+        const p = await openPanel(env, { ...base, cfg: { getTitle: 'Tovo', ...cfg } });
+        await settle(p);
+        await p.page.screenshot({ path: path.join(OUT, `${code}-${name}.png`) });
+        await p.page.close();
+      }
+      // Interaction states: tooltip, tile menu, group switched by keyboard with a selection, dialog, search.
+      const p = await openPanel(env, { ...base, cfg: { getTitle: 'Tovo', tipTool: true } });
+      await settle(p);
+      await p.page.hover('#listIcon .list-icon-item[data-id="1001"]');
+      await p.page.waitForSelector('.itemTip');
+      await p.page.screenshot({ path: path.join(OUT, `${code}-tooltip.png`) });
+      await p.page.mouse.move(300, 400);
+      await p.page.click('#listIcon .list-icon-item[data-id="1002"]', { button: 'right' });
+      await p.page.waitForSelector('.contextmenu-menu.in');
+      await p.page.screenshot({ path: path.join(OUT, `${code}-tile-menu.png`) });
+      await p.page.mouse.click(590, 430);
+      await p.page.keyboard.press('Tab');
+      await settle(p);
+      await p.page.keyboard.press('ArrowRight');
+      await p.page.keyboard.press('ArrowRight');
+      await p.page.mouse.move(590, 430);
+      await p.page.screenshot({ path: path.join(OUT, `${code}-keyboard-selection.png`) });
+      await p.page.evaluate(() => Fn.menu.left.reName(1001));
+      await p.page.waitForFunction(() => getComputedStyle(document.querySelector('.modal .content')).opacity === '1');
+      await p.page.screenshot({ path: path.join(OUT, `${code}-rename-dialog.png`) });
+      await p.page.keyboard.press('Escape');
+      await p.page.waitForFunction(() => !document.querySelector('.modal'));
+      await p.page.keyboard.press('c');
+      await p.page.screenshot({ path: path.join(OUT, `${code}-search-layer.png`) });
+      await p.page.close();
+    }
+  } finally {
+    await env.close();
+  }
+  console.log('screenshots written to ' + path.relative(process.cwd(), OUT));
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
