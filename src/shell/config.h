@@ -2,18 +2,30 @@
 // The settings record and the configuration store: reading and writing single keys of cfg.ini,
 // loading every key into `Config` and applying the settings that act natively, and scheduling
 // the reload that follows a save from the settings page.
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "shell/ini_file.h"
+
+namespace tovo::platform {
+class SettingsPort;
+class TimerPort;
+}  // namespace tovo::platform
 
 namespace tovo::shell {
+
+struct AppState;
+class LanguageStore;
 
 /// One field per key of cfg.ini, named exactly after the key, in the file's documented order.
 /// Switches and numbers are `int` (switches are 1 exactly when the stored text is "1"); texts are
 /// UTF-8. A default-constructed record is all zero / empty, as before the first load; the
-/// defaults of the keys are applied by `LoadConfig`.
+/// defaults of the keys are applied by `ConfigStore::LoadAll`.
 struct Config {
     int debug = 0;
-    int MemoryCache = 0;  // read once at start-up only, never by LoadConfig
+    int MemoryCache = 0;  // read once at start-up (ConfigStore::ReadMemoryCache), never by LoadAll
     int language = 0;
     int autoStart = 0;
     int newVersionCheck = 0;
@@ -80,6 +92,132 @@ struct Config {
     int winOpacity = 0;
     std::string HotKey;
     int HotKeyEnable = 0;
+};
+
+/// How the stored text of a key becomes its field.
+enum class ConfigKeyType {
+    Bool,  ///< 1 exactly when the text is "1"
+    Int,   ///< the decimal integer at the start (white space and one sign allowed), else 0
+    Text,  ///< the text as read
+};
+
+/// One key of the `Config` record.
+struct ConfigKey {
+    std::string_view name;
+    ConfigKeyType type;
+    std::string_view defaultText;   ///< for "winName" the product name is used instead
+    int Config::*intField;          ///< Bool and Int keys, else nullptr
+    std::string Config::*textField; ///< Text keys, else nullptr
+};
+
+/// Every key of `Config`, in field order.
+std::span<const ConfigKey> ConfigKeys();
+
+/// The value of `text` read as a Bool key (1 exactly for "1").
+int ConfigBool(std::string_view text);
+/// The value of `text` read as an Int key: leading white space, one optional sign, then digits up
+/// to the first other character; 0 when there are none; saturated at the range of int.
+int ConfigInt(std::string_view text);
+
+/// Line feeds become "#br#" (what is stored), and back.
+std::string EscapeLineFeeds(std::string_view value);
+std::string UnescapeLineFeeds(std::string_view stored);
+
+/// A read returns at most this many characters (code points) of the stored value.
+inline constexpr size_t kMaxValueChars = 32767;
+
+/// The keys of section "cfg" of one reading of the file.
+class ConfigSnapshot {
+public:
+    /// The value stored under `key` ("#br#" turned into line feeds, cut at kMaxValueChars), or
+    /// `def` when the file, the section or the key is missing.
+    std::string Read(std::string_view key, std::string_view def) const;
+
+private:
+    friend class ConfigFile;
+    IniSection section_;
+};
+
+/// The configuration file cfg.ini, section "cfg". Every call reads the file afresh. Files are
+/// read as UTF-8 or GBK and written as GBK when every character fits, else as UTF-8 with a BOM.
+class ConfigFile {
+public:
+    explicit ConfigFile(std::string path) : path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+    /// The value stored under `key`, or `def` when the file, the section or the key is missing or
+    /// unreadable (see ConfigSnapshot::Read).
+    std::string Read(std::string_view key, std::string_view def) const;
+
+    /// One reading of the file for many keys (a missing file gives an empty snapshot).
+    ConfigSnapshot Snapshot() const;
+
+    /// Stores `value` under `key` (line feeds as "#br#"), replacing the file atomically; every
+    /// other line is kept. Returns false, writing nothing, when the key is "", "null",
+    /// "undefined" or cannot be stored as a key line, when the file is read-only, or when it
+    /// cannot be written.
+    bool Write(std::string_view key, std::string_view value) const;
+
+private:
+    std::string path_;
+};
+
+/// The settings of the running program: the record, the file it comes from and the procedure
+/// that applies it.
+class ConfigStore {
+public:
+    /// `app`, `port` and `language` must outlive the store; the file is `app.cfgPath` as it is
+    /// when the store is made (build the AppState first).
+    ConfigStore(const AppState& app, platform::SettingsPort& port, LanguageStore& language);
+
+    const Config& config() const { return config_; }
+    Config& config() { return config_; }
+    const ConfigFile& file() const { return file_; }
+
+    /// True once LoadAll has run; other parts consult it before acting on settings.
+    bool loaded() const { return loaded_; }
+
+    /// Start-up: sets `MemoryCache` (1 exactly when the stored text is "1") and returns it.
+    int ReadMemoryCache();
+
+    /// Reads every key except `MemoryCache` (defaults for missing ones), clamps
+    /// `mouseNotifyIconShowDelay` to 0..255 and `edgeShowDelay` to 0..500, then applies the
+    /// settings through the port: language, auto-start shortcut, topmost, settings window,
+    /// hotkey, tray, view (on a reload), mouse hook, corner poll, edge docking or keep-on-screen,
+    /// backups and the page's "javascript:loadCfg();" (on a reload). Failures the user must
+    /// know of (auto-start shortcut, poll timers) are shown as notices; nothing is returned.
+    void LoadAll();
+
+private:
+    const AppState& app_;
+    platform::SettingsPort& port_;
+    LanguageStore& language_;
+    ConfigFile file_;
+    Config config_;
+    bool loaded_ = false;
+};
+
+/// The reload after a save from the settings page: one reload for a burst of saves.
+class ReloadScheduler {
+public:
+    /// Timer id on the settings window.
+    static constexpr unsigned kTimerId = 0xEBC4;
+
+    /// `timers` are the settings window's; all references must outlive the scheduler.
+    ReloadScheduler(platform::TimerPort& timers, const AppState& app, ConfigStore& store)
+        : timers_(timers), app_(app), store_(store) {}
+
+    /// (Re)arms the one-shot 1 ms reload; a pending one is replaced. Returns false when the timer
+    /// cannot be armed.
+    bool Schedule();
+
+    /// The timer fired: kills it and, if the panel window still exists, reloads every key.
+    void OnTimer();
+
+private:
+    platform::TimerPort& timers_;
+    const AppState& app_;
+    ConfigStore& store_;
 };
 
 }  // namespace tovo::shell

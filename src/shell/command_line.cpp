@@ -1,0 +1,82 @@
+#include "shell/command_line.h"
+
+namespace tovo::shell {
+namespace {
+
+CommandLine Invalid(std::string message) {
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Invalid;
+    cl.error = std::move(message);
+    return cl;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    if (args.size() == 3 && args[0] == "createCacheIcon") {
+        cl.mode = CommandLine::Mode::CreateCacheIcon;
+        cl.iconSource = args[1];
+        cl.iconOutput = args[2];
+        return cl;
+    }
+    constexpr std::string_view kDataDirEq = "--data-dir=";
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--data-dir" || arg.starts_with(kDataDirEq)) {
+            std::string dir;
+            if (arg == "--data-dir") {
+                if (i + 1 >= args.size()) return Invalid("--data-dir needs a folder");
+                dir = args[++i];
+            } else {
+                dir = arg.substr(kDataDirEq.size());
+            }
+            if (dir.empty()) return Invalid("--data-dir needs a folder");
+            cl.dataDir = dir;
+        } else if (arg == "--help") {
+            cl.mode = CommandLine::Mode::Help;
+        } else if (arg == "--version") {
+            if (cl.mode != CommandLine::Mode::Help) cl.mode = CommandLine::Mode::Version;
+        } else if (arg == "--bridge") {
+            size_t count = args.size() - i - 1;
+            if (count < 2) return Invalid("--bridge needs a type and an action");
+            if (count > 6) return Invalid("--bridge takes at most four arguments after the action");
+            if (cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Bridge;
+            cl.bridgeArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        } else if (arg.starts_with("--")) {
+            return Invalid("unknown option " + arg);
+        }
+    }
+    return cl;
+}
+
+std::string UsageText() {
+    return "Usage: tovo [--data-dir DIR]\n"
+           "       tovo [--data-dir DIR] --bridge TYPE ACTION [A [B [C [D]]]]\n"
+           "       tovo --help | --version\n"
+           "\n"
+           "  --data-dir DIR   keep settings, items and caches in DIR\n"
+           "  --bridge ...     send one bridge request and print its answer\n"
+           "  --help           show this text\n"
+           "  --version        show the version\n";
+}
+
+std::string BuildShowRequest(std::string_view command) {
+    std::string text(kShowRequestPrefix);
+    text.append(command);
+    return text;
+}
+
+std::optional<std::string> ParseShowRequest(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    if (!text.starts_with(kShowRequestPrefix)) return std::nullopt;
+    return std::string(text.substr(kShowRequestPrefix.size()));
+}
+
+bool IsWinShowRequest(std::string_view text) {
+    auto command = ParseShowRequest(text);
+    return command && *command == kShowCommand;
+}
+
+}  // namespace tovo::shell

@@ -1,0 +1,54 @@
+#pragma once
+// The program's command line, and the show request a second start sends to the running copy.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovo::shell {
+
+/// What the command line asks for.
+struct CommandLine {
+    enum class Mode {
+        Run,             ///< start normally (also for "-AutoStart" and other plain arguments)
+        CreateCacheIcon, ///< "createCacheIcon" SOURCE OUTPUT: write one icon image and exit
+        Help,            ///< "--help": print the usage text and exit
+        Version,         ///< "--version": print the version and exit
+        Bridge,          ///< "--bridge TYPE ACTION [A [B [C [D]]]]": one bridge request
+        Invalid,         ///< bad input; `error` says why
+    };
+    Mode mode = Mode::Run;
+    std::string dataDir;                  ///< from "--data-dir DIR" or "--data-dir=DIR"
+    std::string iconSource;               ///< CreateCacheIcon
+    std::string iconOutput;               ///< CreateCacheIcon
+    std::vector<std::string> bridgeArgs;  ///< Bridge: type, action, then 0 to 4 arguments
+    std::string error;                    ///< Invalid: a one-line message for the user
+};
+
+/// Parses the arguments after the program name (UTF-8). Exactly three arguments whose first is
+/// "createCacheIcon" (case-sensitive) select the icon mode; otherwise "--data-dir DIR", "--help",
+/// "--version" and "--bridge" are recognised, arguments that do not start with "--" are ignored
+/// (the auto-start shortcut passes "-AutoStart"), and an unknown "--" option, a missing or empty
+/// DIR, or a "--bridge" with fewer than two or more than six values gives Mode::Invalid.
+/// "--bridge" takes every argument after it.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+/// The text printed for "--help".
+std::string UsageText();
+
+/// The prefix of every show request: exactly ten characters.
+inline constexpr std::string_view kShowRequestPrefix = "@Tova-IPC:";
+/// The only command a running copy acts on.
+inline constexpr std::string_view kShowCommand = "WinShow";
+
+/// "@Tova-IPC:" + `command`.
+std::string BuildShowRequest(std::string_view command);
+
+/// The command of a show request, read up to the first zero byte; nothing when the text does not
+/// start with the prefix.
+std::optional<std::string> ParseShowRequest(std::string_view text);
+
+/// True when `text` is a show request whose command is "WinShow" (the panel is to be shown).
+bool IsWinShowRequest(std::string_view text);
+
+}  // namespace tovo::shell
