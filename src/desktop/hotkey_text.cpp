@@ -1,6 +1,7 @@
 #include "desktop/hotkey_text.h"
 
 #include <array>
+#include <utility>
 
 namespace tovo::desktop {
 namespace {
