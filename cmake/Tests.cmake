@@ -35,8 +35,11 @@ if(TARGET tovo_adapters AND TOVO_ADAPTER_TEST_SOURCES)
         PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
 
-# Further test layers (page tests, end-to-end tests) register themselves here.
-file(GLOB TOVO_TEST_LAYERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/Tests.cmake)
-foreach(layer IN LISTS TOVO_TEST_LAYERS)
-    include(${layer})
-endforeach()
+# Further test layers (page tests, end-to-end tests, checks) register themselves here. They run
+# once, with the native build.
+if(NOT CMAKE_CROSSCOMPILING)
+    file(GLOB TOVO_TEST_LAYERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/Tests.cmake)
+    foreach(layer IN LISTS TOVO_TEST_LAYERS)
+        include(${layer})
+    endforeach()
+endif()
