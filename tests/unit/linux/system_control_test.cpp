@@ -1,0 +1,236 @@
+// System commands against fake logind, screen saver and file manager services on a private bus,
+// and the key events on a private X server. Nothing here can reach the machine's own system bus.
+#include <gtest/gtest.h>
+
+#include "launch/launch_engine.h"
+#include "launch/path_vars.h"
+#include "platform/linux/desktop_shortcuts.h"
+#include "platform/linux/launch_launcher.h"
+#include "platform/linux/launch_threads.h"
+#include "platform/linux/system_control.h"
+#include "platform/linux/system_facts.h"
+#include "support/fake_launch_ports.h"
+#include "support/launch_linux_fixtures.h"
+#include "support/temp_dir.h"
+
+// X11 last: its macros (None, Bool, Status) would clash with names above.
+#include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
+
+namespace tovo::linux_adapter {
+namespace {
+
+class SystemCommandTest : public ::testing::Test {
+protected:
+    SystemCommandTest() {
+        // Belt and braces: even a control built without addresses must not find the real bus.
+        ::setenv("TOVO_TEST_NO_SYSTEM_BUS", "1", 1);
+        ::unsetenv("TOVO_SYSTEM_BUS_ADDRESS");
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    }
+
+    launch::LaunchEngine& Engine(SystemControlOptions options) {
+        control = std::make_unique<LinuxSystemControl>(std::move(options));
+        launch::LaunchDeps deps(launcher, *control, clipboard, shortcuts, threads, paths);
+        deps.caption = [](std::string_view key) { return std::string(key); };
+        deps.notice = [this](const std::string& text, platform::NoticeIcon) {
+            notices.push_back(text);
+        };
+        engine_ = std::make_unique<launch::LaunchEngine>(std::move(deps));
+        return *engine_;
+    }
+
+    SystemControlOptions OnPrivateBus() const {
+        SystemControlOptions options;
+        options.systemBusAddress = bus.address();
+        options.sessionBusAddress = bus.address();
+        options.display = "tovo-no-display:0";
+        return options;
+    }
+
+    test::PrivateBus bus;
+    LinuxSystemFacts facts;
+    launch::PathVariables paths{facts, "/opt/tovo"};
+    test::RecordingLauncher launcher;
+    test::RecordingClipboard clipboard;
+    test::RecordingShortcutWriter shortcuts;
+    test::TestWorkerThreads threads;
+    std::unique_ptr<LinuxSystemControl> control;
+    std::vector<std::string> notices;
+    std::unique_ptr<launch::LaunchEngine> engine_;
+};
+
+TEST_F(SystemCommandTest, EachTokenCallsItsMethodOnce) {
+    ASSERT_FALSE(bus.address().empty());
+    test::FakeDesktopServices services(bus.address());
+    ASSERT_TRUE(services.ok());
+    auto& engine = Engine(OnPrivateBus());
+    struct Case {
+        const char* token;
+        const char* call;
+    };
+    const std::vector<Case> cases = {
+        {"$$shutdown", "PowerOff(true,)"},  {"$$reboot", "Reboot(true,)"},
+        {"$$dormancy", "Hibernate(true,)"}, {"$$sleep", "Suspend(true,)"},
+        {"$$cancellation", "Terminate()"},  {"$$lockscreen", "Lock()"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        engine.Run("null", c.token, "ignored", "/ignored");
+        expected.push_back(c.call);
+        ASSERT_TRUE(test::WaitFor([&] { return services.Calls().size() == expected.size(); }))
+            << c.token;
+        EXPECT_EQ(services.Calls(), expected) << c.token;
+    }
+    // Unknown and differently spelled tokens do nothing.
+    for (const char* token : {"$$Shutdown", "$$shutdown ", "$$foo", "$$"})
+        engine.Run("null", token, "", "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(services.Calls(), expected);
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(SystemCommandTest, KeepAwakeHoldsItsInhibitionUntilEnabledAgain) {
+    test::FakeDesktopServices services(bus.address());
+    ASSERT_TRUE(services.ok());
+    auto& engine = Engine(OnPrivateBus());
+    engine.Run("null", "$$disableCloseScreen", "", "");
+    EXPECT_EQ(services.ActiveInhibitions(), 1);
+    EXPECT_TRUE(control->KeepingAwake());
+    engine.Run("null", "$$disableCloseScreen", "", "");
+    engine.Run("null", "$$volumeUp", "", "");  // no X display here: fails silently
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(services.ActiveInhibitions(), 1);
+    engine.Run("null", "$$enableCloseScreen", "", "");
+    EXPECT_EQ(services.ActiveInhibitions(), 0);
+    engine.Run("null", "$$enableCloseScreen", "", "");
+    EXPECT_EQ(
+        services.Calls(),
+        (std::vector<std::string>{"Inhibit('Tovo', 'Keeping the screen on')", "UnInhibit(4711,)"}));
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(SystemCommandTest, KeepAwakeWithoutScreenSaverShowsExecFail) {
+    test::FakeDesktopServices services(bus.address(), test::FakeDesktopServices::kLogind);
+    ASSERT_TRUE(services.ok());
+    auto& engine = Engine(OnPrivateBus());
+    engine.Run("null", "$$disableCloseScreen", "", "");
+    EXPECT_EQ(notices, std::vector<std::string>{"tips.ExecFail"});
+    engine.Run("null", "$$enableCloseScreen", "", "");
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(SystemCommandTest, RefusesTheRealSystemBusInTests) {
+    test::FakeDesktopServices services(bus.address());
+    SystemControlOptions options;
+    options.sessionBusAddress = bus.address();
+    auto& engine = Engine(options);
+    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_FALSE(control->Perform(platform::SystemAction::PowerOff));
+    engine.Run("null", "$$lockscreen", "", "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(services.Calls().empty());
+
+    // An address from the environment is taken instead.
+    ::setenv("TOVO_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    LinuxSystemControl fromEnv;
+    EXPECT_TRUE(fromEnv.Perform(platform::SystemAction::Suspend));
+    EXPECT_TRUE(test::WaitFor(
+        [&] { return services.Calls() == std::vector<std::string>{"Suspend(true,)"}; }));
+    ::unsetenv("TOVO_SYSTEM_BUS_ADDRESS");
+}
+
+TEST_F(SystemCommandTest, FileLocationAsksTheFileManager) {
+    test::FakeDesktopServices services(bus.address(), test::FakeDesktopServices::kFileManager);
+    ASSERT_TRUE(services.ok());
+    test::TempDir dir;
+    const std::string file = dir.path() + "a b.txt";
+    ASSERT_TRUE(sys::WriteFileAtomic(file, "x"));
+    LauncherOptions options;
+    options.sessionBusAddress = bus.address();
+    LinuxLauncher real(options);
+    PosixWorkerThreads posixThreads;
+    LinuxSystemControl system(OnPrivateBus());
+    launch::LaunchDeps deps(real, system, clipboard, shortcuts, posixThreads, paths);
+    {
+        launch::LaunchEngine locator(std::move(deps));
+        locator.OpenFileLocation(file);
+        locator.OpenFileLocation(dir.path() + "deleted.txt");
+    }  // waits for its workers
+    EXPECT_EQ(services.Calls(),
+              std::vector<std::string>{"ShowItems(['file://" + dir.path() + "a%20b.txt'], '')"});
+}
+
+// Reads key events grabbed on the root window of a private X server.
+class KeyWatcher {
+public:
+    explicit KeyWatcher(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+    ~KeyWatcher() {
+        if (d_) XCloseDisplay(d_);
+    }
+    KeyWatcher(const KeyWatcher&) = delete;
+    KeyWatcher& operator=(const KeyWatcher&) = delete;
+    bool ok() const { return d_ != nullptr; }
+    void Grab(unsigned long keysym) {
+        XGrabKey(d_, XKeysymToKeycode(d_, keysym), AnyModifier, DefaultRootWindow(d_), True,
+                 GrabModeAsync, GrabModeAsync);
+        XSync(d_, False);
+    }
+    // "press:<keysym>" / "release:<keysym>" for each event, in order.
+    std::vector<std::string> Events() {
+        std::vector<std::string> out;
+        test::WaitFor(
+            [&] {
+                while (XPending(d_)) {
+                    XEvent e;
+                    XNextEvent(d_, &e);
+                    if (e.type == KeyPress || e.type == KeyRelease) {
+                        KeySym sym = XkbKeycodeToKeysymShim(e.xkey.keycode);
+                        out.push_back(std::string(e.type == KeyPress ? "press:" : "release:") +
+                                      std::to_string(sym));
+                    }
+                }
+                return false;
+            },
+            300);
+        return out;
+    }
+
+private:
+    KeySym XkbKeycodeToKeysymShim(unsigned code) {
+        int per = 0;
+        KeySym* syms = XGetKeyboardMapping(d_, static_cast<KeyCode>(code), 1, &per);
+        KeySym sym = syms && per > 0 ? syms[0] : 0;
+        if (syms) XFree(syms);
+        return sym;
+    }
+    Display* d_;
+};
+
+TEST_F(SystemCommandTest, MediaAndVolumeKeysArePressedAndReleased) {
+    test::XvfbServer x;
+    ASSERT_FALSE(x.name().empty());
+    KeyWatcher watcher(x.name());
+    ASSERT_TRUE(watcher.ok());
+    const std::vector<std::pair<const char*, unsigned long>> keys = {
+        {"$$volumeUp", XF86XK_AudioRaiseVolume}, {"$$volumeDown", XF86XK_AudioLowerVolume},
+        {"$$volumeMute", XF86XK_AudioMute},      {"$$mediaLast", XF86XK_AudioPrev},
+        {"$$mediaPlay", XF86XK_AudioPlay},       {"$$mediaNext", XF86XK_AudioNext},
+    };
+    for (const auto& key : keys) watcher.Grab(key.second);
+    SystemControlOptions options = OnPrivateBus();
+    options.display = x.name();
+    auto& engine = Engine(options);
+    for (const auto& [token, sym] : keys) {
+        engine.Run("null", token, "", "");
+        EXPECT_EQ(watcher.Events(), (std::vector<std::string>{"press:" + std::to_string(sym),
+                                                              "release:" + std::to_string(sym)}))
+            << token;
+    }
+    // Xvfb has no DPMS: turning the screen off fails quietly.
+    EXPECT_FALSE(control->Perform(platform::SystemAction::ScreenOff));
+    EXPECT_TRUE(notices.empty());
+}
+
+}  // namespace
+}  // namespace tovo::linux_adapter
