@@ -1,5 +1,6 @@
 #pragma once
 // A borderless top-level window that hosts one web view, and the message boxes owned by it.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,9 +41,10 @@ public:
     virtual void SetResizable(bool resizable) = 0;
     /// Keeps the window above others, or not.
     virtual void SetTopmost(bool topmost) = 0;
-    /// Starts a move of the window by the pointer, as a drag of a title bar would. Returns false
-    /// when no button is held or the window system refuses.
-    virtual bool BeginMoveDrag() = 0;
+    /// Starts a move of the window by the pointer, as a drag of a title bar would; `ended` is
+    /// called once the button is released. Returns false (and never calls `ended`) when no button
+    /// is held or the window system refuses.
+    virtual bool BeginMoveDrag(std::function<void()> ended) = 0;
 
     /// True when the display composites windows, so transparent pixels show what lies behind.
     virtual bool SupportsTransparency() const = 0;

@@ -1,0 +1,196 @@
+// Entry point of the Linux desktop program: builds the runtime record, keeps one instance per
+// data folder, creates the launcher panel and runs the GTK main loop.
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "launch/path_vars.h"
+#include "platform/files.h"
+#include "platform/linux/instance_socket.h"
+#include "platform/linux/settings_gtk.h"
+#include "platform/linux/system_facts.h"
+#include "platform/linux/web_engine_gtk.h"
+#include "platform/linux/window_gtk.h"
+#include "shell/app_state.h"
+#include "shell/command_line.h"
+#include "shell/config.h"
+#include "shell/language.h"
+#include "store/jdb_store.h"
+#include "webhost/bridge_command.h"
+#include "webhost/main_bridge.h"
+#include "webhost/panel_window.h"
+
+namespace {
+
+using namespace tovo;
+
+double NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+shell::StartupFacts GatherFacts() {
+    shell::StartupFacts f;
+    f.exePath = sys::ExecutablePath();
+    std::string exeDir = shell::FolderOf(f.exePath);
+    f.exeDirWritable = !exeDir.empty() && access(exeDir.c_str(), W_OK) == 0;
+    std::string home = EnvOr("HOME", "");
+    f.userDataHome = EnvOr("XDG_DATA_HOME", home.empty() ? std::string() : home + "/.local/share");
+    f.tempDir = sys::TempDirectory();
+    if (char* cwd = getcwd(nullptr, 0)) {
+        f.currentDir = cwd;
+        free(cwd);
+    }
+    f.isAdmin = geteuid() == 0;
+    f.languageCode =
+        shell::LanguageCodeFromLocale(EnvOr("LC_ALL", EnvOr("LC_MESSAGES", EnvOr("LANG", ""))));
+    f.dpi = 96;
+    return f;
+}
+
+// Xft.dpi as GTK reads it, times the monitor scale; 96 when nothing is set.
+int ScreenDpi() {
+    int xftDpi = -1;
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_get(settings, "gtk-xft-dpi", &xftDpi, nullptr);
+    double dpi = xftDpi > 0 ? xftDpi / 1024.0 : 96.0;
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        GdkMonitor* m = gdk_display_get_primary_monitor(display);
+        if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+        if (m) dpi *= gdk_monitor_get_scale_factor(m);
+    }
+    int rounded = static_cast<int>(dpi + 0.5);
+    return rounded > 0 ? rounded : 96;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double start = NowMs();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    shell::CommandLine cl = shell::ParseCommandLine(args);
+    switch (cl.mode) {
+        case shell::CommandLine::Mode::Help:
+            fputs(shell::UsageText().c_str(), stdout);
+            return 0;
+        case shell::CommandLine::Mode::Version:
+            printf("Tovo %s\n", TOVO_VERSION);
+            return 0;
+        case shell::CommandLine::Mode::Invalid:
+            fprintf(stderr, "tovo: %s\n%s", cl.error.c_str(), shell::UsageText().c_str());
+            return 2;
+        case shell::CommandLine::Mode::CreateCacheIcon:
+            fputs("tovo: icon extraction is not available in this build\n", stderr);
+            return 1;
+        case shell::CommandLine::Mode::Bridge:
+        case shell::CommandLine::Mode::Run:
+            break;
+    }
+
+    shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
+    linux_adapter::LinuxSystemFacts systemFacts;
+    launch::PathVariables paths(systemFacts, app.exeDir);
+
+    if (cl.mode == shell::CommandLine::Mode::Bridge) {
+        std::string out;
+        int code = webhost::RunBridgeCommand(cl.bridgeArgs, app, {&paths, nullptr}, out);
+        fputs(out.c_str(), code == 0 ? stdout : stderr);
+        return code;
+    }
+
+    if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
+        fprintf(stderr, "tovo: cannot use the data folder \"%s\"\n", app.dataDir.c_str());
+        return 1;
+    }
+
+    // One instance per data folder: a second start asks the first to show its panel.
+    platform::gtk::UnixInstanceChannel instance;
+    switch (instance.Claim(app.instanceKey)) {
+        case platform::InstanceRole::Second:
+            instance.Send(app.instanceKey, shell::BuildShowRequest(shell::kShowCommand));
+            return 0;
+        case platform::InstanceRole::Failed:
+            fputs("tovo: the single-instance channel is unavailable; running without it\n", stderr);
+            break;
+        case platform::InstanceRole::First:
+            break;
+    }
+
+    if (!gtk_init_check(&argc, &argv)) {
+        fputs("tovo: cannot open the X display (is DISPLAY set?)\n", stderr);
+        return 1;
+    }
+    app.dpi = ScreenDpi();
+    sys::MakeDirectories(app.engineDataDir);  // failure is silent; the engine works without it
+
+    std::unique_ptr<platform::gtk::GtkHostWindow> window = platform::gtk::GtkHostWindow::Create(
+        "TovoLauncher", app.productName, webhost::kPanelDefaultWidth, webhost::kPanelDefaultHeight);
+    if (!window) {
+        fputs("tovo: cannot create the panel window\n", stderr);
+        return 1;
+    }
+
+    webhost::PanelWindow* panelPtr = nullptr;
+    platform::gtk::GtkSettingsPort settingsPort(*window, [&panelPtr] {
+        if (panelPtr) panelPtr->KeepOnScreen(false);
+    });
+    shell::LanguageStore language;
+    shell::ConfigStore config(app, settingsPort, language);
+    config.ReadMemoryCache();
+    store::JdbStore jdb(app.dbPath, app.backupDir);
+
+    webhost::MainBridgeServices services;
+    services.app = &app;
+    services.config = &config.config();
+    services.configFile = &config.file();
+    services.language = &language;
+    services.jdb = &jdb;
+    services.paths = &paths;
+    webhost::MainBridge bridge(services);
+
+    platform::gtk::GtkWebEngine engine(app.exeDir + "tovo-webext");
+    webhost::ResourceContext resources;
+    resources.exeDir = app.dataDir;
+    resources.paths = &paths;
+    webhost::PanelWindow panel(webhost::PanelParts{app, config, language, *window, engine, bridge,
+                                                   resources, [] { gtk_main_quit(); }});
+    panelPtr = &panel;
+    bridge.services().panel = &panel;
+    bridge.services().developer = &panel;
+
+    const bool trace = getenv("TOVO_TRACE") != nullptr;
+    webhost::PanelWindow::CreateResult created = panel.Create();
+    if (created == webhost::PanelWindow::CreateResult::EngineMissing) return 1;
+    if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
+    settingsPort.SetView(panel.view());
+    window->SetCloseHandler([&panel] { panel.Hide(); });
+    instance.SetReceiver([&panel, trace](const std::string& text) {
+        if (trace) fprintf(stderr, "tovo: request %s\n", text.c_str());
+        panel.OnInstanceRequest(text);
+    });
+    if (trace) {
+        platform::WebView* view = panel.view();
+        view->SetLoadFinishedHandler([view, start](const std::string& url) {
+            fprintf(stderr, "tovo: loaded %s after %.1f ms\n", url.c_str(), NowMs() - start);
+            view->EvaluateToString("document.title", [url](std::optional<std::string> title) {
+                fprintf(stderr, "tovo: page %s title=%s\n", url.c_str(),
+                        title ? title->c_str() : "");
+            });
+        });
+        fprintf(stderr, "tovo: ready window=0x%lx visible=%d\n", window->NativeId(),
+                window->IsVisible() ? 1 : 0);
+    }
+    gtk_main();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The single-instance rule: the first start from a data folder owns a channel named after the
+// folder's instance key; later starts hand it a request text and quit.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tovo::platform {
+
+enum class InstanceRole {
+    First,   ///< this process owns the channel
+    Second,  ///< another process of this user owns it
+    Failed,  ///< the channel could not be made; run as a first instance without it
+};
+
+class InstanceChannel {
+public:
+    virtual ~InstanceChannel() = default;
+    /// Tries to own the channel of `instanceKey`.
+    virtual InstanceRole Claim(std::string_view instanceKey) = 0;
+    /// Second instance: sends `text` to the owner. Returns false when it could not be delivered.
+    virtual bool Send(std::string_view instanceKey, std::string_view text) = 0;
+    /// First instance: `receiver` is called on the UI thread with each request text received from
+    /// a process of the same user.
+    virtual void SetReceiver(std::function<void(const std::string& text)> receiver) = 0;
+};
+
+}  // namespace tovo::platform

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the launcher under Xvfb + openbox: python3 run_e2e.py TOVO_EXE CASE."""
+import json
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tovo_e2e import Desktop, Failure, check, run, wait_for  # noqa: E402
+
+PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
+
+
+def read_json(path):
+    try:
+        # Written as UTF-8 with a BOM when a text does not fit the legacy code page.
+        with open(path, encoding="utf-8-sig") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def first_start(d, exe):
+    data = d.data_dir("first")
+    proc = d.start(exe, data)
+    line = d.wait_loaded(proc)
+    check("file:///tova:Index.html" in line and "title=Tova Main" in line,
+          "the embedded launcher page was not loaded: " + line)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    check(d.title(wid) == "Tovo", "title is %r" % d.title(wid))
+    wm_class = d.prop(wid, "WM_CLASS")
+    check('"TovoLauncher"' in wm_class, "WM_CLASS is " + wm_class)
+    check("_NET_WM_STATE_SKIP_TASKBAR" in d.prop(wid, "_NET_WM_STATE"), "the panel shows in the taskbar")
+    hints = d.prop(wid, "_MOTIF_WM_HINTS")
+    check("0x2" in hints and ", 0x0" in hints, "the panel is decorated: " + hints)
+    # 590 x 540, centred on the 1280 x 800 screen.
+    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 345 else None)(d.geometry(wid)), 10)
+    check(g == {"x": 345, "y": 130, "width": 590, "height": 540}, "geometry %r" % g)
+    check(proc.poll() is None, "tovo ended")
+
+
+def second_start(d, exe):
+    data = d.data_dir("same", cfg={"hidePanelStart": "1"})
+    first = d.start(exe, data, "first")
+    d.wait_loaded(first)
+    check(not d.windows(pid=first.pid), "the panel should start hidden")
+    began = time.monotonic()
+    second = d.start(exe, data, "second")
+    code = second.wait(timeout=10)
+    took = time.monotonic() - began
+    check(code == 0, "second start ended with %s:\n%s" % (code, d.log(second)))
+    check(took < 1.0, "second start took %.2f s" % took)
+    check("tovo: page" not in d.log(second), "second start loaded a page")
+    wait_for("the first panel to show", lambda: d.windows(pid=first.pid), 10)
+    check(first.poll() is None, "the first instance ended")
+    check(not d.windows(pid=second.pid, visible=False), "the second start made a window")
+
+
+def side_by_side(d, exe):
+    a = d.start(exe, d.data_dir("a"))
+    b = d.start(exe, d.data_dir("b"))
+    d.wait_loaded(a)
+    d.wait_loaded(b)
+    wait_for("two panels", lambda: len(d.windows()) == 2)
+    check(a.poll() is None and b.poll() is None, "an instance ended")
+
+
+def hidden_start(d, exe):
+    proc = d.start(exe, d.data_dir("hidden", cfg={"hidePanelStart": "1"}))
+    d.wait_loaded(proc)
+    check("visible=0" in d.log(proc), "trace: " + d.log(proc))
+    time.sleep(0.5)  # give a wrongly mapped window time to appear
+    check(not d.windows(pid=proc.pid), "the panel is visible")
+
+
+def bridge(d, exe):
+    with open(os.path.join(PAGES, "bridge.html"), encoding="utf-8") as f:
+        page = f.read()
+    data = d.data_dir("bridge", cfg={"debug": "1"}, files={"ui/index.html": page})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    db = os.path.join(data, "JDB.json")
+    r = wait_for("the page's report", lambda: read_json(db), 30)
+    check("error" not in r, "the page failed: %r" % r.get("error"))
+    expected = {
+        "kind": "function", "debugKind": "function", "text": "1.2.2", "textType": "string",
+        "boolTrue": True, "boolFalse": False, "none": "undefined", "timerDuringCalls": False,
+        "missing": "undefined", "megabyte": 1024 * 1024, "surrogate": "a\ufffdb", "objectArg": "obj",
+        "nullArg": "null", "unicode": "\u4f60\u597d \U0001F600 &%=+", "overwrite": "function",
+        "frameKind": "undefined", "windowOpen": "null",
+    }
+    for key, value in expected.items():
+        check(r.get(key) == value, "%s: expected %r, got %r" % (key, value, r.get(key)))
+    check(r["getStatus"] in ("error", "0:") or not r["getStatus"].endswith("1.2.2"),
+          "a GET reached the bridge: %r" % r["getStatus"])
+    check(r["fileRead"] == "error" or r["fileRead"].endswith(" 0"), "a page read a real file: " + r["fileRead"])
+    r = wait_for("the navigation report", lambda: (lambda j: j if j and "stillHere" in j else None)(read_json(db)), 30)
+    check(r["stillHere"] == "file:///tova:Index.html", "navigated away to " + r["stillHere"])
+    check(proc.poll() is None, "tovo ended")
+
+
+def engine_missing(d, exe):
+    # A copy of the program without its web process extension cannot start the engine.
+    folder = os.path.join(d.tmp, "bare")
+    os.makedirs(folder)
+    copy = os.path.join(folder, "tovo")
+    shutil.copy(exe, copy)
+    proc = d.start(copy, d.data_dir("bare-data"))
+    box = wait_for("the error box", lambda: d.windows(cls="", pid=proc.pid) and
+                   [w for w in d.windows(cls="", pid=proc.pid) if d.title(w) == "DLL ERROR"], 30)[0]
+    run(["xdotool", "windowactivate", "--sync", str(box)], d.env)
+    run(["xdotool", "key", "Return"], d.env)
+    code = proc.wait(timeout=20)
+    check(code != 0, "exit code %s" % code)
+    check("tovo: page" not in d.log(proc), "a page was loaded")
+
+
+def page_reload(d, exe):
+    # location.reload() of the program's own page loads it again, bridge included.
+    with open(os.path.join(PAGES, "reload.html"), encoding="utf-8") as f:
+        page = f.read()
+    data = d.data_dir("reload", cfg={"debug": "1"}, files={"ui/index.html": page})
+    proc = d.start(exe, data)
+    db = os.path.join(data, "JDB.json")
+
+    wait_for("the second load", lambda: (read_json(db) or {}).get("loads") == 2, 60)
+    time.sleep(1.0)  # a reload loop would count on
+    check(read_json(db).get("loads") == 2, "loads: %r" % read_json(db))
+    check(proc.poll() is None, "tovo ended")
+
+
+def drag_move(d, exe):
+    # "resize" "move" drags the panel with the pointer; dropped past the right edge of the screen,
+    # it is pulled back so that its right edge touches the screen's.
+    with open(os.path.join(PAGES, "drag.html"), encoding="utf-8") as f:
+        page = f.read()
+    data = d.data_dir("drag", cfg={"debug": "1", "left": "100", "top": "100"}, files={"ui/index.html": page})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    wait_for("the panel's place", lambda: d.geometry(wid).get("x") == 100, 10)
+    run(["xdotool", "mousemove", "--sync", "300", "300"], d.env)
+    run(["xdotool", "mousedown", "1"], d.env)
+    db = os.path.join(data, "JDB.json")
+    r = wait_for("the move answer", lambda: read_json(db), 20)
+    check(r.get("move") is True, "answer %r" % r)
+    for step in range(1, 10):
+        run(["xdotool", "mousemove", "--sync", str(300 + step * 100), "300"], d.env)
+    run(["xdotool", "mouseup", "1"], d.env)
+    g = wait_for("the panel back on screen", lambda: (lambda g: g if g.get("x") == 690 else None)(d.geometry(wid)), 15)
+    check(g["y"] == 100, "geometry %r" % g)
+
+
+def keep_on_screen(d, exe):
+    # A saved position beyond the right edge of the only monitor: the right edges touch.
+    proc = d.start(exe, d.data_dir("offscreen", cfg={"left": "1000", "top": "100", "width": "590", "height": "540"}))
+    d.wait_loaded(proc)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 690 else None)(d.geometry(wid)), 10)
+    check(g == {"x": 690, "y": 100, "width": 590, "height": 540}, "geometry %r" % g)
+
+
+def tab_key(d, exe):
+    with open(os.path.join(PAGES, "keys.html"), encoding="utf-8") as f:
+        page = f.read()
+    data = d.data_dir("keys", cfg={"debug": "1"}, files={"ui/index.html": page})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    db = os.path.join(data, "JDB.json")
+
+    def tabbed():
+        run(["xdotool", "key", "Tab"], d.env)
+        return read_json(db)
+    r = wait_for("Tab to reach the page", tabbed, 20, 0.5)
+    check(r.get("focused") == "b", "focus went to %r" % r)
+    check(d.windows(pid=proc.pid) == [wid], "the panel lost its window")
+
+
+def border_resize(d, exe):
+    def drag_corner(name, lock):
+        proc = d.start(exe, d.data_dir(name, cfg={"lockPanelSize": lock, "left": "100", "top": "100"}))
+        d.wait_loaded(proc)
+        wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+        wait_for("the panel's place", lambda: d.geometry(wid).get("x") == 100, 10)
+        # Inside the 10 x 10 bottom-right corner zone, then drag 60 x 40 pixels outwards.
+        run(["xdotool", "mousemove", "--sync", "686", "636"], d.env)
+        run(["xdotool", "mousedown", "1"], d.env)
+        for step in range(1, 7):
+            run(["xdotool", "mousemove", "--sync", str(686 + step * 10), str(636 + step * 7)], d.env)
+        run(["xdotool", "mouseup", "1"], d.env)
+        return proc, wid
+
+    proc, wid = drag_corner("resizable", "0")
+    wait_for("the panel to grow", lambda: d.geometry(wid).get("width", 0) > 620, 15)
+    proc.terminate()
+    proc.wait(timeout=10)
+    proc, wid = drag_corner("locked", "1")
+    time.sleep(1.0)  # a resize, were it to happen, has had time to show
+    g = d.geometry(wid)
+    check(g["width"] == 590 and g["height"] == 540, "a locked panel was resized: %r" % g)
+
+
+CASES = {f.__name__: f for f in (first_start, second_start, side_by_side, hidden_start, bridge, engine_missing,
+                                 keep_on_screen, tab_key, border_resize, page_reload, drag_move)}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print("usage: run_e2e.py TOVO_EXE {%s}" % ",".join(CASES), file=sys.stderr)
+        return 2
+    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    d = Desktop()
+    try:
+        CASES[case](d, exe)
+    except Failure as e:
+        print("FAIL %s: %s" % (case, e), file=sys.stderr)
+        for name in os.listdir(d.tmp):
+            if name.endswith(".log"):
+                with open(os.path.join(d.tmp, name), errors="replace") as f:
+                    print("--- %s\n%s" % (name, f.read()[-4000:]), file=sys.stderr)
+        return 1
+    finally:
+        d.close()
+    print("ok %s" % case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,161 @@
+"""Helpers of the end-to-end tests: a private X server with a window manager, the real `tovo`
+started on it with its own data folder, and polling helpers (no fixed sleeps)."""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, condition, timeout=30.0, interval=0.05):
+    """Polls `condition` until it returns a true value, which is returned; fails after `timeout`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def run(args, env, timeout=20):
+    return subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=timeout)
+
+
+class Desktop:
+    """Xvfb on a display number of its own choosing (-displayfd), plus openbox."""
+
+    def __init__(self, width=1280, height=800):
+        self.tmp = tempfile.mkdtemp(prefix="tovo-e2e-")
+        self.procs = []
+        try:
+            self._start(width, height)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, width, height):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+                                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self.procs.append(xvfb)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.display,
+            "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+            "XDG_DATA_HOME": os.path.join(self.tmp, "share"),
+            "XDG_CACHE_HOME": os.path.join(self.tmp, "cache"),
+            "ASAN_OPTIONS": "detect_leaks=0",
+            "TOVO_TRACE": "1",
+            "NO_AT_BRIDGE": "1",
+            "GDK_SCALE": "1",
+        })
+        self.env.pop("WAYLAND_DISPLAY", None)
+        wait_for("the X server", lambda: run(["xdpyinfo"], self.env).returncode == 0)
+        wm_log = open(os.path.join(self.tmp, "openbox.log"), "w")
+        wm = None
+
+        def wm_ready():
+            nonlocal wm
+            if wm is None or wm.poll() is not None:  # (re)start it: it can fail on a busy machine
+                wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=wm_log, stderr=wm_log)
+                self.procs.append(wm)
+            return "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout
+        wait_for("the window manager", wm_ready, 60, 0.2)
+
+    def data_dir(self, name, cfg=None, files=None):
+        """A fresh data folder with an optional cfg.ini (dict) and extra files (name -> text)."""
+        path = os.path.join(self.tmp, name)
+        os.makedirs(path, exist_ok=True)
+        if cfg:
+            with open(os.path.join(path, "cfg.ini"), "w", encoding="utf-8") as f:
+                f.write("[cfg]\n" + "".join("%s=%s\n" % kv for kv in cfg.items()))
+        for rel, text in (files or {}).items():
+            full = os.path.join(path, rel)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+        return path
+
+    def start(self, exe, data_dir, log_name=None):
+        log_path = os.path.join(self.tmp, (log_name or os.path.basename(data_dir)) + ".log")
+        log = open(log_path, "w")
+        proc = subprocess.Popen([exe, "--data-dir", data_dir], env=self.env, stdout=log, stderr=log)
+        proc.log_path = log_path
+        self.procs.append(proc)
+        return proc
+
+    def log(self, proc):
+        with open(proc.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_loaded(self, proc, timeout=60):
+        def loaded():
+            if proc.poll() is not None:
+                raise Failure("tovo ended with %s:\n%s" % (proc.returncode, self.log(proc)))
+            for line in self.log(proc).splitlines():
+                if line.startswith("tovo: page "):
+                    return line
+            return None
+        return wait_for("the page load", loaded, timeout)
+
+    def windows(self, cls="TovoLauncher", visible=True, pid=None):
+        args = ["xdotool", "search", "--all"]
+        if visible:
+            args.append("--onlyvisible")
+        if pid is not None:
+            args += ["--pid", str(pid)]
+        if cls:
+            args += ["--class", cls]
+        out = run(args, self.env).stdout
+        return [int(w) for w in out.split()]
+
+    def geometry(self, wid):
+        out = run(["xwininfo", "-id", str(wid)], self.env).stdout
+        values = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key, name in (("Absolute upper-left X:", "x"), ("Absolute upper-left Y:", "y"),
+                              ("Width:", "width"), ("Height:", "height")):
+                if line.startswith(key):
+                    values[name] = int(line[len(key):].strip())
+        return values
+
+    def prop(self, wid, name):
+        return run(["xprop", "-id", str(wid), name], self.env).stdout
+
+    def title(self, wid):
+        return run(["xdotool", "getwindowname", str(wid)], self.env).stdout.strip()
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)

@@ -1,0 +1,284 @@
+// The launcher panel's creation handler and panel operations against recording window and engine
+// doubles, with the real configuration store, language packs and bridge.
+#include "webhost/panel_window.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "shell/app_state.h"
+#include "shell/config.h"
+#include "shell/language.h"
+#include "support/fake_settings_port.h"
+#include "support/temp_dir.h"
+#include "webhost/main_bridge.h"
+
+namespace tovo::webhost {
+namespace {
+
+class RecordingWindow : public platform::HostWindow {
+public:
+    platform::WindowRect frame;
+    std::vector<platform::WindowRect> monitors{{0, 0, 1920, 1080}};
+    bool visible = false, resizable = false, activated = false, dragOk = true;
+    int moves = 0;
+    std::vector<std::string> notices;  // "caption|text"
+    bool yes = true;
+
+    void SetFrame(const platform::WindowRect& r) override { frame = r; }
+    void Move(int l, int t) override {
+        frame.left = l;
+        frame.top = t;
+        ++moves;
+    }
+    platform::WindowRect Frame() const override { return frame; }
+    std::vector<platform::WindowRect> Monitors() const override { return monitors; }
+    platform::WindowRect PrimaryScreen() const override { return monitors.front(); }
+    void Show(bool activate) override {
+        visible = true;
+        activated = activate;
+    }
+    void Hide() override { visible = false; }
+    bool IsVisible() const override { return visible; }
+    void SetResizable(bool r) override { resizable = r; }
+    void SetTopmost(bool) override {}
+    std::function<void()> dragEnded;
+    bool BeginMoveDrag(std::function<void()> ended) override {
+        if (dragOk) dragEnded = std::move(ended);
+        return dragOk;
+    }
+    bool SupportsTransparency() const override { return false; }
+    bool SetTransparent(bool) override { return false; }
+    unsigned long NativeId() const override { return 42; }
+    void ShowNotice(const std::string& text, const std::string& caption,
+                    platform::NoticeIcon) override {
+        notices.push_back(caption + "|" + text);
+    }
+    bool AskYesNo(const std::string&, const std::string&) override { return yes; }
+    std::optional<std::string> AskText(const std::string&, const std::string&,
+                                       const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+class RecordingView : public platform::WebView {
+public:
+    std::map<std::string, platform::BoundFunction> bound;
+    std::vector<std::string> loaded, scripts;
+    double zoom = 0;
+    std::string platformValue;
+    platform::UrlBeginHandler urlHandler;
+    bool focused = false;
+
+    bool SetTransparent(bool) override { return false; }
+    void Resize(int, int) override {}
+    int Width() const override { return 0; }
+    int Height() const override { return 0; }
+    void SetFocus(bool f) override { focused = f; }
+    void SetNavigationToNewWindowEnabled(bool) override {}
+    void SetMemoryCacheEnabled(bool) override {}
+    bool SetCspCheckEnabled(bool) override { return false; }
+    bool SetDeviceParameter(std::string_view n, std::string_view v) override {
+        if (n == "navigator.platform") platformValue = v;
+        return true;
+    }
+    void SetZoomFactor(double f) override { zoom = f; }
+    void LoadUrl(std::string_view u) override { loaded.emplace_back(u); }
+    void Reload() override { ++reloads; }
+    void SetUrlBeginHandler(platform::UrlBeginHandler h) override { urlHandler = std::move(h); }
+    void SetDialogHandlers(platform::PageDialogHandlers) override {}
+    bool BindFunction(std::string_view n, int, platform::BoundFunction f) override {
+        bound[std::string(n)] = std::move(f);
+        return true;
+    }
+    void RunScript(std::string_view s) override { scripts.emplace_back(s); }
+    void EvaluateToString(std::string_view,
+                          std::function<void(std::optional<std::string>)>) override {}
+    int devTools = 0, reloads = 0;
+    bool ShowDevTools() override {
+        ++devTools;
+        return true;
+    }
+    void RunEditorCommand(platform::EditorCommand) override {}
+    void SetLoadFinishedHandler(std::function<void(const std::string&)>) override {}
+};
+
+class RecordingEngine : public platform::WebEngine {
+public:
+    bool start = true, makeView = true;
+    RecordingView* view = nullptr;
+    bool Initialize(const platform::WebEngineOptions&, std::string* missing) override {
+        if (!start && missing) *missing = "libtovo-webext.so";
+        return start;
+    }
+    bool IsInitialized() const override { return start; }
+    std::unique_ptr<platform::WebView> CreateView(platform::HostWindow&) override {
+        if (!makeView) return nullptr;
+        auto v = std::make_unique<RecordingView>();
+        view = v.get();
+        return v;
+    }
+};
+
+class PanelWindowTest : public ::testing::Test {
+protected:
+    void WriteCfg(const std::string& text) {
+        std::ofstream(dir.path() + "cfg.ini", std::ios::binary) << "[cfg]\n" << text;
+    }
+    PanelWindow::CreateResult Create(int dpi = 96) {
+        app.version = "1.2.2";
+        app.productName = "Tovo";
+        app.dataDir = app.exeDir = dir.path();
+        app.cfgPath = dir.path() + "cfg.ini";
+        app.dbPath = dir.path() + "JDB.json";
+        app.engineDataDir = dir.path() + "engine/";
+        app.dpi = dpi;
+        config = std::make_unique<shell::ConfigStore>(app, port, language);
+        MainBridgeServices s;
+        s.app = &app;
+        s.config = &config->config();
+        bridge = std::make_unique<MainBridge>(s);
+        panel = std::make_unique<PanelWindow>(PanelParts{app, *config, language, window, engine,
+                                                         *bridge, ResourceContext{},
+                                                         [this] { ++quits; }});
+        bridge->services().panel = panel.get();
+        bridge->services().developer = panel.get();
+        return panel->Create();
+    }
+    std::string Cfg() {
+        std::ifstream f(dir.path() + "cfg.ini", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+
+    test::TempDir dir;
+    shell::AppState app;
+    test::FakeSettingsPort port;
+    shell::LanguageStore language;
+    RecordingWindow window;
+    RecordingEngine engine;
+    std::unique_ptr<shell::ConfigStore> config;
+    std::unique_ptr<MainBridge> bridge;
+    std::unique_ptr<PanelWindow> panel;
+    int quits = 0;
+};
+
+TEST_F(PanelWindowTest, FirstStartConfiguresAndShowsThePanel) {
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    EXPECT_EQ(window.frame.left, 665);
+    EXPECT_EQ(window.frame.top, 270);
+    EXPECT_EQ(window.frame.width, 590);
+    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(window.activated);
+    EXPECT_TRUE(window.resizable);
+    EXPECT_EQ(app.webReady, 1);
+    EXPECT_EQ(app.panelVisible, 1);
+    EXPECT_EQ(app.mainWindow, 42u);
+    RecordingView& v = *engine.view;
+    EXPECT_EQ(v.loaded, std::vector<std::string>{"file:///tova:Index.html"});
+    EXPECT_DOUBLE_EQ(v.zoom, 1.0);
+    EXPECT_EQ(v.platformValue, "Linux");
+    EXPECT_EQ(v.bound.count("sendMessage"), 1u);
+    EXPECT_EQ(v.bound.count("Debug"), 0u);  // only with debug 1
+    EXPECT_EQ(Cfg().find("zoomLevel"), std::string::npos);
+
+    // The bound function reaches the bridge with the page's texts.
+    platform::ScriptResult r = v.bound["sendMessage"](
+        {"loadCfg", "getVersion", "undefined", "undefined", "undefined", "undefined"});
+    EXPECT_EQ(r.kind, platform::ScriptResult::Kind::Text);
+    EXPECT_EQ(r.text, "1.2.2");
+    r = v.bound["sendMessage"]({"no", "such", "undefined", "undefined", "undefined", "undefined"});
+    EXPECT_EQ(r.kind, platform::ScriptResult::Kind::Undefined);
+    // Pages are served from the bundle through the resource server.
+    auto page = v.urlHandler("file:///tova:Index.html");
+    ASSERT_TRUE(page.has_value());
+    EXPECT_NE(page->bytes.find("Tova Main"), std::string::npos);
+    EXPECT_FALSE(v.urlHandler("file:///etc/passwd").has_value());
+}
+
+TEST_F(PanelWindowTest, HighDpiFirstStartStoresZoomAndScales) {
+    ASSERT_EQ(Create(144), PanelWindow::CreateResult::Ok);
+    EXPECT_EQ(window.frame.width, 885);
+    EXPECT_EQ(window.frame.height, 810);
+    EXPECT_NE(Cfg().find("zoomLevel=150"), std::string::npos);
+    EXPECT_DOUBLE_EQ(engine.view->zoom, 1.5);  // the stored level is what the load applies
+}
+
+TEST_F(PanelWindowTest, SavedSettingsApply) {
+    WriteCfg(
+        "height=540\nleft=1800\ntop=10\nwidth=590\nhidePanelStart=1\nlockPanelSize=1\ndebug="
+        "1\nzoomLevel=50\n");
+    ASSERT_EQ(Create(144), PanelWindow::CreateResult::Ok);
+    EXPECT_EQ(Cfg().find("zoomLevel=150"), std::string::npos);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(app.panelVisible, 0);
+    EXPECT_FALSE(window.resizable);
+    EXPECT_EQ(window.frame.left, 1330);  // pulled back onto the monitor
+    EXPECT_DOUBLE_EQ(engine.view->zoom, 0.7);
+    RecordingView& v = *engine.view;
+    ASSERT_EQ(v.bound.count("Debug"), 1u);
+    v.bound["Debug"]({"debug", "6001", "undefined", "undefined", "undefined"});
+    v.bound["Debug"]({"debug", "6002", "undefined", "undefined", "undefined"});
+    EXPECT_EQ(v.reloads, 1);
+    EXPECT_EQ(v.devTools, 1);
+    EXPECT_EQ(v.bound["Debug"]({"other", "6001", "", "", ""}).kind,
+              platform::ScriptResult::Kind::Bool);
+}
+
+TEST_F(PanelWindowTest, EngineFailuresEndTheStartWithTheirBoxes) {
+    engine.start = false;
+    EXPECT_EQ(Create(), PanelWindow::CreateResult::EngineMissing);
+    ASSERT_EQ(window.notices.size(), 1u);
+    EXPECT_EQ(window.notices[0],
+              "DLL ERROR|同目录下无法找到DLL文件:\"libtovo-webext.so\".请与作者联系.");
+
+    window.notices.clear();
+    RecordingEngine noView;
+    noView.makeView = false;
+    PanelWindow other(
+        PanelParts{app, *config, language, window, noView, *bridge, ResourceContext{}, {}});
+    EXPECT_EQ(other.Create(), PanelWindow::CreateResult::ViewFailed);
+    ASSERT_EQ(window.notices.size(), 1u);
+    EXPECT_EQ(window.notices[0], "Tovo|窗口创建失败");
+}
+
+TEST_F(PanelWindowTest, ShowRequestsAndPanelOperations) {
+    WriteCfg("hidePanelStart=1\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    RecordingView& v = *engine.view;
+    panel->OnInstanceRequest("@Tova-IPC:Other");
+    EXPECT_FALSE(window.visible);
+    panel->OnInstanceRequest("@Tova-IPC:WinShow");
+    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(v.focused);
+    EXPECT_EQ(v.scripts.back(), "javascript:Fn.winEvent.show();");
+
+    EXPECT_EQ(bridge->Handle("button", "1002").kind, BridgeReply::Kind::Bool);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(v.scripts.back(), "javascript:Fn.winEvent.hide();");
+
+    window.yes = false;
+    panel->Quit(true);
+    EXPECT_EQ(quits, 0);
+    panel->Quit(false);
+    EXPECT_EQ(quits, 1);
+
+    // A drag that ends beyond the monitor's right edge is pulled back when it ends.
+    EXPECT_TRUE(panel->StartMove());
+    window.frame.left = 1700;
+    ASSERT_TRUE(window.dragEnded);
+    window.dragEnded();
+    EXPECT_EQ(window.frame.left, 1920 - 590);
+
+    window.dragOk = false;
+    EXPECT_FALSE(panel->StartMove());
+}
+
+TEST_F(PanelWindowTest, LockedPositionRefusesMoves) {
+    WriteCfg("lockPanelPosition=1\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    EXPECT_EQ(bridge->Handle("resize", "move"), BridgeReply::Bool(false));
+}
+
+}  // namespace
+}  // namespace tovo::webhost

@@ -1,0 +1,108 @@
+#include "webhost/webview_bridge.h"
+
+#include <gtest/gtest.h>
+
+namespace tovo::webhost {
+namespace {
+
+TEST(WebviewBridge, DecodesArgumentsToExactlyTheBoundCount) {
+    struct Case {
+        const char* name;
+        std::string body;
+        int count;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"six plain",
+         "JDB&load&undefined&undefined&undefined&undefined",
+         6,
+         {"JDB", "load", "undefined", "undefined", "undefined", "undefined"}},
+        {"escapes", "a%26b&%E4%BD%A0%E5%A5%BD&%25", 3, {"a&b", "\xE4\xBD\xA0\xE5\xA5\xBD", "%"}},
+        {"missing ones are undefined", "cmd&copy", 4, {"cmd", "copy", "undefined", "undefined"}},
+        {"empty body", "", 2, {"undefined", "undefined"}},
+        {"empty texts stay empty", "&&&", 3, {"", "", ""}},
+        {"terminated parts", "cmd&&", 3, {"cmd", "", "undefined"}},
+        {"extra parts ignored", "a&b&c", 2, {"a", "b"}},
+        {"malformed escapes kept", "%zz&%4&%", 3, {"%zz", "%4", "%"}},
+        {"invalid UTF-8 replaced",
+         "%FF%C3&%ED%A0%80",
+         2,
+         {"\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}},
+        {"zero count", "a&b", 0, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeBridgeArguments(c.body, c.count), c.expected) << c.name;
+}
+
+TEST(WebviewBridge, MegabyteArgumentRoundTrips) {
+    std::string big(1 << 20, 'x');
+    big[12345] = '&';
+    std::string body = "t&" + big.substr(0, 12345) + "%26" + big.substr(12346) + "&";
+    auto args = DecodeBridgeArguments(body, 2);
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[1], big);
+}
+
+TEST(WebviewBridge, ValidUtf8) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong "/"
+        {"\xF4\x90\x80\x80",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
+        {"ab\xE4\xBD", "ab\xEF\xBF\xBD\xEF\xBF\xBD"},          // cut short at the end
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToValidUtf8(c.in), c.out);
+}
+
+TEST(WebviewBridge, Replies) {
+    EXPECT_EQ(EncodeUndefinedReply(), "N");
+    EXPECT_EQ(EncodeBoolReply(true), "B1");
+    EXPECT_EQ(EncodeBoolReply(false), "B0");
+    EXPECT_EQ(EncodeTextReply(""), "T");
+    EXPECT_EQ(EncodeTextReply("a\xFF"), "Ta\xEF\xBF\xBD");
+}
+
+TEST(WebviewBridge, OwnPagesAndBridgeUrls) {
+    struct Case {
+        const char* url;
+        bool own;
+    } cases[] = {
+        {"file:///tova:Index.html", true},
+        {"FILE:///tova:Index.html", true},
+        {"tova:set.html", true},
+        {"file:tova:ui/main.js", true},
+        {"tova:", false},
+        {"tova:bridge/sendMessage", false},
+        {"file:///etc/passwd", false},
+        {"https://tova:x@example.com/", false},
+        {"about:blank", false},
+        {"http://example.com/tova:Index.html", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsOwnPageUrl(c.url), c.own) << c.url;
+
+    EXPECT_EQ(BridgeFunctionName("tova:bridge/sendMessage"), "sendMessage");
+    EXPECT_EQ(BridgeFunctionName("tova:bridge/Debug"), "Debug");
+    EXPECT_EQ(BridgeFunctionName("tova:bridge/"), "");
+    EXPECT_EQ(BridgeFunctionName("tova:bridge/a.b"), "");
+    EXPECT_EQ(BridgeFunctionName("tova:bridge/x?y"), "");
+    EXPECT_EQ(BridgeFunctionName("tova:ui/main.js"), "");
+}
+
+TEST(WebviewBridge, BootstrapBindsOnlyPlainNamesAndQuotesValues) {
+    std::string s = BridgeBootstrapScript(
+        {{"sendMessage", 6}, {"Debug", 5}, {"bad name", 1}, {"x');alert(1);//", 1}},
+        {{"navigator.platform", "Li'nux</script>"}, {"window.x", "1"}});
+    EXPECT_NE(s.find("bind('sendMessage', 6);"), std::string::npos);
+    EXPECT_NE(s.find("bind('Debug', 5);"), std::string::npos);
+    EXPECT_EQ(s.find("bad name"), std::string::npos);
+    EXPECT_EQ(s.find("alert(1)"), std::string::npos);
+    EXPECT_NE(s.find("'platform'"), std::string::npos);
+    EXPECT_NE(s.find("'Li\\'nux\\x3c/script\\x3e'"), std::string::npos);
+    EXPECT_EQ(s.find("window.x"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovo::webhost
