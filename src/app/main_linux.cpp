@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
+#include "platform/linux/clipboard_gtk.h"
+#include "platform/linux/desktop_shortcuts.h"
 #include "platform/linux/instance_socket.h"
+#include "platform/linux/launch_launcher.h"
+#include "platform/linux/launch_threads.h"
 #include "platform/linux/settings_gtk.h"
+#include "platform/linux/system_control.h"
 #include "platform/linux/system_facts.h"
 #include "platform/linux/web_engine_gtk.h"
 #include "platform/linux/window_gtk.h"
@@ -168,6 +174,28 @@ int main(int argc, char** argv) {
     panelPtr = &panel;
     bridge.services().panel = &panel;
     bridge.services().developer = &panel;
+
+    // Starting items: real processes, the desktop's default handlers, logind and the session bus.
+    linux_adapter::LinuxLauncher launcher;
+    linux_adapter::LinuxSystemControl systemControl;
+    linux_adapter::GtkClipboardPort clipboard;
+    linux_adapter::LinuxShortcutWriter shortcuts;
+    linux_adapter::PosixWorkerThreads workers;
+    launch::LaunchDeps launchDeps(launcher, systemControl, clipboard, shortcuts, workers, paths);
+    launchDeps.panel = &panel;
+    launchDeps.threadRun = [&config] { return config.config().ThreadRun == 1; };
+    launchDeps.caption = [&language, &app](std::string_view key) {
+        return language.Caption(key, {{"name", app.productName}});
+    };
+    // Workers report failures too: hand the box to the UI thread and never wait for it, so a
+    // worker cannot hold up the engine's shutdown.
+    launchDeps.notice = [&window](const std::string& text, platform::NoticeIcon icon) {
+        platform::gtk::GtkHostWindow* target = window.get();
+        linux_adapter::PostToUiThread([target, text, icon] { target->ShowNotice(text, " ", icon); });
+    };
+    launchDeps.postToUiThread = linux_adapter::PostToUiThread;
+    launch::LaunchEngine launchEngine(std::move(launchDeps));
+    bridge.services().launch = &launchEngine;
 
     const bool trace = getenv("TOVO_TRACE") != nullptr;
     webhost::PanelWindow::CreateResult created = panel.Create();

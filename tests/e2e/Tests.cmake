@@ -1,7 +1,7 @@
 # End-to-end tests: the real program under Xvfb and openbox, one X server and data folder each.
 find_package(Python3 COMPONENTS Interpreter)
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case first_start second_start side_by_side hidden_start bridge engine_missing
+    foreach(case first_start second_start side_by_side hidden_start bridge run_item engine_missing
                  keep_on_screen tab_key border_resize page_reload drag_move)
         add_test(NAME e2e.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py $<TARGET_FILE:tovo> ${case})

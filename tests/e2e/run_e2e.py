@@ -100,6 +100,30 @@ def bridge(d, exe):
     check(proc.poll() is None, "tovo ended")
 
 
+def run_item(d, exe):
+    # An item run from the page reaches a real process: arguments split like a shell would but never
+    # evaluated, the working folder defaulting to the target's own.
+    folder = os.path.join(d.tmp, "target dir")
+    os.makedirs(folder)
+    recorder = os.path.join(folder, "record.sh")
+    out = os.path.join(d.tmp, "record.out")
+    with open(recorder, "w") as f:
+        f.write('#!/bin/sh\n{ pwd; for a in "$@"; do printf "[%%s]" "$a"; done; echo; } >> "%s"\n' % out)
+    os.chmod(recorder, 0o755)
+    with open(os.path.join(PAGES, "run.html"), encoding="utf-8") as f:
+        page = f.read().replace("@RECORDER@", recorder)
+    data = d.data_dir("run", cfg={"debug": "1", "ThreadRun": "1"}, files={"ui/index.html": page})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    r = wait_for("the page's report", lambda: read_json(os.path.join(data, "JDB.json")), 30)
+    check(r.get("worker") is True, "the run request answered %r" % r.get("worker"))
+    lines = wait_for("the recorder's output", lambda: (lambda t: t if t and t.count("\n") >= 2 else None)(
+        open(out).read() if os.path.exists(out) else None), 30).splitlines()
+    check(lines[0] == folder, "working folder %r" % lines[0])
+    check(lines[1] == "[worker][two words][$HOME;x]", "arguments %r" % lines[1])
+    check(proc.poll() is None, "tovo ended")
+
+
 def engine_missing(d, exe):
     # A copy of the program without its web process extension cannot start the engine.
     folder = os.path.join(d.tmp, "bare")
@@ -203,7 +227,7 @@ def border_resize(d, exe):
     check(g["width"] == 590 and g["height"] == 540, "a locked panel was resized: %r" % g)
 
 
-CASES = {f.__name__: f for f in (first_start, second_start, side_by_side, hidden_start, bridge, engine_missing,
+CASES = {f.__name__: f for f in (first_start, second_start, side_by_side, hidden_start, bridge, run_item, engine_missing,
                                  keep_on_screen, tab_key, border_resize, page_reload, drag_move)}
 
 
