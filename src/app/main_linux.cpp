@@ -19,6 +19,7 @@
 #include "platform/linux/launch_threads.h"
 #include "platform/linux/settings_gtk.h"
 #include "platform/linux/system_control.h"
+#include "platform/linux/timers_glib.h"
 #include "platform/linux/system_facts.h"
 #include "platform/linux/web_engine_gtk.h"
 #include "platform/linux/window_gtk.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
     shell::ConfigStore config(app, settingsPort, language);
     config.ReadMemoryCache();
     store::JdbStore jdb(app.dbPath, app.backupDir);
+    platform::gtk::GlibTimers timers;
+    settingsPort.SetBackupHandler([&jdb, &timers](bool armed) { jdb.SetBackupTimer(timers, armed); });
 
     webhost::MainBridgeServices services;
     services.app = &app;

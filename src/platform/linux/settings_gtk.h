@@ -18,6 +18,10 @@ public:
         : window_(window), keepOnScreen_(std::move(keepOnScreen)) {}
     /// The panel's view once it exists (null before).
     void SetView(WebView* view) { view_ = view; }
+    /// Starts or stops the database backups (the store owns the timer's work).
+    void SetBackupHandler(std::function<void(bool armed)> handler) {
+        backupTimer_ = std::move(handler);
+    }
 
     std::string AutoStartShortcutPath(std::string_view name) override;
     bool ShortcutExists(const std::string& path) override;
@@ -38,7 +42,9 @@ public:
     void KeepPanelOnScreen() override {
         if (keepOnScreen_) keepOnScreen_();
     }
-    void SetBackupTimer(bool) override {}
+    void SetBackupTimer(bool armed) override {
+        if (backupTimer_) backupTimer_(armed);
+    }
     void RunPanelScript(const std::string& script) override {
         if (view_) view_->RunScript(script);
     }
@@ -50,6 +56,7 @@ private:
     HostWindow& window_;
     std::function<void()> keepOnScreen_;
     WebView* view_ = nullptr;
+    std::function<void(bool)> backupTimer_;
 };
 
 /// The text of a desktop entry that starts `shortcut.target` with its arguments at log-in.
