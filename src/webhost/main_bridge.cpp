@@ -12,16 +12,10 @@
 #include "store/jdb_store.h"
 #include "store/stored_text.h"
 #include "webhost/page_settings.h"
+#include "webhost/item_id.h"
 
 namespace tovo::webhost {
 namespace {
-
-bool IsPlainDecimal(std::string_view s) {
-    if (s.empty() || s.size() > 18) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
 
 bool IsAbsent(std::string_view arg) { return arg.empty() || arg == "null" || arg == "undefined"; }
 
@@ -186,14 +180,14 @@ BridgeReply MainBridge::ListIcon(std::string_view action, std::string_view a, st
         if (a == "iconCache") {
             if (s_.icons == nullptr) return BridgeReply::Nothing();
             // The id names a file in the icon cache folder: only plain numbers are taken.
-            if (!IsPlainDecimal(b)) return BridgeReply::Bool(false);
+            if (!IsItemId(b)) return BridgeReply::Bool(false);
             const std::string spec = s_.paths != nullptr ? s_.paths->Expand(c) : std::string(c);
             return BridgeReply::Bool(s_.icons->CreateIconCache(b, spec));
         }
         return BridgeReply::Nothing();
     }
     if (action == "DEL") {
-        if (a == "iconCache" && s_.icons != nullptr && IsPlainDecimal(b)) s_.icons->DeleteIconCache(b);
+        if (a == "iconCache" && s_.icons != nullptr && IsItemId(b)) s_.icons->DeleteIconCache(b);
         return BridgeReply::Nothing();
     }
     if (action == "editIcon") {

@@ -1,18 +1,9 @@
 #include "webhost/page_scripts.h"
 
 #include "webhost/script_text.h"
+#include "webhost/item_id.h"
 
 namespace tovo::webhost {
-namespace {
-
-bool IsPlainDecimal(std::string_view s) {
-    if (s.empty() || s.size() > 18) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-}  // namespace
 
 std::string LoadCfgScript() { return "javascript:loadCfg();"; }
 std::string ModalExecuteScript() { return "javascript:modalExecute();"; }
@@ -42,7 +33,7 @@ std::string AddIconItemScript(const DroppedItem& item) {
 }
 
 std::optional<std::string> RunItemScript(std::string_view cid, std::string_view id, bool noHide) {
-    if (!IsPlainDecimal(cid) || !IsPlainDecimal(id)) return std::nullopt;
+    if (!IsItemId(cid) || !IsItemId(id)) return std::nullopt;
     std::string s = "javascript:Fn.menu.right.run({ cid: ";
     s.append(cid).append(", id: ").append(id).append(", noHide: ");
     s += noHide ? "true" : "false";

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "webhost/bundle.h"
+#include "webhost/item_id.h"
 
 namespace tovo::webhost {
 namespace {
@@ -117,13 +118,6 @@ std::optional<std::string> PercentDecode(std::string_view s) {
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
         s.replace(pos, from.size(), to);
-}
-
-bool IsPlainDecimal(std::string_view s) {
-    if (s.empty() || s.size() > 18) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
 }
 
 // A file name that stays inside its folder: no separator, no drive or stream colon, no control
@@ -258,7 +252,7 @@ std::optional<ResourceAnswer> IconRoute(std::string_view rest, const ResourceCon
     auto key = PercentDecode(std::string_view(text).substr(0, first));
     auto itemId = PercentDecode(std::string_view(text).substr(first + 2, second - first - 2));
     auto rawSpec = PercentDecode(std::string_view(text).substr(second + 2));
-    if (!key || !itemId || !rawSpec || !IsPlainDecimal(*itemId)) return std::nullopt;
+    if (!key || !itemId || !rawSpec || !IsItemId(*itemId)) return std::nullopt;
 
     std::string spec = std::move(*rawSpec);
     if (!spec.empty() && spec.back() == '/') spec.pop_back();
