@@ -31,7 +31,8 @@ if(TARGET tovo_adapters AND TOVO_ADAPTER_TEST_SOURCES)
     target_link_libraries(tovo_adapter_tests PRIVATE tovo_adapters GTest::gmock GTest::gtest_main)
     tovo_warnings(tovo_adapter_tests)
     target_compile_definitions(tovo_adapter_tests PRIVATE TOVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(tovo_adapter_tests DISCOVERY_TIMEOUT 60
+    # "...InIsolation" cases only run inside a child process that their parent case starts.
+    gtest_discover_tests(tovo_adapter_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-*InIsolation"
         PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
 
