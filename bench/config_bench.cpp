@@ -53,9 +53,10 @@ const shell::AppState& BenchApp() {
             std::string value(key.defaultText);
             if (key.name == "winName") value = "我的启动面板";
             if (key.name == "soList")
-                value = "g|Google|true|google|https://www.google.com/search?q=%s#br#"
-                        "b|百度|true|baidu|https://www.baidu.com/s?wd=%s#br#"
-                        "w|Wikipedia|true|wiki|https://zh.wikipedia.org/wiki/%s";
+                value =
+                    "g|Google|true|google|https://www.google.com/search?q=%s#br#"
+                    "b|百度|true|baidu|https://www.baidu.com/s?wd=%s#br#"
+                    "w|Wikipedia|true|wiki|https://zh.wikipedia.org/wiki/%s";
             text += std::string(key.name) + "=" + value + "\r\n";
         }
         text += "lastCheckUpdateTime=20261213\r\n";
@@ -81,7 +82,8 @@ void BM_ReadAllKeys(benchmark::State& state) {
     for (auto _ : state) {
         auto snap = file.Snapshot();
         int sum = 0;
-        for (const auto& key : shell::ConfigKeys()) sum += static_cast<int>(snap.Read(key.name, key.defaultText).size());
+        for (const auto& key : shell::ConfigKeys())
+            sum += static_cast<int>(snap.Read(key.name, key.defaultText).size());
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -93,7 +95,8 @@ void BM_ReadAllKeysOneByOne(benchmark::State& state) {
     shell::ConfigFile file(app.cfgPath);
     for (auto _ : state) {
         int sum = 0;
-        for (const auto& key : shell::ConfigKeys()) sum += static_cast<int>(file.Read(key.name, key.defaultText).size());
+        for (const auto& key : shell::ConfigKeys())
+            sum += static_cast<int>(file.Read(key.name, key.defaultText).size());
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -96,7 +96,10 @@ void BM_ReferenceOrderedJson(benchmark::State& state) {
         doc["searchCondPinyin"] = c.searchCondPinyin != 0;
         auto& list = doc["soList"] = nlohmann::ordered_json::array();
         for (const auto& e : engines) {
-            list.push_back({{"key", e.key}, {"name", e.name}, {"encode", e.encode}, {"ico", e.ico},
+            list.push_back({{"key", e.key},
+                            {"name", e.name},
+                            {"encode", e.encode},
+                            {"ico", e.ico},
                             {"url", e.url}});
         }
         std::string json = doc.dump();

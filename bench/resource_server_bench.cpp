@@ -55,7 +55,8 @@ BENCHMARK(BM_BundleFindAndCopy);
 
 void BM_BundleFindOnly(benchmark::State& state) {
     for (auto _ : state) {
-        for (const auto& [url, file] : PageLoad()) benchmark::DoNotOptimize(tovo::bundle::Find(file));
+        for (const auto& [url, file] : PageLoad())
+            benchmark::DoNotOptimize(tovo::bundle::Find(file));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PageLoad().size()));
 }
@@ -65,7 +66,9 @@ BENCHMARK(BM_BundleFindOnly);
 void BM_ServeResourceSmallIcon(benchmark::State& state) {
     tovo::webhost::ResourceContext ctx;
     ctx.exeDir = "/nonexistent/";
-    for (auto _ : state) benchmark::DoNotOptimize(tovo::webhost::ServeResource("file:/cache/icon/k||0||$$volumeUp/", ctx));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            tovo::webhost::ServeResource("file:/cache/icon/k||0||$$volumeUp/", ctx));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ServeResourceSmallIcon);

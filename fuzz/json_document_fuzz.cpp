@@ -15,7 +15,8 @@ using tovo::store::JsonType;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t cut = input.find('\n');
-    const std::string_view path = cut == std::string_view::npos ? std::string_view() : input.substr(0, cut);
+    const std::string_view path =
+        cut == std::string_view::npos ? std::string_view() : input.substr(0, cut);
     const std::string_view text = cut == std::string_view::npos ? input : input.substr(cut + 1);
 
     JsonDocument doc;
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)doc.Serialize(path, false, false);
 
     // Writes through the path, then the text merged into itself at that path.
-    const bool appends = path.find("[]") != std::string_view::npos || path.find("[-1]") != std::string_view::npos;
+    const bool appends =
+        path.find("[]") != std::string_view::npos || path.find("[-1]") != std::string_view::npos;
     if (doc.SetText(path, "value") && !appends && doc.Text(path) != "value") __builtin_trap();
     if (std::optional<JsonDocument> added = doc.AppendObject(path)) added->SetInt("n", 1);
     doc.Merge(path, compact);

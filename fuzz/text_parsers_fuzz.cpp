@@ -33,12 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)tovo::shell::FindIniValue(input, "cfg", "theme");
             break;
         }
-        case 2:
-            (void)tovo::webhost::ParseSearchEngines(input);
-            break;
-        case 3:
-            (void)tovo::shell::ParseShowRequest(input);
-            break;
+        case 2: (void)tovo::webhost::ParseSearchEngines(input); break;
+        case 3: (void)tovo::shell::ParseShowRequest(input); break;
         default: {
             const auto cut = input.size() / 2;
             (void)tovo::webhost::CheckUpdateGate(input.substr(0, cut), input.substr(cut));

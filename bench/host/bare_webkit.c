@@ -11,7 +11,7 @@
 #include <webkit2/webkit2.h>
 
 static double start_ms;
-static const char *page_bytes;
+static const char* page_bytes;
 static gsize page_len;
 
 static double now_ms(void) {
@@ -20,17 +20,19 @@ static double now_ms(void) {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-static void answer(WebKitURISchemeRequest *request, const char *bytes, gsize len, const char *mime) {
-    GInputStream *stream = g_memory_input_stream_new_from_data(g_memdup2(bytes, len), (gssize)len, g_free);
+static void answer(WebKitURISchemeRequest* request, const char* bytes, gsize len,
+                   const char* mime) {
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(g_memdup2(bytes, len), (gssize)len, g_free);
     webkit_uri_scheme_request_finish(request, stream, (gint64)len, mime);
     g_object_unref(stream);
 }
 
-static void on_scheme(WebKitURISchemeRequest *request, gpointer data) {
+static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
     (void)data;
-    const char *path = webkit_uri_scheme_request_get_path(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
     if (path && strcmp(path, "call") == 0) {
-        GInputStream *body = webkit_uri_scheme_request_get_http_body(request);
+        GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
         if (body) {
             char buffer[4096];
             while (g_input_stream_read(body, buffer, sizeof buffer, NULL, NULL) > 0) {
@@ -41,12 +43,13 @@ static void on_scheme(WebKitURISchemeRequest *request, gpointer data) {
         return;
     }
     if (path && strcmp(path, "report") == 0) {
-        GInputStream *body = webkit_uri_scheme_request_get_http_body(request);
-        GString *text = g_string_new(NULL);
+        GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+        GString* text = g_string_new(NULL);
         if (body) {
             char buffer[4096];
             gssize n;
-            while ((n = g_input_stream_read(body, buffer, sizeof buffer, NULL, NULL)) > 0) g_string_append_len(text, buffer, n);
+            while ((n = g_input_stream_read(body, buffer, sizeof buffer, NULL, NULL)) > 0)
+                g_string_append_len(text, buffer, n);
             g_object_unref(body);
         }
         printf("report %s\n", text->str);
@@ -59,7 +62,7 @@ static void on_scheme(WebKitURISchemeRequest *request, gpointer data) {
     answer(request, page_bytes, page_len, "text/html");
 }
 
-static void on_load(WebKitWebView *view, WebKitLoadEvent event, gpointer data) {
+static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     (void)view;
     (void)data;
     if (event == WEBKIT_LOAD_FINISHED) {
@@ -68,14 +71,14 @@ static void on_load(WebKitWebView *view, WebKitLoadEvent event, gpointer data) {
     }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     start_ms = now_ms();
     if (argc < 2) {
         fprintf(stderr, "usage: bare_webkit PAGE.html\n");
         return 2;
     }
-    GError *error = NULL;
-    gchar *contents = NULL;
+    GError* error = NULL;
+    gchar* contents = NULL;
     if (!g_file_get_contents(argv[1], &contents, &page_len, &error)) {
         fprintf(stderr, "bare_webkit: %s\n", error->message);
         return 1;
@@ -83,13 +86,14 @@ int main(int argc, char **argv) {
     page_bytes = contents;
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
     gtk_init(&argc, &argv);
-    WebKitWebContext *context = webkit_web_context_get_default();
-    webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(context), "bench");
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_security_manager_register_uri_scheme_as_local(
+        webkit_web_context_get_security_manager(context), "bench");
     webkit_web_context_register_uri_scheme(context, "bench", on_scheme, NULL, NULL);
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 590, 540);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-    GtkWidget *view = webkit_web_view_new();
+    GtkWidget* view = webkit_web_view_new();
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), NULL);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);

@@ -88,12 +88,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     shell::CommandLine cl = shell::ParseCommandLine(args);
     switch (cl.mode) {
-        case shell::CommandLine::Mode::Help:
-            fputs(shell::UsageText().c_str(), stdout);
-            return 0;
-        case shell::CommandLine::Mode::Version:
-            printf("Tovo %s\n", TOVO_VERSION);
-            return 0;
+        case shell::CommandLine::Mode::Help: fputs(shell::UsageText().c_str(), stdout); return 0;
+        case shell::CommandLine::Mode::Version: printf("Tovo %s\n", TOVO_VERSION); return 0;
         case shell::CommandLine::Mode::Invalid:
             fprintf(stderr, "tovo: %s\n%s", cl.error.c_str(), shell::UsageText().c_str());
             return 2;
@@ -101,8 +97,7 @@ int main(int argc, char** argv) {
             fputs("tovo: icon extraction is not available in this build\n", stderr);
             return 1;
         case shell::CommandLine::Mode::Bridge:
-        case shell::CommandLine::Mode::Run:
-            break;
+        case shell::CommandLine::Mode::Run: break;
     }
 
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
@@ -130,8 +125,7 @@ int main(int argc, char** argv) {
         case platform::InstanceRole::Failed:
             fputs("tovo: the single-instance channel is unavailable; running without it\n", stderr);
             break;
-        case platform::InstanceRole::First:
-            break;
+        case platform::InstanceRole::First: break;
     }
 
     if (!gtk_init_check(&argc, &argv)) {
@@ -157,7 +151,8 @@ int main(int argc, char** argv) {
     config.ReadMemoryCache();
     store::JdbStore jdb(app.dbPath, app.backupDir);
     platform::gtk::GlibTimers timers;
-    settingsPort.SetBackupHandler([&jdb, &timers](bool armed) { jdb.SetBackupTimer(timers, armed); });
+    settingsPort.SetBackupHandler(
+        [&jdb, &timers](bool armed) { jdb.SetBackupTimer(timers, armed); });
 
     webhost::MainBridgeServices services;
     services.app = &app;
@@ -194,7 +189,8 @@ int main(int argc, char** argv) {
     // worker cannot hold up the engine's shutdown.
     launchDeps.notice = [&window](const std::string& text, platform::NoticeIcon icon) {
         platform::gtk::GtkHostWindow* target = window.get();
-        linux_adapter::PostToUiThread([target, text, icon] { target->ShowNotice(text, " ", icon); });
+        linux_adapter::PostToUiThread(
+            [target, text, icon] { target->ShowNotice(text, " ", icon); });
     };
     launchDeps.postToUiThread = linux_adapter::PostToUiThread;
     launch::LaunchEngine launchEngine(std::move(launchDeps));

@@ -7,18 +7,20 @@ namespace tovo::desktop {
 namespace {
 
 constexpr std::array<HotKeyName, 82> kKeys{{
-    {8, "Backspace"}, {9, "Tab"}, {13, "Enter"}, {32, "Space"}, {37, "Left"}, {38, "Up"},
-    {39, "Right"}, {40, "Down"}, {48, "D0"}, {49, "D1"}, {50, "D2"}, {51, "D3"}, {52, "D4"},
-    {53, "D5"}, {54, "D6"}, {55, "D7"}, {56, "D8"}, {57, "D9"}, {65, "A"}, {66, "B"}, {67, "C"},
-    {68, "D"}, {69, "E"}, {70, "F"}, {71, "G"}, {72, "H"}, {73, "I"}, {74, "J"}, {75, "K"},
-    {76, "L"}, {77, "M"}, {78, "N"}, {79, "O"}, {80, "P"}, {81, "Q"}, {82, "R"}, {83, "S"},
-    {84, "T"}, {85, "U"}, {86, "V"}, {87, "W"}, {88, "X"}, {89, "Y"}, {90, "Z"}, {96, "Num0"},
-    {97, "Num1"}, {98, "Num2"}, {99, "Num3"}, {100, "Num4"}, {101, "Num5"}, {102, "Num6"},
-    {103, "Num7"}, {104, "Num8"}, {105, "Num9"}, {106, "Num*"}, {107, "Num+"}, {109, "Num-"},
-    {110, "Num."}, {111, "Num/"}, {112, "F1"}, {113, "F2"}, {114, "F3"}, {115, "F4"}, {116, "F5"},
-    {117, "F6"}, {118, "F7"}, {119, "F8"}, {120, "F9"}, {121, "F10"}, {122, "F11"}, {123, "F12"},
-    {186, ";"}, {187, "="}, {188, ","}, {189, "-"}, {190, "."}, {191, "/"}, {192, "~"}, {219, "["},
-    {220, "\\"}, {221, "]"}, {222, "'"},
+    {8, "Backspace"}, {9, "Tab"},    {13, "Enter"}, {32, "Space"}, {37, "Left"},  {38, "Up"},
+    {39, "Right"},    {40, "Down"},  {48, "D0"},    {49, "D1"},    {50, "D2"},    {51, "D3"},
+    {52, "D4"},       {53, "D5"},    {54, "D6"},    {55, "D7"},    {56, "D8"},    {57, "D9"},
+    {65, "A"},        {66, "B"},     {67, "C"},     {68, "D"},     {69, "E"},     {70, "F"},
+    {71, "G"},        {72, "H"},     {73, "I"},     {74, "J"},     {75, "K"},     {76, "L"},
+    {77, "M"},        {78, "N"},     {79, "O"},     {80, "P"},     {81, "Q"},     {82, "R"},
+    {83, "S"},        {84, "T"},     {85, "U"},     {86, "V"},     {87, "W"},     {88, "X"},
+    {89, "Y"},        {90, "Z"},     {96, "Num0"},  {97, "Num1"},  {98, "Num2"},  {99, "Num3"},
+    {100, "Num4"},    {101, "Num5"}, {102, "Num6"}, {103, "Num7"}, {104, "Num8"}, {105, "Num9"},
+    {106, "Num*"},    {107, "Num+"}, {109, "Num-"}, {110, "Num."}, {111, "Num/"}, {112, "F1"},
+    {113, "F2"},      {114, "F3"},   {115, "F4"},   {116, "F5"},   {117, "F6"},   {118, "F7"},
+    {119, "F8"},      {120, "F9"},   {121, "F10"},  {122, "F11"},  {123, "F12"},  {186, ";"},
+    {187, "="},       {188, ","},    {189, "-"},    {190, "."},    {191, "/"},    {192, "~"},
+    {219, "["},       {220, "\\"},   {221, "]"},    {222, "'"},
 }};
 
 struct Prefix {
@@ -37,7 +39,9 @@ constexpr std::array<Prefix, 4> kPrefixes{{
 
 // ASCII only: key names are ASCII, and other bytes (parts of UTF-8 sequences) must stay as they are
 // so that they never match a name.
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoringCase(std::string_view lowered, std::string_view name) {
     if (lowered.size() != name.size()) return false;
@@ -67,7 +71,9 @@ bool RemoveAll(std::string& text, std::string_view what) {
 
 }  // namespace
 
-std::span<const HotKeyName> HotKeyNames() { return kKeys; }
+std::span<const HotKeyName> HotKeyNames() {
+    return kKeys;
+}
 
 std::string_view HotKeyNameOf(unsigned keyCode) {
     for (const auto& key : kKeys) {

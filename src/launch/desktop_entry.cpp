@@ -17,11 +17,8 @@ std::string ShortcutBaseName(std::string_view name) {
             case '<':
             case '>':
             case '|':
-            case '\0':
-                out += '_';
-                break;
-            default:
-                out += c;
+            case '\0': out += '_'; break;
+            default: out += c;
         }
     }
     if (out.empty()) out = "_";
@@ -56,25 +53,13 @@ std::string EscapeEntryValue(std::string_view value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\0':
-                break;
-            case ' ':
-                out += (i == 0) ? "\\s" : " ";
-                break;
-            default:
-                out += c;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\0': break;
+            case ' ': out += (i == 0) ? "\\s" : " "; break;
+            default: out += c;
         }
     }
     return out;

@@ -39,16 +39,11 @@ std::optional<platform::PriorityLevel> PriorityOfMode(std::string_view mode) {
 
 int NiceValue(platform::PriorityLevel level) {
     switch (level) {
-        case platform::PriorityLevel::AboveNormal:
-            return -5;
-        case platform::PriorityLevel::High:
-            return -10;
-        case platform::PriorityLevel::RealTime:
-            return -20;
-        case platform::PriorityLevel::BelowNormal:
-            return 5;
-        case platform::PriorityLevel::Idle:
-            return 19;
+        case platform::PriorityLevel::AboveNormal: return -5;
+        case platform::PriorityLevel::High: return -10;
+        case platform::PriorityLevel::RealTime: return -20;
+        case platform::PriorityLevel::BelowNormal: return 5;
+        case platform::PriorityLevel::Idle: return 19;
     }
     return 0;
 }
@@ -114,30 +109,18 @@ bool IsWebAddress(std::string_view text) {
 
 std::string_view CaptionKeyOfCode(int code) {
     switch (code) {
-        case 2:
-            return "tips.errFNF";
-        case 3:
-            return "tips.errPNF";
-        case 5:
-            return "tips.errACCESSDENIED";
-        case 8:
-            return "tips.errOOM";
-        case 26:
-            return "tips.errSHARE";
-        case 27:
-            return "tips.errASSOCINCOMPLETE";
-        case 28:
-            return "tips.errDDETIMEOUT";
-        case 29:
-            return "tips.errDDEFAIL";
-        case 30:
-            return "tips.errDDEBUSY";
-        case 31:
-            return "tips.errNOASSOC";
-        case 32:
-            return "tips.errDLLNOTFOUND";
-        default:
-            return {};
+        case 2: return "tips.errFNF";
+        case 3: return "tips.errPNF";
+        case 5: return "tips.errACCESSDENIED";
+        case 8: return "tips.errOOM";
+        case 26: return "tips.errSHARE";
+        case 27: return "tips.errASSOCINCOMPLETE";
+        case 28: return "tips.errDDETIMEOUT";
+        case 29: return "tips.errDDEFAIL";
+        case 30: return "tips.errDDEBUSY";
+        case 31: return "tips.errNOASSOC";
+        case 32: return "tips.errDLLNOTFOUND";
+        default: return {};
     }
 }
 

@@ -7,7 +7,9 @@
 namespace tovo::shell {
 namespace {
 
-bool IsSeparator(char c) { return c == sys::PathSeparator() || (sys::PathSeparator() == '\\' && c == '/'); }
+bool IsSeparator(char c) {
+    return c == sys::PathSeparator() || (sys::PathSeparator() == '\\' && c == '/');
+}
 
 bool IsAbsolute(std::string_view path) {
     if (sys::PathSeparator() == '/') return path.starts_with('/');
@@ -86,8 +88,9 @@ AppState BuildAppState(const StartupFacts& facts, std::string_view dataDirOption
 #if defined(_WIN32)
     // The web engine library keeps its cookie jar and local storage in the temporary folder,
     // shared by every installation.
-    app.engineDataDir =
-        facts.tempDir.empty() ? std::string() : WithTrailingSeparator(facts.tempDir) + "miniblink" + sep;
+    app.engineDataDir = facts.tempDir.empty()
+                            ? std::string()
+                            : WithTrailingSeparator(facts.tempDir) + "miniblink" + sep;
 #else
     // WebKit's cookies and local storage go with the data folder: installations (and test runs
     // with their own --data-dir) stay apart, and a portable copy carries its page storage along.

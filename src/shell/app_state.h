@@ -9,18 +9,18 @@ namespace tovo::shell {
 
 /// Lives for the whole process. Texts are UTF-8; folder fields end in the platform separator.
 struct AppState {
-    std::string version;      ///< "1.2.2"
-    std::string productName;  ///< "Tovo"
+    std::string version;                ///< "1.2.2"
+    std::string productName;            ///< "Tovo"
     std::uintptr_t mainWindow = 0;      ///< native handle of the launcher panel, 0 before it exists
     std::uintptr_t settingsWindow = 0;  ///< native handle of the settings window, 0 while closed
-    std::string exePath;        ///< the running executable
-    std::string exeDir;         ///< folder of the executable
-    std::string dataDir;        ///< folder of cfg.ini, JDB.json, bak/, cache/, skin/, ui/
-    bool dataDirGiven = false;  ///< the data folder came from "--data-dir"
-    std::string engineDataDir;  ///< the web engine's cookie jar and local storage
-    std::string backupDir;      ///< dataDir + "bak/"
-    std::string dbPath;         ///< dataDir + "JDB.json"
-    std::string cfgPath;        ///< dataDir + "cfg.ini"
+    std::string exePath;                ///< the running executable
+    std::string exeDir;                 ///< folder of the executable
+    std::string dataDir;                ///< folder of cfg.ini, JDB.json, bak/, cache/, skin/, ui/
+    bool dataDirGiven = false;          ///< the data folder came from "--data-dir"
+    std::string engineDataDir;          ///< the web engine's cookie jar and local storage
+    std::string backupDir;              ///< dataDir + "bak/"
+    std::string dbPath;                 ///< dataDir + "JDB.json"
+    std::string cfgPath;                ///< dataDir + "cfg.ini"
     int panelVisible = 0;
     int isAdmin = 0;
     int webReady = 0;  ///< 1 once the panel's web view is configured (a later load is a reload)
@@ -32,13 +32,13 @@ struct AppState {
 
 /// What the platform knows at start-up, gathered by the entry point.
 struct StartupFacts {
-    std::string exePath;           ///< full path of the executable ("" when unknown)
-    bool exeDirWritable = false;   ///< files can be created in the executable's folder
-    std::string userDataHome;      ///< per-user data folder ($XDG_DATA_HOME or ~/.local/share)
-    std::string tempDir;           ///< the user's temporary folder
-    std::string currentDir;        ///< the working folder, for a relative "--data-dir"
+    std::string exePath;          ///< full path of the executable ("" when unknown)
+    bool exeDirWritable = false;  ///< files can be created in the executable's folder
+    std::string userDataHome;     ///< per-user data folder ($XDG_DATA_HOME or ~/.local/share)
+    std::string tempDir;          ///< the user's temporary folder
+    std::string currentDir;       ///< the working folder, for a relative "--data-dir"
     bool isAdmin = false;
-    std::string languageCode;      ///< from the system language (shell/language.h)
+    std::string languageCode;  ///< from the system language (shell/language.h)
     int dpi = 96;
 };
 

@@ -10,12 +10,12 @@ namespace tovo::shell {
 /// What the command line asks for.
 struct CommandLine {
     enum class Mode {
-        Run,             ///< start normally (also for "-AutoStart" and other plain arguments)
-        CreateCacheIcon, ///< "createCacheIcon" SOURCE OUTPUT: write one icon image and exit
-        Help,            ///< "--help": print the usage text and exit
-        Version,         ///< "--version": print the version and exit
-        Bridge,          ///< "--bridge TYPE ACTION [A [B [C [D]]]]": one bridge request
-        Invalid,         ///< bad input; `error` says why
+        Run,              ///< start normally (also for "-AutoStart" and other plain arguments)
+        CreateCacheIcon,  ///< "createCacheIcon" SOURCE OUTPUT: write one icon image and exit
+        Help,             ///< "--help": print the usage text and exit
+        Version,          ///< "--version": print the version and exit
+        Bridge,           ///< "--bridge TYPE ACTION [A [B [C [D]]]]": one bridge request
+        Invalid,          ///< bad input; `error` says why
     };
     Mode mode = Mode::Run;
     std::string dataDir;                  ///< from "--data-dir DIR" or "--data-dir=DIR"

@@ -33,7 +33,8 @@ constexpr ConfigKey kKeys[] = {
     {"notExitClose", ConfigKeyType::Bool, "0", &Config::notExitClose, nullptr},
     {"lockPanelPosition", ConfigKeyType::Bool, "0", &Config::lockPanelPosition, nullptr},
     {"lockPanelSize", ConfigKeyType::Bool, "0", &Config::lockPanelSize, nullptr},
-    {"enableActiveMemoryManagement", ConfigKeyType::Bool, "1", &Config::enableActiveMemoryManagement, nullptr},
+    {"enableActiveMemoryManagement", ConfigKeyType::Bool, "1",
+     &Config::enableActiveMemoryManagement, nullptr},
     {"autoBack", ConfigKeyType::Bool, "0", &Config::autoBack, nullptr},
     {"NotifyIcon", ConfigKeyType::Int, "0", &Config::NotifyIcon, nullptr},
     {"layoutType", ConfigKeyType::Int, "1", &Config::layoutType, nullptr},
@@ -68,7 +69,8 @@ constexpr ConfigKey kKeys[] = {
     {"dblclickShowTask", ConfigKeyType::Bool, "0", &Config::dblclickShowTask, nullptr},
     {"mouseMiddleDesktopShow", ConfigKeyType::Bool, "0", &Config::mouseMiddleDesktopShow, nullptr},
     {"mouseNotifyIconShow", ConfigKeyType::Bool, "0", &Config::mouseNotifyIconShow, nullptr},
-    {"mouseNotifyIconShowDelay", ConfigKeyType::Int, "50", &Config::mouseNotifyIconShowDelay, nullptr},
+    {"mouseNotifyIconShowDelay", ConfigKeyType::Int, "50", &Config::mouseNotifyIconShowDelay,
+     nullptr},
     {"fullScreenMode", ConfigKeyType::Bool, "1", &Config::fullScreenMode, nullptr},
     {"deskCornerShow", ConfigKeyType::Bool, "0", &Config::deskCornerShow, nullptr},
     {"layouNameLine", ConfigKeyType::Int, "0", &Config::layouNameLine, nullptr},
@@ -129,14 +131,19 @@ bool IsReadOnlyFile(const std::string& path) {
     std::error_code ec;
     auto status = std::filesystem::status(FsPath(path), ec);
     if (ec || !std::filesystem::exists(status)) return false;
-    return (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+    return (status.permissions() & std::filesystem::perms::owner_write) ==
+           std::filesystem::perms::none;
 }
 
 }  // namespace
 
-std::span<const ConfigKey> ConfigKeys() { return kKeys; }
+std::span<const ConfigKey> ConfigKeys() {
+    return kKeys;
+}
 
-int ConfigBool(std::string_view text) { return text == "1" ? 1 : 0; }
+int ConfigBool(std::string_view text) {
+    return text == "1" ? 1 : 0;
+}
 
 int ConfigInt(std::string_view text) {
     size_t i = 0;
@@ -187,7 +194,8 @@ std::string ConfigSnapshot::Read(std::string_view key, std::string_view def) con
 
 ConfigSnapshot ConfigFile::Snapshot() const {
     ConfigSnapshot snap;
-    if (auto bytes = sys::ReadFile(path_)) snap.section_ = IniSection::Parse(DecodeIniBytes(*bytes), kSection);
+    if (auto bytes = sys::ReadFile(path_))
+        snap.section_ = IniSection::Parse(DecodeIniBytes(*bytes), kSection);
     return snap;
 }
 
@@ -227,7 +235,8 @@ void ConfigStore::LoadAll() {
     ConfigSnapshot snap = file_.Snapshot();
     for (const ConfigKey& key : kKeys) {
         if (key.name == "MemoryCache") continue;
-        std::string_view def = key.name == "winName" ? std::string_view(app_.productName) : key.defaultText;
+        std::string_view def =
+            key.name == "winName" ? std::string_view(app_.productName) : key.defaultText;
         std::string text = snap.Read(key.name, def);
         switch (key.type) {
             case ConfigKeyType::Bool: cfg.*key.intField = ConfigBool(text); break;

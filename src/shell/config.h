@@ -105,9 +105,9 @@ enum class ConfigKeyType {
 struct ConfigKey {
     std::string_view name;
     ConfigKeyType type;
-    std::string_view defaultText;   ///< for "winName" the product name is used instead
-    int Config::*intField;          ///< Bool and Int keys, else nullptr
-    std::string Config::*textField; ///< Text keys, else nullptr
+    std::string_view defaultText;    ///< for "winName" the product name is used instead
+    int Config::*intField;           ///< Bool and Int keys, else nullptr
+    std::string Config::*textField;  ///< Text keys, else nullptr
 };
 
 /// Every key of `Config`, in field order.

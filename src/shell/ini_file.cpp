@@ -5,7 +5,9 @@
 namespace tovo::shell {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -13,7 +15,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Folded(std::string_view s) {
     std::string out(s);
@@ -21,7 +25,9 @@ std::string Folded(std::string_view s) {
     return out;
 }
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
 
 std::string_view Unquoted(std::string_view value) {
     if (value.size() >= 2 && IsQuote(value.front()) && value.front() == value.back())
@@ -139,9 +145,9 @@ std::optional<std::string> SetIniValue(std::string_view text, std::string_view s
 
     // The file's own line ending; a new file gets CR LF, as the Windows profile writer makes.
     size_t firstNl = text.find('\n');
-    std::string eol = (firstNl == std::string_view::npos || (firstNl > 0 && text[firstNl - 1] == '\r'))
-                          ? "\r\n"
-                          : "\n";
+    std::string eol =
+        (firstNl == std::string_view::npos || (firstNl > 0 && text[firstNl - 1] == '\r')) ? "\r\n"
+                                                                                          : "\n";
 
     // Locate the key's line, or the end of the last entry of the first matching section.
     bool inside = false;

@@ -30,8 +30,14 @@ bool LoadPack(std::string_view text, store::JsonDocument& pack) {
 
 std::string LanguageCodeFromLangId(unsigned langId) {
     switch (langId) {
-        case 0x0004: case 0x0804: case 0x1004: case 0x7804: return "zh-CN";
-        case 0x0404: case 0x0C04: case 0x1404: case 0x7C04: return "zh-TW";
+        case 0x0004:
+        case 0x0804:
+        case 0x1004:
+        case 0x7804: return "zh-CN";
+        case 0x0404:
+        case 0x0C04:
+        case 0x1404:
+        case 0x7C04: return "zh-TW";
         case 0x0409: return "en";
         default: return "zh-CN";
     }
@@ -40,7 +46,8 @@ std::string LanguageCodeFromLangId(unsigned langId) {
 std::string LanguageCodeFromLocale(std::string_view locale) {
     // language[_territory][.codeset][@modifier]; "-" is accepted in place of "_".
     std::string text = Lower(locale);
-    if (const std::size_t cut = text.find_first_of(".@"); cut != std::string::npos) text.resize(cut);
+    if (const std::size_t cut = text.find_first_of(".@"); cut != std::string::npos)
+        text.resize(cut);
     for (char& c : text) {
         if (c == '-') c = '_';
     }
@@ -49,7 +56,8 @@ std::string LanguageCodeFromLocale(std::string_view locale) {
     const std::string rest = sep == std::string::npos ? std::string() : text.substr(sep + 1);
     if (language == "zh") {
         // Traditional forms: Taiwan, Hong Kong, Macao, or the Traditional script named outright.
-        if (rest == "tw" || rest == "hk" || rest == "mo" || rest.rfind("hant", 0) == 0) return "zh-TW";
+        if (rest == "tw" || rest == "hk" || rest == "mo" || rest.rfind("hant", 0) == 0)
+            return "zh-TW";
         return "zh-CN";
     }
     if (language == "en" && (rest.empty() || rest == "us")) return "en";
@@ -59,7 +67,8 @@ std::string LanguageCodeFromLocale(std::string_view locale) {
 void LanguageStore::Select(int languageSetting, std::string_view systemCode) {
     std::string_view chosen;
     if (languageSetting == 1 || (languageSetting == 0 && systemCode == "zh-CN")) chosen = kBasePack;
-    if (languageSetting == 2 || (languageSetting == 0 && systemCode == "zh-TW")) chosen = kTraditionalPack;
+    if (languageSetting == 2 || (languageSetting == 0 && systemCode == "zh-TW"))
+        chosen = kTraditionalPack;
 
     // The packs are UTF-8; decoding also copes with one saved as GBK.
     const std::string base = store::DecodeStoredText(bundle::Find(kBasePack));
@@ -98,7 +107,8 @@ std::string LanguageStore::SectionJson(Section section) const {
 }
 
 std::string LanguageStore::Caption(
-    std::string_view path, std::initializer_list<std::pair<std::string_view, std::string_view>> values) const {
+    std::string_view path,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> values) const {
     if (exe_.Type(path) != store::JsonType::String) return {};
     const std::string text = exe_.Text(path);
     if (values.size() == 0) return text;

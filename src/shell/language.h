@@ -43,8 +43,9 @@ public:
     /// Caption at a dotted path of the "exe" section ("menu.exit", "tips.exitBtn"); each "{name}"
     /// replaced by the given values (up to five pairs, later pairs ignored). Missing path or a
     /// value that is not text -> "".
-    std::string Caption(std::string_view path,
-                        std::initializer_list<std::pair<std::string_view, std::string_view>> values = {}) const;
+    std::string Caption(
+        std::string_view path,
+        std::initializer_list<std::pair<std::string_view, std::string_view>> values = {}) const;
 
 private:
     store::JsonDocument exe_;

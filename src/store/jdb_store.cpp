@@ -52,7 +52,8 @@ std::vector<std::string> BackupSet(const std::string& dir) {
     std::vector<std::string> names;
     for (std::string& name : sys::ListFiles(dir)) {
         const std::string lower = ToLower(name);
-        if (lower.ends_with(".json") && !lower.starts_with(kDamagedPrefix)) names.push_back(std::move(name));
+        if (lower.ends_with(".json") && !lower.starts_with(kDamagedPrefix))
+            names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -60,7 +61,9 @@ std::vector<std::string> BackupSet(const std::string& dir) {
 
 }  // namespace
 
-std::string BackupFileName(const sys::LocalTime& time) { return "JDB-" + Stamp(time) + ".json"; }
+std::string BackupFileName(const sys::LocalTime& time) {
+    return "JDB-" + Stamp(time) + ".json";
+}
 
 JdbStore::JdbStore(std::string dbPath, std::string backupDir, BackupClock clock)
     : dbPath_(std::move(dbPath)), backupDir_(std::move(backupDir)), clock_(std::move(clock)) {
@@ -68,7 +71,9 @@ JdbStore::JdbStore(std::string dbPath, std::string backupDir, BackupClock clock)
         backupDir_ += sys::PathSeparator();
 }
 
-std::string JdbStore::BackupPath(std::string_view name) const { return backupDir_ + std::string(name); }
+std::string JdbStore::BackupPath(std::string_view name) const {
+    return backupDir_ + std::string(name);
+}
 
 std::string JdbStore::Load() const {
     auto bytes = sys::ReadFile(dbPath_);
@@ -116,19 +121,22 @@ void JdbStore::BackupTick() {
         auto best = entries.end();
         for (auto it = entries.begin(); it != entries.end(); ++it) {
             if (it->name.starts_with('.') || !it->age) continue;
-            if (best == entries.end() || (newest ? *it->age > *best->age : *it->age < *best->age)) best = it;
+            if (best == entries.end() || (newest ? *it->age > *best->age : *it->age < *best->age))
+                best = it;
         }
         return best;
     };
 
     if (entries.size() >= kBackupLimit) {
         auto oldest = pick(false);
-        if (oldest != entries.end() && sys::RemoveFile(BackupPath(oldest->name))) entries.erase(oldest);
+        if (oldest != entries.end() && sys::RemoveFile(BackupPath(oldest->name)))
+            entries.erase(oldest);
     }
 
     auto newest = pick(true);
     std::string last;
-    if (newest != entries.end()) last = sys::ReadFile(BackupPath(newest->name)).value_or(std::string());
+    if (newest != entries.end())
+        last = sys::ReadFile(BackupPath(newest->name)).value_or(std::string());
     auto current = sys::ReadFile(dbPath_);
     if (!current) return;
 

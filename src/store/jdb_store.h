@@ -29,9 +29,9 @@ std::string BackupFileName(const sys::LocalTime& time);
 
 class JdbStore {
 public:
-    static constexpr unsigned kBackupTimerId = 0x4A44;       ///< window timer id of the backups
-    static constexpr unsigned kBackupIntervalMs = 600000;    ///< ten minutes
-    static constexpr std::size_t kBackupLimit = 10;          ///< entries kept in bak/
+    static constexpr unsigned kBackupTimerId = 0x4A44;     ///< window timer id of the backups
+    static constexpr unsigned kBackupIntervalMs = 600000;  ///< ten minutes
+    static constexpr std::size_t kBackupLimit = 10;        ///< entries kept in bak/
 
     /// `dbPath` is the database file, `backupDir` its backup folder (with or without a trailing
     /// separator).
@@ -43,9 +43,10 @@ public:
 
     /// "JDB" "save": replaces the file atomically with `text` (GBK when every character fits,
     /// else UTF-8 with BOM). Returns false, leaving the file as it was, when `text` is not a JSON
-    /// object or array text (an absent argument arrives as "undefined") or the write fails. When the file on disk
-    /// is not JSON (damaged), it is first moved to bak/ as "JDB-damaged-yyyyMMdd_hhmmss.json"
-    /// (kept forever); when that move fails, nothing is written and the result is false.
+    /// object or array text (an absent argument arrives as "undefined") or the write fails. When
+    /// the file on disk is not JSON (damaged), it is first moved to bak/ as
+    /// "JDB-damaged-yyyyMMdd_hhmmss.json" (kept forever); when that move fails, nothing is written
+    /// and the result is false.
     bool Save(std::string_view text);
 
     /// One backup tick: prunes the oldest entry when bak/ holds ten or more backups, then copies

@@ -69,10 +69,18 @@ bool ParsePath(std::string_view path, std::vector<PathStep>& steps) {
     return true;
 }
 
-Json::object_t* AsObject(Json* node) { return node->get_ptr<Json::object_t*>(); }
-const Json::object_t* AsObject(const Json* node) { return node->get_ptr<const Json::object_t*>(); }
-Json::array_t* AsArray(Json* node) { return node->get_ptr<Json::array_t*>(); }
-const Json::array_t* AsArray(const Json* node) { return node->get_ptr<const Json::array_t*>(); }
+Json::object_t* AsObject(Json* node) {
+    return node->get_ptr<Json::object_t*>();
+}
+const Json::object_t* AsObject(const Json* node) {
+    return node->get_ptr<const Json::object_t*>();
+}
+Json::array_t* AsArray(Json* node) {
+    return node->get_ptr<Json::array_t*>();
+}
+const Json::array_t* AsArray(const Json* node) {
+    return node->get_ptr<const Json::array_t*>();
+}
 
 // Builds a tree from parser events, refusing containers nested deeper than `maxNesting`. Works
 // with an explicit stack, so no text can make it recurse.
@@ -90,7 +98,9 @@ public:
     bool boolean(bool value) { return Add(Json(value)) != nullptr; }
     bool number_integer(number_integer_t value) { return Add(Json(value)) != nullptr; }
     bool number_unsigned(number_unsigned_t value) { return Add(Json(value)) != nullptr; }
-    bool number_float(number_float_t value, const string_t& /*text*/) { return Add(Json(value)) != nullptr; }
+    bool number_float(number_float_t value, const string_t& /*text*/) {
+        return Add(Json(value)) != nullptr;
+    }
     bool string(string_t& value) { return Add(Json(std::move(value))) != nullptr; }
     bool binary(binary_t& /*value*/) { return false; }  // never produced by JSON text
     bool start_object(std::size_t /*size*/) { return Open(Json::object()); }
@@ -101,7 +111,8 @@ public:
     }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
-    bool parse_error(std::size_t position, const std::string& /*token*/, const nlohmann::detail::exception& /*error*/) {
+    bool parse_error(std::size_t position, const std::string& /*token*/,
+                     const nlohmann::detail::exception& /*error*/) {
         syntaxError_ = true;
         errorOffset_ = position;
         return false;
@@ -273,10 +284,16 @@ void WriteValue(const Json& value, bool pretty, bool escape, std::size_t depth, 
     switch (value.type()) {
         case Json::value_t::null: out += "null"; return;
         case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-        case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-        case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+        case Json::value_t::number_integer:
+            out += std::to_string(value.get<std::int64_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(value.get<std::uint64_t>());
+            return;
         case Json::value_t::number_float: out += value.dump(); return;
-        case Json::value_t::string: WriteString(*value.get_ptr<const std::string*>(), escape, out); return;
+        case Json::value_t::string:
+            WriteString(*value.get_ptr<const std::string*>(), escape, out);
+            return;
         case Json::value_t::array: {
             out += '[';
             bool first = true;
@@ -405,7 +422,8 @@ const Json* JsonDocument::Find(std::string_view path, std::vector<Step>* concret
 // Finds or creates the node at `path` (plus one appended element when `append` is set), making
 // room for `nesting` more container levels below it. Checks everything before changing anything,
 // so a failure (nullptr) leaves the document as it was.
-Json* JsonDocument::Make(std::string_view path, bool append, std::size_t nesting, std::vector<Step>* concrete) {
+Json* JsonDocument::Make(std::string_view path, bool append, std::size_t nesting,
+                         std::vector<Step>* concrete) {
     std::vector<PathStep> steps;
     if (!ParsePath(path, steps)) return nullptr;
     if (append) steps.push_back(PathStep{{}, -1, true});

@@ -10,9 +10,9 @@
 //                      backslashes are kept; empty segments ("a..b", ".a") are ignored
 // Reading never creates anything. Writing creates what is missing: a name step on a node that is
 // not an object turns it into an empty object (its old value is lost) and appends a null member; an
-// index step on a node that is not an array (and not an object holding that member) turns it into an
-// empty array; index -1, or the array's size, appends. Writing past the end of an array, or through
-// a non-empty object by an index it does not have, changes nothing and fails.
+// index step on a node that is not an array (and not an object holding that member) turns it into
+// an empty array; index -1, or the array's size, appends. Writing past the end of an array, or
+// through a non-empty object by an index it does not have, changes nothing and fails.
 //
 // Nesting is limited to kMaxDepth levels: deeper texts do not parse, and writes that would nest
 // deeper fail, so no text or path can exhaust the stack.
@@ -30,7 +30,7 @@ namespace tovo::store {
 
 /// Node type codes, as the type query returns them.
 enum class JsonType : int {
-    None = -1,    ///< no node at the path
+    None = -1,  ///< no node at the path
     Null = 0,
     Float = 1,    ///< a number that is not an integer
     Integer = 2,  ///< an integer number
@@ -43,10 +43,10 @@ enum class JsonType : int {
 /// Why a parse failed.
 enum class JsonParseError {
     None,
-    Syntax,   ///< not a JSON text (or bytes that are not UTF-8 inside a string)
-    TooDeep,  ///< nested deeper than JsonDocument::kMaxDepth
-    TooLarge, ///< longer than 64 MiB
-    Detached, ///< the handle's node no longer exists in its document
+    Syntax,    ///< not a JSON text (or bytes that are not UTF-8 inside a string)
+    TooDeep,   ///< nested deeper than JsonDocument::kMaxDepth
+    TooLarge,  ///< longer than 64 MiB
+    Detached,  ///< the handle's node no longer exists in its document
 };
 
 /// Result of a parse: converts to true on success.
@@ -83,10 +83,11 @@ public:
     /// The node at `path` as JSON text: compact, members in insertion order. `pretty` puts a CR LF
     /// after "{" and after each member and indents members by depth (arrays stay on one line).
     /// `escape` (the default) writes \b \t \n \f \r \" \\ as such, other control characters as
-    /// \u00XX and every other character as itself, with bytes that are not UTF-8 replaced by U+FFFD;
-    /// without it strings are written exactly as held (not valid JSON when they hold quotes or
-    /// control characters). Returns "" when there is no node.
-    std::string Serialize(std::string_view path = {}, bool pretty = false, bool escape = true) const;
+    /// \u00XX and every other character as itself, with bytes that are not UTF-8 replaced by
+    /// U+FFFD; without it strings are written exactly as held (not valid JSON when they hold quotes
+    /// or control characters). Returns "" when there is no node.
+    std::string Serialize(std::string_view path = {}, bool pretty = false,
+                          bool escape = true) const;
 
     /// Type code of the node at `path`; JsonType::None when there is none.
     JsonType Type(std::string_view path = {}) const;

@@ -15,7 +15,8 @@ shell::Config ReadConfig(const shell::ConfigFile& file, const shell::AppState& a
     shell::Config cfg;
     const shell::ConfigSnapshot snap = file.Snapshot();
     for (const shell::ConfigKey& key : shell::ConfigKeys()) {
-        std::string_view def = key.name == "winName" ? std::string_view(app.productName) : key.defaultText;
+        std::string_view def =
+            key.name == "winName" ? std::string_view(app.productName) : key.defaultText;
         std::string text = snap.Read(key.name, def);
         switch (key.type) {
             case shell::ConfigKeyType::Bool: cfg.*key.intField = shell::ConfigBool(text); break;

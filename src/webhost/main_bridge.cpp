@@ -17,7 +17,9 @@
 namespace tovo::webhost {
 namespace {
 
-bool IsAbsent(std::string_view arg) { return arg.empty() || arg == "null" || arg == "undefined"; }
+bool IsAbsent(std::string_view arg) {
+    return arg.empty() || arg == "null" || arg == "undefined";
+}
 
 std::string ArgumentText(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
@@ -31,7 +33,8 @@ std::string ToJson(const BridgeReply& reply) {
     switch (reply.kind) {
         case BridgeReply::Kind::Bool: return reply.boolean ? "true" : "false";
         case BridgeReply::Kind::Text:
-            return nlohmann::json(reply.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            return nlohmann::json(reply.text)
+                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         case BridgeReply::Kind::None: break;
     }
     return "null";
@@ -94,14 +97,16 @@ std::string MainBridge::Today() const {
 
 BridgeReply MainBridge::LoadCfg(std::string_view action) {
     if (action == "getVersion") {
-        return BridgeReply::Text(s_.app != nullptr && !s_.app->version.empty() ? s_.app->version
-                                                                              : std::string(TOVO_VERSION));
+        return BridgeReply::Text(s_.app != nullptr && !s_.app->version.empty()
+                                     ? s_.app->version
+                                     : std::string(TOVO_VERSION));
     }
     if (s_.config == nullptr) return BridgeReply::Nothing();
     const shell::Config& cfg = *s_.config;
     if (action == "newVersionCheck") return BridgeReply::Bool(cfg.newVersionCheck == 1);
     if (action == "getJson") {
-        return BridgeReply::Text(BuildPageSettingsJson(cfg, s_.app != nullptr && s_.app->isAdmin != 0));
+        return BridgeReply::Text(
+            BuildPageSettingsJson(cfg, s_.app != nullptr && s_.app->isAdmin != 0));
     }
     if (action == "isAllowUpdates") {
         if (s_.configFile == nullptr) return BridgeReply::Nothing();
@@ -175,7 +180,8 @@ BridgeReply MainBridge::ListIcon(std::string_view action, std::string_view a, st
     if (action == "CREATE") {
         if (a == "desktopShortcuts") {
             if (s_.launch == nullptr) return BridgeReply::Nothing();
-            return BridgeReply::Bool(s_.launch->CreateDesktopShortcut(b, c, IsAbsent(d) ? std::string_view() : d));
+            return BridgeReply::Bool(
+                s_.launch->CreateDesktopShortcut(b, c, IsAbsent(d) ? std::string_view() : d));
         }
         if (a == "iconCache") {
             if (s_.icons == nullptr) return BridgeReply::Nothing();
@@ -233,8 +239,10 @@ BridgeReply MainBridge::HandleDebug(std::string_view first, std::string_view sec
     if (s_.config == nullptr || s_.config->debug != 1) return BridgeReply::Nothing();
     if (first != "debug") return BridgeReply::Bool(false);
     if (s_.developer != nullptr) {
-        if (second == "6001") s_.developer->ReloadPage();
-        else if (second == "6002") s_.developer->ShowDeveloperTools();
+        if (second == "6001")
+            s_.developer->ReloadPage();
+        else if (second == "6002")
+            s_.developer->ShowDeveloperTools();
     }
     return BridgeReply::Nothing();
 }

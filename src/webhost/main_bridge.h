@@ -58,8 +58,8 @@ std::optional<BridgeRequest> BridgeRequestFromJson(std::string_view json);
 /// What the bridge answers from. Every pointer may be null; the requests that need it then answer
 /// no value. All pointees must outlive the bridge.
 struct MainBridgeServices {
-    const shell::AppState* app = nullptr;        ///< version, isAdmin, data folder
-    const shell::Config* config = nullptr;       ///< the settings as last loaded
+    const shell::AppState* app = nullptr;           ///< version, isAdmin, data folder
+    const shell::Config* config = nullptr;          ///< the settings as last loaded
     const shell::ConfigFile* configFile = nullptr;  ///< cfg.ini, for `lastCheckUpdateTime`
     const shell::LanguageStore* language = nullptr;
     store::JdbStore* jdb = nullptr;
@@ -80,9 +80,9 @@ public:
 
     /// Answers one `sendMessage` call.
     BridgeReply Handle(const BridgeRequest& request);
-    BridgeReply Handle(std::string_view type, std::string_view action, std::string_view a = "undefined",
-                       std::string_view b = "undefined", std::string_view c = "undefined",
-                       std::string_view d = "undefined");
+    BridgeReply Handle(std::string_view type, std::string_view action,
+                       std::string_view a = "undefined", std::string_view b = "undefined",
+                       std::string_view c = "undefined", std::string_view d = "undefined");
 
     /// Answers the developer function `Debug(first, second, ...)`: "debug" with "6001" reloads the
     /// page, with "6002" opens the developer tools (no value); any other first argument answers

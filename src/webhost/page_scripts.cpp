@@ -5,15 +5,28 @@
 
 namespace tovo::webhost {
 
-std::string LoadCfgScript() { return "javascript:loadCfg();"; }
-std::string ModalExecuteScript() { return "javascript:modalExecute();"; }
-std::string PanelShownScript() { return "javascript:Fn.winEvent.show();"; }
-std::string PanelHiddenScript() { return "javascript:Fn.winEvent.hide();"; }
-std::string SaveCfgScript() { return "javascript:saveCfg();"; }
-std::string CacheKeyScript() { return "getCacheKey()"; }
+std::string LoadCfgScript() {
+    return "javascript:loadCfg();";
+}
+std::string ModalExecuteScript() {
+    return "javascript:modalExecute();";
+}
+std::string PanelShownScript() {
+    return "javascript:Fn.winEvent.show();";
+}
+std::string PanelHiddenScript() {
+    return "javascript:Fn.winEvent.hide();";
+}
+std::string SaveCfgScript() {
+    return "javascript:saveCfg();";
+}
+std::string CacheKeyScript() {
+    return "getCacheKey()";
+}
 
 std::string PanelKeyCaptureScript(std::string_view inputId, std::string_view hotKey) {
-    return "javascript:$('#" + EscapeScriptText(inputId) + "').val('" + EscapeScriptText(hotKey) + "');";
+    return "javascript:$('#" + EscapeScriptText(inputId) + "').val('" + EscapeScriptText(hotKey) +
+           "');";
 }
 
 std::string SettingsKeyCaptureScript(std::string_view hotKey) {

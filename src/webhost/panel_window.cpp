@@ -32,12 +32,9 @@ ScreenRect ToScreen(const platform::WindowRect& r) {
 
 platform::ScriptResult ToScript(const BridgeReply& reply) {
     switch (reply.kind) {
-        case BridgeReply::Kind::Bool:
-            return platform::ScriptResult::Bool(reply.boolean);
-        case BridgeReply::Kind::Text:
-            return platform::ScriptResult::Text(reply.text);
-        case BridgeReply::Kind::None:
-            break;
+        case BridgeReply::Kind::Bool: return platform::ScriptResult::Bool(reply.boolean);
+        case BridgeReply::Kind::Text: return platform::ScriptResult::Text(reply.text);
+        case BridgeReply::Kind::None: break;
     }
     return platform::ScriptResult::Undefined();
 }

@@ -68,7 +68,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 23> kBuiltin
     {"$altstartup", "ui/images/icons/startup.png"},
 }};
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string ToLower(std::string_view s) {
     std::string out(s);
@@ -121,7 +123,8 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
 }
 
 // A file name that stays inside its folder: no separator, no drive or stream colon, no control
-// character, and not made of dots and blanks only (".", "..", and "..." which Windows reads as "..").
+// character, and not made of dots and blanks only (".", "..", and "..." which Windows reads as
+// "..").
 bool IsPlainFileName(std::string_view name) {
     if (name.find_first_not_of(". ") == std::string_view::npos) return false;
     for (char c : name) {
@@ -190,18 +193,26 @@ std::optional<ResourceAnswer> Override(std::string_view name, const ResourceCont
     if (path.find("..") != std::string_view::npos || path.find('\\') != std::string_view::npos)
         return std::nullopt;
     std::string_view file;
-    if (name == "Index.html") file = "index.html";
-    else if (name.starts_with("ui/main.less")) file = "main.less";
-    else if (name.starts_with("ui/main.js")) file = "main.js";
-    else if (name == "set.html") file = "set.html";
-    else if (name.starts_with("ui/set.less")) file = "set.less";
-    else if (name.starts_with("ui/set.js")) file = "set.js";
-    else return std::nullopt;
+    if (name == "Index.html")
+        file = "index.html";
+    else if (name.starts_with("ui/main.less"))
+        file = "main.less";
+    else if (name.starts_with("ui/main.js"))
+        file = "main.js";
+    else if (name == "set.html")
+        file = "set.html";
+    else if (name.starts_with("ui/set.less"))
+        file = "set.less";
+    else if (name.starts_with("ui/set.js"))
+        file = "set.js";
+    else
+        return std::nullopt;
     return TextFile(InFolder(ctx.exeDir, {"ui", file}), file);
 }
 
 std::optional<ResourceAnswer> Theme(const ResourceContext& ctx) {
-    if (ctx.theme.empty() || StartsWithNoCase(ctx.theme, "default.")) return ResourceAnswer{"\r\n", "text/plain"};
+    if (ctx.theme.empty() || StartsWithNoCase(ctx.theme, "default."))
+        return ResourceAnswer{"\r\n", "text/plain"};
     if (!IsPlainFileName(ctx.theme)) return std::nullopt;
     return TextFile(InFolder(ctx.exeDir, {"skin", ctx.theme}), ".less");
 }
@@ -248,7 +259,8 @@ std::optional<ResourceAnswer> IconRoute(std::string_view rest, const ResourceCon
     const size_t first = text.find("||");
     if (first == std::string::npos) return std::nullopt;
     const size_t second = text.find("||", first + 2);
-    if (second == std::string::npos || text.find("||", second + 2) != std::string::npos) return std::nullopt;
+    if (second == std::string::npos || text.find("||", second + 2) != std::string::npos)
+        return std::nullopt;
     auto key = PercentDecode(std::string_view(text).substr(0, first));
     auto itemId = PercentDecode(std::string_view(text).substr(first + 2, second - first - 2));
     auto rawSpec = PercentDecode(std::string_view(text).substr(second + 2));
@@ -261,7 +273,8 @@ std::optional<ResourceAnswer> IconRoute(std::string_view rest, const ResourceCon
     const bool builtin = target.starts_with('$');
     const bool webLink = StartsWithNoCase(target, "URL:");
 
-    // Answers `bytes` (or the cache file when none are given), remembering them in the memory cache.
+    // Answers `bytes` (or the cache file when none are given), remembering them in the memory
+    // cache.
     const std::string cacheFile = InFolder(ctx.exeDir, {"cache", "icon", *itemId + ".png"});
     auto answerCached = [&](std::optional<std::string> bytes) {
         if (!bytes) bytes = sys::ReadFile(cacheFile).value_or(std::string());
@@ -323,10 +336,12 @@ std::string_view BuiltinTargetIcon(std::string_view target) {
 std::optional<ResourceAnswer> ServeResource(std::string_view url, const ResourceContext& ctx) {
     const std::string_view rest = WithoutFileScheme(url);
     // The file forms of images and icons come first: an icon's target path may itself hold "tova:".
-    if (StartsWithNoCase(rest, "images/") || StartsWithNoCase(rest, "cache/icon/")) return PathRoute(rest, ctx);
+    if (StartsWithNoCase(rest, "images/") || StartsWithNoCase(rest, "cache/icon/"))
+        return PathRoute(rest, ctx);
     if (const size_t marker = rest.find("tova:"); marker != std::string_view::npos) {
         std::string_view name = rest.substr(marker + 5);
-        // "tova:/images/..." and "tova:///cache/icon/..." address the same things as the file forms.
+        // "tova:/images/..." and "tova:///cache/icon/..." address the same things as the file
+        // forms.
         std::string_view trimmed = name;
         while (trimmed.starts_with('/')) trimmed.remove_prefix(1);
         if (trimmed.starts_with("tova:")) {  // a "tova:" form wrapped once more

@@ -25,9 +25,9 @@ struct ResourceAnswer {
 /// What the answers depend on. The pointers may be null: no path expansion, no icon extraction
 /// (a missing cache file then counts as a failed extraction), no memory cache.
 struct ResourceContext {
-    std::string exeDir;   ///< data folder (overrides "ui/", themes "skin/", icons "cache/icon/")
-    bool debug = false;   ///< the `debug` setting: serve the page overrides from exeDir + "ui/"
-    std::string theme;    ///< the `theme` setting: a file name in exeDir + "skin/"
+    std::string exeDir;  ///< data folder (overrides "ui/", themes "skin/", icons "cache/icon/")
+    bool debug = false;  ///< the `debug` setting: serve the page overrides from exeDir + "ui/"
+    std::string theme;   ///< the `theme` setting: a file name in exeDir + "skin/"
     bool memoryCache = false;  ///< the `MemoryCache` setting
     const PathService* paths = nullptr;
     IconService* icons = nullptr;

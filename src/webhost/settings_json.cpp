@@ -25,9 +25,15 @@ struct Member {
     std::string Config::*text = nullptr;
 };
 
-constexpr Member B(std::string_view name, int Config::*field) { return {name, Kind::Bool, field}; }
-constexpr Member I(std::string_view name, int Config::*field) { return {name, Kind::IntText, field}; }
-constexpr Member N(std::string_view name, int Config::*field) { return {name, Kind::Number, field}; }
+constexpr Member B(std::string_view name, int Config::*field) {
+    return {name, Kind::Bool, field};
+}
+constexpr Member I(std::string_view name, int Config::*field) {
+    return {name, Kind::IntText, field};
+}
+constexpr Member N(std::string_view name, int Config::*field) {
+    return {name, Kind::Number, field};
+}
 constexpr Member T(std::string_view name, std::string Config::*field) {
     return {name, Kind::Text, nullptr, field};
 }
@@ -105,7 +111,8 @@ static_assert(std::size(kMembers) == 66, "the settings document has 67 members w
 
 }  // namespace
 
-std::string BuildSettingsJson(const Config& config, std::string_view version, bool memoryCacheStored) {
+std::string BuildSettingsJson(const Config& config, std::string_view version,
+                              bool memoryCacheStored) {
     store::JsonDocument doc;
     doc.SetText("version", version);
     for (const auto& m : kMembers) {
@@ -141,6 +148,8 @@ std::string BuildThemeList(const std::vector<std::string>& fileNames) {
     return doc.Serialize();
 }
 
-std::string ListThemes(const std::string& skinDir) { return BuildThemeList(sys::ListFiles(skinDir)); }
+std::string ListThemes(const std::string& skinDir) {
+    return BuildThemeList(sys::ListFiles(skinDir));
+}
 
 }  // namespace tovo::webhost

@@ -56,7 +56,9 @@ public:
         return result;
     }
     void Open(std::string_view target) override { Record(JoinCall("Open", {target})); }
-    void OpenFileLocation(std::string_view target) override { Record(JoinCall("OpenFileLocation", {target})); }
+    void OpenFileLocation(std::string_view target) override {
+        Record(JoinCall("OpenFileLocation", {target}));
+    }
     bool CopyCompletePath(std::string_view target) override {
         Record(JoinCall("CopyCompletePath", {target}));
         return result;
@@ -102,7 +104,7 @@ private:
 /// `createResult` is true.
 class FakeIcons : public webhost::IconService {
 public:
-    std::string cacheDir;          ///< where CreateIconCache writes; nothing written when empty
+    std::string cacheDir;  ///< where CreateIconCache writes; nothing written when empty
     std::string image = "\x89PNG fake";
     bool createResult = true;
     std::vector<std::string> calls;
@@ -112,7 +114,9 @@ public:
         return image;
     }
     bool CreateIconCache(std::string_view itemId, std::string_view spec) override;
-    void DeleteIconCache(std::string_view itemId) override { calls.push_back(JoinCall("DeleteIconCache", {itemId})); }
+    void DeleteIconCache(std::string_view itemId) override {
+        calls.push_back(JoinCall("DeleteIconCache", {itemId}));
+    }
 };
 
 class FakeIconMemory : public webhost::IconMemoryCache {
@@ -123,7 +127,9 @@ public:
         if (it == entries.end()) return std::nullopt;
         return it->second;
     }
-    void Store(std::string_view key, std::string_view bytes) override { entries[std::string(key)] = bytes; }
+    void Store(std::string_view key, std::string_view bytes) override {
+        entries[std::string(key)] = bytes;
+    }
 };
 
 class FakeCustomIcons : public webhost::CustomIconService {

@@ -2,7 +2,9 @@
 
 namespace tovo::test {
 namespace {
-std::string Flag(bool b) { return b ? "1" : "0"; }
+std::string Flag(bool b) {
+    return b ? "1" : "0";
+}
 }  // namespace
 
 std::vector<std::string> FakeSettingsPort::CallsTo(const std::string& prefix) const {
@@ -20,7 +22,8 @@ int FakeSettingsPort::IndexOf(const std::string& prefix) const {
 
 std::string FakeSettingsPort::AutoStartShortcutPath(std::string_view name) {
     calls.push_back("AutoStartShortcutPath " + std::string(name));
-    return autoStartFolder.empty() ? std::string() : autoStartFolder + std::string(name) + ".desktop";
+    return autoStartFolder.empty() ? std::string()
+                                   : autoStartFolder + std::string(name) + ".desktop";
 }
 
 bool FakeSettingsPort::ShortcutExists(const std::string& path) {
@@ -41,8 +44,12 @@ bool FakeSettingsPort::RemoveAutoStartShortcut(const std::string& path) {
     return true;
 }
 
-void FakeSettingsPort::SetPanelTopmost(bool topmost) { calls.push_back("SetPanelTopmost " + Flag(topmost)); }
-void FakeSettingsPort::RaiseSettingsWindow() { calls.push_back("RaiseSettingsWindow"); }
+void FakeSettingsPort::SetPanelTopmost(bool topmost) {
+    calls.push_back("SetPanelTopmost " + Flag(topmost));
+}
+void FakeSettingsPort::RaiseSettingsWindow() {
+    calls.push_back("RaiseSettingsWindow");
+}
 void FakeSettingsPort::RegisterPanelHotKey(bool enabled, const std::string& hotKey) {
     calls.push_back("RegisterPanelHotKey " + Flag(enabled) + " " + hotKey);
 }
@@ -52,9 +59,15 @@ void FakeSettingsPort::UpdateTrayIcon(bool hidden, int colour) {
 void FakeSettingsPort::SetViewZoom(double factor) {
     calls.push_back("SetViewZoom " + std::to_string(static_cast<int>(factor * 100 + 0.5)));
 }
-void FakeSettingsPort::SetBorderResize(bool allowed) { calls.push_back("SetBorderResize " + Flag(allowed)); }
-void FakeSettingsPort::ReevaluateTrimming() { calls.push_back("ReevaluateTrimming"); }
-void FakeSettingsPort::StartMouseHook() { calls.push_back("StartMouseHook"); }
+void FakeSettingsPort::SetBorderResize(bool allowed) {
+    calls.push_back("SetBorderResize " + Flag(allowed));
+}
+void FakeSettingsPort::ReevaluateTrimming() {
+    calls.push_back("ReevaluateTrimming");
+}
+void FakeSettingsPort::StartMouseHook() {
+    calls.push_back("StartMouseHook");
+}
 bool FakeSettingsPort::SetCornerPoll(bool armed) {
     calls.push_back("SetCornerPoll " + Flag(armed));
     return !armed || cornerPollResult;
@@ -63,9 +76,15 @@ bool FakeSettingsPort::SetEdgeDocking(bool docked) {
     calls.push_back("SetEdgeDocking " + Flag(docked));
     return !docked || edgeDockingResult;
 }
-void FakeSettingsPort::KeepPanelOnScreen() { calls.push_back("KeepPanelOnScreen"); }
-void FakeSettingsPort::SetBackupTimer(bool armed) { calls.push_back("SetBackupTimer " + Flag(armed)); }
-void FakeSettingsPort::RunPanelScript(const std::string& script) { calls.push_back("RunPanelScript " + script); }
+void FakeSettingsPort::KeepPanelOnScreen() {
+    calls.push_back("KeepPanelOnScreen");
+}
+void FakeSettingsPort::SetBackupTimer(bool armed) {
+    calls.push_back("SetBackupTimer " + Flag(armed));
+}
+void FakeSettingsPort::RunPanelScript(const std::string& script) {
+    calls.push_back("RunPanelScript " + script);
+}
 void FakeSettingsPort::ShowNotice(const std::string& text, const std::string& caption) {
     calls.push_back("ShowNotice " + text + "|" + caption);
 }

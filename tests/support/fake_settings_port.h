@@ -56,9 +56,9 @@ public:
         unsigned intervalMs = 0;
         std::function<void()> onFire;
     };
-    bool armResult = true;               ///< injected result of Arm
-    std::map<unsigned, Timer> armed;     ///< timers currently armed
-    std::vector<std::string> calls;      ///< "Arm 60356 1", "Kill 60356"
+    bool armResult = true;            ///< injected result of Arm
+    std::map<unsigned, Timer> armed;  ///< timers currently armed
+    std::vector<std::string> calls;   ///< "Arm 60356 1", "Kill 60356"
 
     bool Arm(unsigned id, unsigned intervalMs, std::function<void()> onFire) override;
     void Kill(unsigned id) override;

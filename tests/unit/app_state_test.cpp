@@ -40,8 +40,8 @@ TEST(InstanceKey, IsUpperCaseHexWithoutLeadingZeros) {
         std::uint32_t code;
         std::string_view key;
     } cases[] = {
-        {0x00ABCDEF, "ABCDEF"}, {0x0008F6F6, "8F6F6"}, {0, "0"},     {0xF, "F"},
-        {0x10, "10"},           {0xFFFFFFFF, "FFFFFFFF"}, {0xEA54539C, "EA54539C"},
+        {0x00ABCDEF, "ABCDEF"},   {0x0008F6F6, "8F6F6"},    {0, "0"}, {0xF, "F"}, {0x10, "10"},
+        {0xFFFFFFFF, "FFFFFFFF"}, {0xEA54539C, "EA54539C"},
     };
     for (const auto& c : cases) EXPECT_EQ(shell::InstanceKeyFor(c.code), c.key) << c.code;
     // A folder whose CRC has leading zero nibbles gives a shorter key.

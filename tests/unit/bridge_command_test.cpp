@@ -20,7 +20,8 @@ protected:
         facts.languageCode = "zh-CN";
         app = shell::BuildAppState(facts, "");
     }
-    std::string Run(const std::vector<std::string>& args, const BridgeCommandServices& services = {}) {
+    std::string Run(const std::vector<std::string>& args,
+                    const BridgeCommandServices& services = {}) {
         std::string out;
         EXPECT_EQ(RunBridgeCommand(args, app, services, out), 0);
         return out;
@@ -48,9 +49,14 @@ TEST_F(BridgeCommandTest, AnswersRequestsAgainstTheDataFolder) {
 }
 
 TEST_F(BridgeCommandTest, RequestsThatNeedAWindowAnswerNull) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"button", "1002"}, {"resize", "move"}, {"menu", "text"}, {"button-menu", "exit"},
-             {"listIcon", "RUN", "null", "/bin/true"}, {"cmd", "keyCapture", "1", "x"}, {"nothing", "here"}})
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"button", "1002"},
+                                               {"resize", "move"},
+                                               {"menu", "text"},
+                                               {"button-menu", "exit"},
+                                               {"listIcon", "RUN", "null", "/bin/true"},
+                                               {"cmd", "keyCapture", "1", "x"},
+                                               {"nothing", "here"}})
         EXPECT_EQ(Run(args), "null\n") << args[0] << " " << args[1];
 }
 

@@ -43,10 +43,14 @@ TEST(CommandLine, ParsesOurOptions) {
         {{"--version", "--help"}, CommandLine::Mode::Help, "", {}},
         {{"--bridge", "cmd", "getVersion"}, CommandLine::Mode::Bridge, "", {"cmd", "getVersion"}},
         {{"--data-dir", "/d", "--bridge", "cfg", "save", "HotKey", "Ctrl+A"},
-         CommandLine::Mode::Bridge, "/d", {"cfg", "save", "HotKey", "Ctrl+A"}},
+         CommandLine::Mode::Bridge,
+         "/d",
+         {"cfg", "save", "HotKey", "Ctrl+A"}},
         // Everything after --bridge is its arguments, options included.
         {{"--bridge", "a", "b", "--help", "--data-dir", "x", "y"},
-         CommandLine::Mode::Bridge, "", {"a", "b", "--help", "--data-dir", "x", "y"}},
+         CommandLine::Mode::Bridge,
+         "",
+         {"a", "b", "--help", "--data-dir", "x", "y"}},
     };
     for (const auto& c : cases) {
         auto cl = shell::ParseCommandLine(c.args);

@@ -23,8 +23,12 @@ using shell::Config;
 using shell::ConfigFile;
 using shell::ConfigKeyType;
 
-std::string Bytes(const std::string& path) { return sys::ReadFile(path).value_or("<missing>"); }
-std::string Gbk(std::string_view utf8) { return sys::Utf8ToGbk(utf8).value(); }
+std::string Bytes(const std::string& path) {
+    return sys::ReadFile(path).value_or("<missing>");
+}
+std::string Gbk(std::string_view utf8) {
+    return sys::Utf8ToGbk(utf8).value();
+}
 std::string Repeat(std::string_view s, size_t n) {
     std::string out;
     for (size_t i = 0; i < n; ++i) out.append(s);
@@ -83,8 +87,13 @@ TEST_F(ConfigFileTest, ReadsStopAt32767Characters) {
 
 TEST_F(ConfigFileTest, ValuesRoundTrip) {
     const std::string values[] = {
-        "plain", "two\nlines\n", "null", "", " 1", "1 ", "\"quoted\"", "'q'", "a=b", "x\r\ny",
-        "中文 繁體", "emoji 😀 beyond GBK", "tab\tinside", std::string(5000, 'v'),
+        "plain",       "two\nlines\n",
+        "null",        "",
+        " 1",          "1 ",
+        "\"quoted\"",  "'q'",
+        "a=b",         "x\r\ny",
+        "中文 繁體",   "emoji 😀 beyond GBK",
+        "tab\tinside", std::string(5000, 'v'),
     };
     for (const auto& v : values) {
         ASSERT_TRUE(file.Write("winName", v)) << v;
@@ -108,13 +117,16 @@ TEST_F(ConfigFileTest, RefusedKeysWriteNothing) {
 
 TEST_F(ConfigFileTest, WriteKeepsEveryOtherLineAndReplacesTheFileWhole) {
     const std::string before = Gbk(
-        "; 注释\r\n[other]\r\nHotKey=保留\r\nzzz\r\n[cfg]\r\nunknownKey=未知\r\nHotKey=Alt+Space\r\n"
+        "; "
+        "注释\r\n[other]\r\nHotKey=保留\r\nzzz\r\n[cfg]\r\nunknownKey=未知\r\nHotKey=Alt+Space\r\n"
         "winTop=1\r\n");
     Store(before);
     ASSERT_TRUE(file.Write("hotkey", "Ctrl+Space"));
-    EXPECT_EQ(Bytes(path), Gbk("; 注释\r\n[other]\r\nHotKey=保留\r\nzzz\r\n[cfg]\r\nunknownKey=未知\r\n"
-                               "HotKey=Ctrl+Space\r\nwinTop=1\r\n"));
-    EXPECT_EQ(sys::ListFiles(dir.path()), std::vector<std::string>{"cfg.ini"});  // no temporary left
+    EXPECT_EQ(Bytes(path),
+              Gbk("; 注释\r\n[other]\r\nHotKey=保留\r\nzzz\r\n[cfg]\r\nunknownKey=未知\r\n"
+                  "HotKey=Ctrl+Space\r\nwinTop=1\r\n"));
+    EXPECT_EQ(sys::ListFiles(dir.path()),
+              std::vector<std::string>{"cfg.ini"});  // no temporary left
 
     // A character outside GBK turns the whole file into UTF-8 with a BOM; nothing is lost.
     ASSERT_TRUE(file.Write("winName", "Tovo 😀"));
@@ -161,9 +173,19 @@ TEST(ConfigText, ConvertsLikeTheStoredTypes) {
         std::string_view text;
         int value;
     } ints[] = {
-        {"42", 42},   {"  -3xyz", -3}, {"+7", 7},     {"\t 12 34", 12}, {"abc", 0},
-        {"", 0},      {"-", 0},        {"+-1", 0},    {"0x10", 0},      {"99999999999", INT_MAX},
-        {"-99999999999", INT_MIN},     {"2147483647", INT_MAX},         {"-2147483648", INT_MIN},
+        {"42", 42},
+        {"  -3xyz", -3},
+        {"+7", 7},
+        {"\t 12 34", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"+-1", 0},
+        {"0x10", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
     };
     for (const auto& c : ints) EXPECT_EQ(shell::ConfigInt(c.text), c.value) << c.text;
     const std::string_view trueTexts[] = {"1"};
@@ -215,11 +237,13 @@ TEST_F(ConfigStoreTest, MissingFileLoadsEveryDefault) {
 }
 
 TEST_F(ConfigStoreTest, StoredTextsConvertByType) {
-    Store("[cfg]\n"
-          "autoStart=true\n debug=\" 1\"\nnewVersionCheck=1\nlayoutType=  -3xyz\nlistType=abc\n"
-          "winOpacity=+42\nlayoutLeftWidth=99999999999\ntabHoverDelay=-7\nedgeShowDelay=900\n"
-          "mouseNotifyIconShowDelay=-5\nzoomLevel=50\nwinName=\nsoList=g|Google|true|g|https://g/?q=%s#br#b|Bing|false|b|https://b/?q=%s\n"
-          "HotKey=Ctrl+Shift+K\nHotKeyEnable=0\nMemoryCache=1\n");
+    Store(
+        "[cfg]\n"
+        "autoStart=true\n debug=\" 1\"\nnewVersionCheck=1\nlayoutType=  -3xyz\nlistType=abc\n"
+        "winOpacity=+42\nlayoutLeftWidth=99999999999\ntabHoverDelay=-7\nedgeShowDelay=900\n"
+        "mouseNotifyIconShowDelay=-5\nzoomLevel=50\nwinName=\nsoList=g|Google|true|g|https://g/"
+        "?q=%s#br#b|Bing|false|b|https://b/?q=%s\n"
+        "HotKey=Ctrl+Shift+K\nHotKeyEnable=0\nMemoryCache=1\n");
     const Config& cfg = Load();
     EXPECT_EQ(cfg.autoStart, 0);
     EXPECT_EQ(cfg.debug, 0);
@@ -237,7 +261,8 @@ TEST_F(ConfigStoreTest, StoredTextsConvertByType) {
     EXPECT_EQ(cfg.HotKey, "Ctrl+Shift+K");
     EXPECT_EQ(cfg.HotKeyEnable, 0);
     EXPECT_EQ(cfg.MemoryCache, 0);  // read at start-up only
-    EXPECT_EQ(port.CallsTo("RegisterPanelHotKey"), std::vector<std::string>{"RegisterPanelHotKey 0 Ctrl+Shift+K"});
+    EXPECT_EQ(port.CallsTo("RegisterPanelHotKey"),
+              std::vector<std::string>{"RegisterPanelHotKey 0 Ctrl+Shift+K"});
 
     // The clamps are in memory only.
     EXPECT_EQ(store.file().Read("edgeShowDelay", ""), "900");
@@ -274,8 +299,9 @@ TEST_F(ConfigStoreTest, ReloadAlsoAppliesTheViewAndTellsThePage) {
     app.webReady = 1;
     app.settingsWindow = 2;
     port.existingFiles.insert("/autostart/Tovo_8F6F6.desktop");
-    Store("[cfg]\nwinTop=0\nNotifyIcon=2\nhideNotifyIcon=1\nzoomLevel=50\nlockPanelSize=1\n"
-          "mouseHotKeyEnable=1\nedgeHide=1\nautoBack=1\n");
+    Store(
+        "[cfg]\nwinTop=0\nNotifyIcon=2\nhideNotifyIcon=1\nzoomLevel=50\nlockPanelSize=1\n"
+        "mouseHotKeyEnable=1\nedgeHide=1\nautoBack=1\n");
     const std::vector<std::string> expected = {
         "AutoStartShortcutPath Tovo_8F6F6",
         "ShortcutExists /autostart/Tovo_8F6F6.desktop",
@@ -318,7 +344,8 @@ TEST_F(ConfigStoreTest, PollTimersThatCannotBeCreatedAreReported) {
     EXPECT_EQ(port.CallsTo("ShowNotice").size(), 1u);  // disarming the corner poll cannot fail
     Store("[cfg]\ndeskCornerShow=1\n");
     Load();
-    EXPECT_EQ(port.CallsTo("ShowNotice"), std::vector<std::string>{"ShowNotice 定时器创建失败！| "});
+    EXPECT_EQ(port.CallsTo("ShowNotice"),
+              std::vector<std::string>{"ShowNotice 定时器创建失败！| "});
 }
 
 TEST_F(ConfigStoreTest, AutoStartShortcutIsCreatedWhenMissingAndRemovedWhenOff) {
@@ -331,11 +358,25 @@ TEST_F(ConfigStoreTest, AutoStartShortcutIsCreatedWhenMissingAndRemovedWhenOff) 
         std::string folder;
         std::vector<std::string> expected;  // calls naming the shortcut or a notice
     } cases[] = {
-        {"on, missing", "1", false, true, "/autostart/",
+        {"on, missing",
+         "1",
+         false,
+         true,
+         "/autostart/",
          {"ShortcutExists " + link, "CreateAutoStartShortcut " + link}},
-        {"on, present: never rewritten", "1", true, true, "/autostart/", {"ShortcutExists " + link}},
-        {"on, creation fails", "1", false, false, "/autostart/",
-         {"ShortcutExists " + link, "CreateAutoStartShortcut " + link, "ShowNotice 开机启动，设置失败| "}},
+        {"on, present: never rewritten",
+         "1",
+         true,
+         true,
+         "/autostart/",
+         {"ShortcutExists " + link}},
+        {"on, creation fails",
+         "1",
+         false,
+         false,
+         "/autostart/",
+         {"ShortcutExists " + link, "CreateAutoStartShortcut " + link,
+          "ShowNotice 开机启动，设置失败| "}},
         {"on, no autostart folder", "1", false, true, "", {"ShowNotice 开机启动，设置失败| "}},
         {"off", "0", true, true, "/autostart/", {"RemoveAutoStartShortcut " + link}},
         {"\"true\" is off", "true", true, true, "/autostart/", {"RemoveAutoStartShortcut " + link}},
@@ -383,7 +424,8 @@ TEST_F(ReloadTest, ABurstOfSavesGivesOneReload) {
     app.webReady = 1;
     store.LoadAll();
     port.calls.clear();
-    const std::pair<const char*, const char*> saves[] = {{"winTop", "0"}, {"HotKey", "Ctrl+K"}, {"autoBack", "1"}};
+    const std::pair<const char*, const char*> saves[] = {
+        {"winTop", "0"}, {"HotKey", "Ctrl+K"}, {"autoBack", "1"}};
     for (auto [key, value] : saves) {
         EXPECT_TRUE(store.file().Write(key, value));
         EXPECT_TRUE(reload.Schedule());

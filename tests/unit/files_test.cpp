@@ -22,7 +22,8 @@ TEST(Files, FailuresAreReportedNotHidden) {
     test::TempDir dir;
     EXPECT_FALSE(ReadFile(dir.path() + "missing").has_value());
     EXPECT_FALSE(ReadFile(dir.path()).has_value());  // a folder is not a file
-    EXPECT_FALSE(WriteFileAtomic(dir.path() + "no" + PathSeparator() + "such" + PathSeparator() + "f", "x"));
+    EXPECT_FALSE(
+        WriteFileAtomic(dir.path() + "no" + PathSeparator() + "such" + PathSeparator() + "f", "x"));
     ASSERT_TRUE(MakeDirectories(dir.path() + "sub"));
     EXPECT_FALSE(WriteFileAtomic(dir.path() + "sub", "x"));  // would replace a folder
     EXPECT_TRUE(RemoveFile(dir.path() + "missing"));

@@ -28,15 +28,15 @@ TEST(HotKeyText, ParsesTexts) {
         {"Ctrl+5", kModCtrl, 0},  // main-block digits are named D0..D9
         {"Ctrl+\\", kModCtrl, 220},
         {"Shift+'", kModShift, 222},
-        {"Alt+Alt+A", kModAlt, 65},     // repeated prefix counts once
-        {"A+Alt+", kModAlt, 0},         // "a+" is left over, which names no key
-        {"Ctrl + A", 0, 0},             // spaces: nothing matches
-        {"Alt+", kModAlt, 0},           // empty key name
+        {"Alt+Alt+A", kModAlt, 65},  // repeated prefix counts once
+        {"A+Alt+", kModAlt, 0},      // "a+" is left over, which names no key
+        {"Ctrl + A", 0, 0},          // spaces: nothing matches
+        {"Alt+", kModAlt, 0},        // empty key name
         {"", 0, 0},
         {"Escape", 0, 0},
         {"Ctrl+Delete", kModCtrl, 0},
         {"F13", 0, 0},
-        {"Num*Num*", 0, 0},             // exactly one key name
+        {"Num*Num*", 0, 0},              // exactly one key name
         {"Ctrl+\xC3\x84", kModCtrl, 0},  // non-ASCII never matches a letter
     };
     for (const auto& c : cases) {
@@ -59,14 +59,15 @@ TEST(HotKeyText, FormatsKeyPresses) {
         {222, 0, "'"},
         {192, kModCtrl, "Ctrl+~"},
         {116, kModShift | kModAlt, "Shift+Alt+F5"},
-        {17, kModCtrl, ""},   // Ctrl on its own
-        {27, 0, ""},          // Escape
-        {46, kModCtrl, ""},   // Delete
-        {108, 0, ""},         // keypad separator
-        {124, 0, ""},         // F13
+        {17, kModCtrl, ""},  // Ctrl on its own
+        {27, 0, ""},         // Escape
+        {46, kModCtrl, ""},  // Delete
+        {108, 0, ""},        // keypad separator
+        {124, 0, ""},        // F13
         {0, kModAlt, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatHotKey(c.keyCode, c.modifiers), c.text) << c.keyCode;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatHotKey(c.keyCode, c.modifiers), c.text) << c.keyCode;
 }
 
 TEST(HotKeyText, EveryNamedKeyRoundTripsWithEveryModifierSet) {

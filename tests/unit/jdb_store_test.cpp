@@ -78,7 +78,8 @@ TEST_F(JdbStoreTest, LoadOfAMissingFileIsEmpty) {
 }
 
 TEST_F(JdbStoreTest, SaveAndLoadRoundTripInTheStorageEncoding) {
-    const std::string chinese = R"({"CI":1001,"DI":1000,"data":{"1000":{"name":"分组-1","item":{}}}})";
+    const std::string chinese =
+        R"({"CI":1001,"DI":1000,"data":{"1000":{"name":"分组-1","item":{}}}})";
     ASSERT_TRUE(store.Save(chinese));
     EXPECT_EQ(sys::ReadFile(db), sys::Utf8ToGbk(chinese));  // GBK when every character fits
     EXPECT_EQ(store.Load(), chinese);
@@ -96,8 +97,8 @@ TEST_F(JdbStoreTest, SaveAndLoadRoundTripInTheStorageEncoding) {
 TEST_F(JdbStoreTest, SaveRefusesTextsThatAreNoDocumentAndKeepsTheFile) {
     const std::string good = R"({"CI":1001})";
     ASSERT_TRUE(store.Save(good));
-    for (std::string_view bad : {"undefined", "null", "", "  ", "{\"CI\":", "42", "\"text\"",
-                                 "{\"a\":\"\xFF\"}"}) {
+    for (std::string_view bad :
+         {"undefined", "null", "", "  ", "{\"CI\":", "42", "\"text\"", "{\"a\":\"\xFF\"}"}) {
         EXPECT_FALSE(store.Save(bad)) << bad;
         EXPECT_EQ(store.Load(), good) << bad;
     }
@@ -108,7 +109,8 @@ TEST_F(JdbStoreTest, DamagedDatabaseIsSetAsideBeforeASave) {
     ASSERT_TRUE(sys::WriteFileAtomic(db, "{\"CI\":1001,\"data\":{\"1000\":"));  // cut short
     ASSERT_TRUE(store.Save(R"({"CI":1})"));
     EXPECT_EQ(store.Load(), R"({"CI":1})");
-    EXPECT_EQ(sys::ReadFile(bak + "JDB-damaged-20240301_080509.json"), "{\"CI\":1001,\"data\":{\"1000\":");
+    EXPECT_EQ(sys::ReadFile(bak + "JDB-damaged-20240301_080509.json"),
+              "{\"CI\":1001,\"data\":{\"1000\":");
 
     // A second damaged file in the same second gets a name of its own; a sound file is not moved.
     ASSERT_TRUE(sys::WriteFileAtomic(db, "garbage"));
@@ -118,13 +120,16 @@ TEST_F(JdbStoreTest, DamagedDatabaseIsSetAsideBeforeASave) {
     EXPECT_EQ(BackupNames().size(), 2u);
 
     // Damaged backups are not backups: never counted, pruned or compared.
-    for (int i = 0; i < 10; ++i) AddBackup("JDB-2023010" + std::to_string(i) + "_000000.json", 10 + i);
+    for (int i = 0; i < 10; ++i)
+        AddBackup("JDB-2023010" + std::to_string(i) + "_000000.json", 10 + i);
     ages["JDB-damaged-20240301_080509.json"] = 1;
     ages["JDB-damaged-20240301_080509-1.json"] = 2;
     Tick({2024, 3, 1, 9, 0, 0});
     auto names = BackupNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), "JDB-damaged-20240301_080509.json"), names.end());
-    EXPECT_NE(std::find(names.begin(), names.end(), "JDB-damaged-20240301_080509-1.json"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "JDB-damaged-20240301_080509.json"),
+              names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "JDB-damaged-20240301_080509-1.json"),
+              names.end());
     EXPECT_EQ(std::find(names.begin(), names.end(), "JDB-20230100_000000.json"), names.end());
 }
 
@@ -156,7 +161,8 @@ TEST_F(JdbStoreTest, TickCopiesTheDatabaseOnlyWhenItChanged) {
 
     ASSERT_TRUE(store.Save(R"({"v":2})"));
     Tick({2024, 3, 1, 8, 25, 9});
-    EXPECT_EQ(BackupNames(), (std::vector<std::string>{"JDB-20240301_080509.json", "JDB-20240301_082509.json"}));
+    EXPECT_EQ(BackupNames(),
+              (std::vector<std::string>{"JDB-20240301_080509.json", "JDB-20240301_082509.json"}));
     // The comparison is with the newest backup by age, not by name.
     ages["JDB-20240301_080509.json"] = 99999;
     Tick({2024, 3, 1, 8, 35, 9});
@@ -165,11 +171,12 @@ TEST_F(JdbStoreTest, TickCopiesTheDatabaseOnlyWhenItChanged) {
 
 TEST_F(JdbStoreTest, PruningDeletesOneOldestEntryPerTick) {
     ASSERT_TRUE(store.Save(R"({"v":1})"));
-    for (int i = 0; i < 10; ++i) AddBackup("JDB-2023010" + std::to_string(i) + "_000000.json", 100 + i);
-    AddBackup("notes.json", 50, "my notes");      // counts, and is the oldest
-    AddBackup(".old.json", 1);                    // counts, never chosen
-    AddBackup("readme.txt", 2);                   // not a backup
-    sys::MakeDirectories(bak + "folder.json");    // not a file
+    for (int i = 0; i < 10; ++i)
+        AddBackup("JDB-2023010" + std::to_string(i) + "_000000.json", 100 + i);
+    AddBackup("notes.json", 50, "my notes");    // counts, and is the oldest
+    AddBackup(".old.json", 1);                  // counts, never chosen
+    AddBackup("readme.txt", 2);                 // not a backup
+    sys::MakeDirectories(bak + "folder.json");  // not a file
 
     Tick({2024, 3, 1, 9, 0, 0});  // 12 entries: notes.json goes, a copy is made
     auto names = BackupNames();

@@ -52,7 +52,7 @@ TEST(JsonDocument, ReadsPaths) {
         {"..menu..refresh.", JsonType::String, "刷新"},  // empty segments ignored
         {"back\\\\slash", JsonType::String, "bs"},
         {"x\\[1\\]", JsonType::String, "br"},
-        {"c\\d", JsonType::String, "kept"},  // other backslashes stay in the name
+        {"c\\d", JsonType::String, "kept"},    // other backslashes stay in the name
         {"Menu.refresh", JsonType::None, ""},  // names are case-sensitive
         {"menu.missing", JsonType::None, ""},
         {"menu.refresh.deeper", JsonType::None, ""},
@@ -98,10 +98,10 @@ TEST(JsonDocument, WritesCreateWhatIsMissing) {
         {R"({"a":1})", "a\\.b", true, R"({"a":1,"a.b":"v"})"},
         {R"({"a":1})", "", true, R"("v")"},
         {R"(5)", "[0]", true, R"(["v"])"},
-        {R"({"a":[1,2]})", "a[5]", false, R"({"a":[1,2]})"},       // past the end
-        {R"({"k":1})", "[1]", false, R"({"k":1})"},                 // members are never wiped by an index
+        {R"({"a":[1,2]})", "a[5]", false, R"({"a":[1,2]})"},  // past the end
+        {R"({"k":1})", "[1]", false, R"({"k":1})"},           // members are never wiped by an index
         {R"({"k":1})", "[]", false, R"({"k":1})"},
-        {R"({"a":"x"})", "a.b[3]", false, R"({"a":"x"})"},          // fails before changing anything
+        {R"({"a":"x"})", "a.b[3]", false, R"({"a":"x"})"},  // fails before changing anything
         {R"({})", "a[", false, R"({})"},
     };
     for (const Case& c : cases) {
@@ -126,7 +126,8 @@ TEST(JsonDocument, BuildsTheHostsTexts) {
     EXPECT_TRUE(cfg.Clear("autoStart"));
     EXPECT_EQ(cfg.Type("autoStart"), JsonType::Null);
     EXPECT_TRUE(cfg.SetEmptyArray("list"));
-    EXPECT_EQ(cfg.Serialize(), R"({"version":"2","autoStart":null,"min":-2147483648,"max":2147483647,"list":[]})");
+    EXPECT_EQ(cfg.Serialize(),
+              R"({"version":"2","autoStart":null,"min":-2147483648,"max":2147483647,"list":[]})");
     EXPECT_TRUE(cfg.RemoveMember("", "min"));
     EXPECT_FALSE(cfg.RemoveMember("", "min"));
     EXPECT_FALSE(cfg.RemoveMember("version", "x"));
@@ -160,7 +161,10 @@ TEST(JsonDocument, SerialisesStringsAsValidJson) {
         {std::string("a\0b", 3), R"("a\u0000b")"},
         {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},  // raw control characters would be invalid JSON
         {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
-        {"a\xFF" "b\xE4\xB8", "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\""},  // bytes that are not UTF-8
+        {"a\xFF"
+         "b\xE4\xB8",
+         "\"a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD\xEF\xBF\xBD\""},  // bytes that are not UTF-8
     };
     for (const Case& c : cases) {
         JsonDocument doc;
@@ -190,8 +194,9 @@ TEST(JsonDocument, SerialisesPrettyAndByPath) {
 }
 
 TEST(JsonDocument, ParsesStandardTextAndFailsCleanly) {
-    const JsonDocument doc = Parsed("\xEF\xBB\xBF {\"s\":\"\\u4e2d\\t\\ud83d\\ude00\",\"n\":[1e2,-0,18446744073709551615],"
-                                    "\"d\":1,\"d\":2,\"t\":false} ");
+    const JsonDocument doc = Parsed(
+        "\xEF\xBB\xBF {\"s\":\"\\u4e2d\\t\\ud83d\\ude00\",\"n\":[1e2,-0,18446744073709551615],"
+        "\"d\":1,\"d\":2,\"t\":false} ");
     EXPECT_EQ(doc.Text("s"), "中\t\xF0\x9F\x98\x80");
     EXPECT_EQ(doc.Text("n[0]"), "100.0");
     EXPECT_EQ(doc.Type("n[0]"), JsonType::Float);
@@ -226,7 +231,8 @@ TEST(JsonDocument, ParsesStandardTextAndFailsCleanly) {
         const JsonParseResult result = kept.Parse(c.text);
         EXPECT_FALSE(result) << c.text.substr(0, 40);
         EXPECT_EQ(result.error, c.error) << c.text.substr(0, 40);
-        EXPECT_EQ(kept.Serialize(), R"({"keep":1})") << "a failed parse leaves the document as it was";
+        EXPECT_EQ(kept.Serialize(), R"({"keep":1})")
+            << "a failed parse leaves the document as it was";
     }
     EXPECT_EQ(JsonDocument().Parse("{\n\"a\":}").offset, 7u);
 }
@@ -263,8 +269,9 @@ TEST(JsonDocument, MergesObjectsMemberByMember) {
         bool ok;
         const char* after;
     } cases[] = {
-        {R"({"a":{"x":0,"y":0},"b":0})", "", R"({"a":{"x":1},"c":2})", true, R"({"a":{"x":1,"y":0},"b":0,"c":2})"},
-        {R"({"a":[1,2,3]})", "", R"({"a":[9]})", true, R"({"a":[9]})"},        // arrays are replaced
+        {R"({"a":{"x":0,"y":0},"b":0})", "", R"({"a":{"x":1},"c":2})", true,
+         R"({"a":{"x":1,"y":0},"b":0,"c":2})"},
+        {R"({"a":[1,2,3]})", "", R"({"a":[9]})", true, R"({"a":[9]})"},  // arrays are replaced
         {R"({"a":{"x":0}})", "", R"({"a":"s"})", true, R"({"a":"s"})"},
         {R"({"a":"s"})", "", R"({"a":{"x":1}})", true, R"({"a":{"x":1}})"},
         {R"({"a":1})", "", R"([1])", true, R"([1])"},

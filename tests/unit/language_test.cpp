@@ -30,11 +30,23 @@ TEST(Language, SystemCodeFromLocale) {
         const char* locale;
         const char* code;
     } cases[] = {
-        {"zh_CN.UTF-8", "zh-CN"}, {"zh_SG", "zh-CN"}, {"zh", "zh-CN"}, {"zh_Hans_CN", "zh-CN"},
-        {"zh_TW.UTF-8", "zh-TW"}, {"zh_HK", "zh-TW"}, {"zh_MO.UTF-8@x", "zh-TW"}, {"zh-TW", "zh-TW"},
-        {"zh_Hant_HK", "zh-TW"},  {"ZH_tw", "zh-TW"},
-        {"en_US.UTF-8", "en"},    {"en", "en"},       {"en_GB.UTF-8", "zh-CN"},
-        {"ja_JP.UTF-8", "zh-CN"}, {"C", "zh-CN"},     {"POSIX", "zh-CN"}, {"", "zh-CN"},
+        {"zh_CN.UTF-8", "zh-CN"},
+        {"zh_SG", "zh-CN"},
+        {"zh", "zh-CN"},
+        {"zh_Hans_CN", "zh-CN"},
+        {"zh_TW.UTF-8", "zh-TW"},
+        {"zh_HK", "zh-TW"},
+        {"zh_MO.UTF-8@x", "zh-TW"},
+        {"zh-TW", "zh-TW"},
+        {"zh_Hant_HK", "zh-TW"},
+        {"ZH_tw", "zh-TW"},
+        {"en_US.UTF-8", "en"},
+        {"en", "en"},
+        {"en_GB.UTF-8", "zh-CN"},
+        {"ja_JP.UTF-8", "zh-CN"},
+        {"C", "zh-CN"},
+        {"POSIX", "zh-CN"},
+        {"", "zh-CN"},
         {"zht", "zh-CN"},
     };
     for (const Case& c : cases) EXPECT_EQ(LanguageCodeFromLocale(c.locale), c.code) << c.locale;
@@ -83,7 +95,7 @@ TEST(Language, SelectsThePackFromSettingAndSystem) {
     } cases[] = {
         {0, "zh-CN", "退出", "计算器"},
         {0, "zh-TW", "結束", "小算盤"},  // e.g. a Hong Kong system, 0x0C04
-        {0, "en", "退出", "计算器"},      // any other system: the base texts alone
+        {0, "en", "退出", "计算器"},     // any other system: the base texts alone
         {1, "zh-TW", "退出", "计算器"},
         {2, "zh-CN", "結束", "小算盤"},
         {7, "zh-TW", "退出", "计算器"},  // an unknown setting: the base texts alone
@@ -118,9 +130,11 @@ TEST(Language, SelectsThePackFromSettingAndSystem) {
 
 TEST(Language, ChosenPackMergesOverTheBase) {
     LanguageStore store;
-    store.Build(R"({"exe":{"menu":{"a":"A","b":"B"},"tips":{"t":"T"}},"main":{"x":[1,2]},"set":{"s":"S"}})",
-                R"({"exe":{"menu":{"b":"b2","c":"c2"}},"main":{"x":[3]}})");
-    EXPECT_EQ(store.SectionJson(LanguageStore::Section::Exe), R"({"menu":{"a":"A","b":"b2","c":"c2"},"tips":{"t":"T"}})");
+    store.Build(
+        R"({"exe":{"menu":{"a":"A","b":"B"},"tips":{"t":"T"}},"main":{"x":[1,2]},"set":{"s":"S"}})",
+        R"({"exe":{"menu":{"b":"b2","c":"c2"}},"main":{"x":[3]}})");
+    EXPECT_EQ(store.SectionJson(LanguageStore::Section::Exe),
+              R"({"menu":{"a":"A","b":"b2","c":"c2"},"tips":{"t":"T"}})");
     EXPECT_EQ(store.SectionJson(LanguageStore::Section::Main), R"({"x":[3]})");
     EXPECT_EQ(store.SectionJson(LanguageStore::Section::Set), R"({"s":"S"})");
 
@@ -150,7 +164,8 @@ TEST(Language, CaptionsReplacePlaceholders) {
     EXPECT_EQ(store.Caption("menu"), "") << "an object is no caption";
 
     store.Build(R"({"exe":{"t":"{a}{b}-{a}-{c}{d}{e}{f} {x"}})", std::nullopt);
-    EXPECT_EQ(store.Caption("t", {{"a", "1"}, {"b", "{a}"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"f", "6"}}),
+    EXPECT_EQ(store.Caption(
+                  "t", {{"a", "1"}, {"b", "{a}"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"f", "6"}}),
               "1{a}-1-345{f} {x")
         << "every occurrence, no second pass, at most five values";
 }

@@ -17,12 +17,17 @@ namespace {
 
 using Calls = std::vector<std::string>;
 const BridgeReply kNone = BridgeReply::Nothing();
-BridgeReply True() { return BridgeReply::Bool(true); }
-BridgeReply False() { return BridgeReply::Bool(false); }
+BridgeReply True() {
+    return BridgeReply::Bool(true);
+}
+BridgeReply False() {
+    return BridgeReply::Bool(false);
+}
 
 class MainBridgeTest : public ::testing::Test {
 protected:
-    MainBridgeTest() : file(dir.path() + "cfg.ini"), jdb(dir.path() + "JDB.json", dir.path() + "bak") {
+    MainBridgeTest()
+        : file(dir.path() + "cfg.ini"), jdb(dir.path() + "JDB.json", dir.path() + "bak") {
         app.version = "1.2.2";
         app.productName = "Tovo";
         app.dataDir = dir.path();
@@ -83,31 +88,42 @@ TEST_F(MainBridgeTest, DispatchesEveryRequestToItsService) {
         Calls calls;
     };
     const std::vector<Case> cases = {
-        {{"listIcon", "RUN", "null", "%mp%/app", "-v", "/tmp"}, True(),
+        {{"listIcon", "RUN", "null", "%mp%/app", "-v", "/tmp"},
+         True(),
          {"HideAfterRun null", "Run null|/opt/tovo/app|-v|/tmp"}},
-        {{"listIcon", "RUN", "admin|noHide", "/bin/x"}, True(),
+        {{"listIcon", "RUN", "admin|noHide", "/bin/x"},
+         True(),
          {"HideAfterRun admin|noHide", "Run admin|noHide|/bin/x|undefined|undefined"}},
         {{"listIcon", "OPEN", "fileLocation", "%mp%/a"}, kNone, {"OpenFileLocation /opt/tovo/a"}},
         {{"listIcon", "OPEN", "other", "/a"}, kNone, {}},
         {{"listIcon", "COPY", "CompletePath", "%mp%/a"}, True(), {"CopyCompletePath /opt/tovo/a"}},
-        {{"listIcon", "CREATE", "desktopShortcuts", "URL:https://x.org", "X", "null"}, True(),
+        {{"listIcon", "CREATE", "desktopShortcuts", "URL:https://x.org", "X", "null"},
+         True(),
          {"CreateDesktopShortcut URL:https://x.org|X|"}},
-        {{"listIcon", "CREATE", "desktopShortcuts", "/a", "A", "-q"}, True(), {"CreateDesktopShortcut /a|A|-q"}},
-        {{"listIcon", "CREATE", "desktopShortcuts", "/a", "A"}, True(), {"CreateDesktopShortcut /a|A|"}},
-        {{"listIcon", "CREATE", "iconCache", "1001", "%mp%/a|%mp%/i.png"}, True(),
+        {{"listIcon", "CREATE", "desktopShortcuts", "/a", "A", "-q"},
+         True(),
+         {"CreateDesktopShortcut /a|A|-q"}},
+        {{"listIcon", "CREATE", "desktopShortcuts", "/a", "A"},
+         True(),
+         {"CreateDesktopShortcut /a|A|"}},
+        {{"listIcon", "CREATE", "iconCache", "1001", "%mp%/a|%mp%/i.png"},
+         True(),
          {"CreateIconCache 1001|/opt/tovo/a|/opt/tovo/i.png"}},
         {{"listIcon", "CREATE", "iconCache", "../../cfg", "/a"}, False(), {}},
         {{"listIcon", "CREATE", "iconCache", "undefined", "/a"}, False(), {}},
         {{"listIcon", "DEL", "iconCache", "1001"}, kNone, {"DeleteIconCache 1001"}},
         {{"listIcon", "DEL", "iconCache", "1001/../x"}, kNone, {}},
-        {{"listIcon", "editIcon", "1001", "%mp%/a"}, BridgeReply::Text("/icons/a.png"),
+        {{"listIcon", "editIcon", "1001", "%mp%/a"},
+         BridgeReply::Text("/icons/a.png"),
          {"ChooseItemIcon 1001|/opt/tovo/a"}},
-        {{"listIcon", "editIconView", "/a|/icons/b.ico,2"}, BridgeReply::Text("/icons/a.png"),
+        {{"listIcon", "editIconView", "/a|/icons/b.ico,2"},
+         BridgeReply::Text("/icons/a.png"),
          {"PickIconFromSpec /a|/icons/b.ico,2"}},
         {{"listIcon", "SOMETHING", "a", "b"}, kNone, {}},
         {{"cmd", "keyCapture", "1", "hotKeyInput"}, kNone, {"SetKeyCapture on|hotKeyInput"}},
         {{"cmd", "keyCapture", "0"}, kNone, {"SetKeyCapture off|undefined"}},
-        {{"cmd", "RegHotKeyItem", R"([{"key":"F9","cid":"1000","id":"1001"}])"}, kNone,
+        {{"cmd", "RegHotKeyItem", R"([{"key":"F9","cid":"1000","id":"1001"}])"},
+         kNone,
          {R"(RegisterItemHotkeys [{"key":"F9","cid":"1000","id":"1001"}])"}},
         {{"cmd", "enEnvironmentPath", "/opt/tovo/a"}, BridgeReply::Text("%mp%/a"), {}},
         {{"cmd", "deEnvironmentPath", "%mp%/a"}, BridgeReply::Text("/opt/tovo/a"), {}},
@@ -142,7 +158,8 @@ TEST_F(MainBridgeTest, DispatchesEveryRequestToItsService) {
     };
     for (const Case& c : cases) {
         log.clear();
-        for (Calls* calls : {&icons.calls, &customIcons.calls, &hotkeys.calls, &developer.calls}) calls->clear();
+        for (Calls* calls : {&icons.calls, &customIcons.calls, &hotkeys.calls, &developer.calls})
+            calls->clear();
         MainBridge bridge(All());
         BridgeRequest r;
         r.type = c.call[0];
@@ -157,12 +174,23 @@ TEST_F(MainBridgeTest, DispatchesEveryRequestToItsService) {
 TEST_F(MainBridgeTest, MissingServicesAnswerNoValueAndDoNothing) {
     MainBridge bridge(MainBridgeServices{});
     const std::vector<std::vector<std::string_view>> calls = {
-        {"LANG", "get"}, {"JDB", "load"}, {"JDB", "save", "{}"}, {"loadCfg", "getJson"},
-        {"loadCfg", "newVersionCheck"}, {"loadCfg", "isAllowUpdates"}, {"resize", "move"},
-        {"button", "1002"}, {"button-menu", "exit"}, {"menu", "text"},
-        {"listIcon", "RUN", "null", "/a"}, {"listIcon", "COPY", "CompletePath", "/a"},
-        {"listIcon", "CREATE", "iconCache", "1", "/a"}, {"listIcon", "CREATE", "desktopShortcuts", "/a"},
-        {"listIcon", "editIcon", "1"}, {"cmd", "enEnvironmentPath", "/a"}, {"cmd", "open", "/a"},
+        {"LANG", "get"},
+        {"JDB", "load"},
+        {"JDB", "save", "{}"},
+        {"loadCfg", "getJson"},
+        {"loadCfg", "newVersionCheck"},
+        {"loadCfg", "isAllowUpdates"},
+        {"resize", "move"},
+        {"button", "1002"},
+        {"button-menu", "exit"},
+        {"menu", "text"},
+        {"listIcon", "RUN", "null", "/a"},
+        {"listIcon", "COPY", "CompletePath", "/a"},
+        {"listIcon", "CREATE", "iconCache", "1", "/a"},
+        {"listIcon", "CREATE", "desktopShortcuts", "/a"},
+        {"listIcon", "editIcon", "1"},
+        {"cmd", "enEnvironmentPath", "/a"},
+        {"cmd", "open", "/a"},
     };
     for (const auto& c : calls) {
         BridgeRequest r{std::string(c[0]), std::string(c[1])};
@@ -268,8 +296,9 @@ TEST_F(MainBridgeTest, HostileArgumentsCrashNothing) {
     const std::string withNul("a\0b", 3);
     for (const std::string* arg : {&big, &invalid, &withNul}) {
         const std::vector<std::pair<std::string_view, std::string_view>> requests = {
-            {"JDB", "save"}, {"listIcon", "RUN"}, {"listIcon", "CREATE"}, {"cmd", "RegHotKeyItem"},
-            {"cmd", "deEnvironmentPath"}, {"LANG", "get"}, {"loadCfg", "getJson"}};
+            {"JDB", "save"},          {"listIcon", "RUN"},          {"listIcon", "CREATE"},
+            {"cmd", "RegHotKeyItem"}, {"cmd", "deEnvironmentPath"}, {"LANG", "get"},
+            {"loadCfg", "getJson"}};
         for (auto [type, action] : requests) {
             bridge.Handle(type, action, *arg, *arg, *arg, *arg);
             bridge.Handle(*arg, *arg, *arg);

@@ -15,17 +15,18 @@ using shell::Config;
 using Json = nlohmann::ordered_json;
 
 TEST(PageSettings, DefaultsGiveTheDocumentInItsFixedOrder) {
-    EXPECT_EQ(BuildPageSettingsJson(test::DefaultConfig(), false),
-              R"({"isAdmin":false,"getTitle":"Tovo","listType":0,"layoutType":1,"listTypeIcon":0,)"
-              R"("tipTool":true,"tipToolName":true,"tipToolPath":true,"tipToolParam":true,)"
-              R"("tipToolKey":true,"tipToolPriority":true,"tipToolRemark":true,)"
-              R"("disableDoubleClickRun":false,"mouseMiddleRunAll":false,"disableTabHover":true,)"
-              R"("mouseWheelTab":false,"winOpacity":100,"enableTabHoverDelay":false,"tabHoverDelay":50,)"
-              R"("rightDoublelclickHide":false,"layoutLeftWidth":100,"dblclickNewCategory":true,)"
-              R"("dblclickReName":true,"topGroupTip":true,"topBtnSearch":true,"topBtnMenu":true,)"
-              R"("topBtnMini":true,"topBtnClose":true,"fullScreenMode":true,"layouNameLine":0,)"
-              R"("searchPath":false,"searchRemark":false,"searchCondFirstLetter":true,)"
-              R"("searchCondPinyin":true,"soList":[]})");
+    EXPECT_EQ(
+        BuildPageSettingsJson(test::DefaultConfig(), false),
+        R"({"isAdmin":false,"getTitle":"Tovo","listType":0,"layoutType":1,"listTypeIcon":0,)"
+        R"("tipTool":true,"tipToolName":true,"tipToolPath":true,"tipToolParam":true,)"
+        R"("tipToolKey":true,"tipToolPriority":true,"tipToolRemark":true,)"
+        R"("disableDoubleClickRun":false,"mouseMiddleRunAll":false,"disableTabHover":true,)"
+        R"("mouseWheelTab":false,"winOpacity":100,"enableTabHoverDelay":false,"tabHoverDelay":50,)"
+        R"("rightDoublelclickHide":false,"layoutLeftWidth":100,"dblclickNewCategory":true,)"
+        R"("dblclickReName":true,"topGroupTip":true,"topBtnSearch":true,"topBtnMenu":true,)"
+        R"("topBtnMini":true,"topBtnClose":true,"fullScreenMode":true,"layouNameLine":0,)"
+        R"("searchPath":false,"searchRemark":false,"searchCondFirstLetter":true,)"
+        R"("searchCondPinyin":true,"soList":[]})");
 }
 
 TEST(PageSettings, EachSwitchDrivesItsOwnMember) {
@@ -133,7 +134,8 @@ TEST(PageSettings, SearchEngineLines) {
 
 TEST(PageSettings, SearchEnginesBecomeTheSoListArray) {
     Config config = test::DefaultConfig();
-    config.soList = "g|Go\"og\\le|TRUE|g.png|https://g/?q=%s\r\nbad|line\r\nb|B|false|b.png|http://b";
+    config.soList =
+        "g|Go\"og\\le|TRUE|g.png|https://g/?q=%s\r\nbad|line\r\nb|B|false|b.png|http://b";
     const Json doc = Json::parse(BuildPageSettingsJson(config, false));
     EXPECT_EQ(doc.back(), doc["soList"]);  // still the last member
     EXPECT_EQ(doc["soList"], Json::parse(R"([
@@ -151,8 +153,8 @@ TEST(PageSettings, UpdateGate) {
         {"20261213", "20261211", false},
         {"20261213", "20261210", true},
         {"20261213", "20250101", true},
-        {"20270101", "20261231", true},   // a year change counts as many days
-        {"20261201", "20261130", true},   // so does a month change
+        {"20270101", "20261231", true},  // a year change counts as many days
+        {"20261201", "20261130", true},  // so does a month change
         {"20261213", " 20261210\r", true},
         {"20261213", "20261220", false},  // a date in the future is not due
         // A stored value that is not a number counts as no earlier check.

@@ -10,7 +10,9 @@
 namespace tovo::webhost {
 namespace {
 
-std::string Embedded(std::string_view name) { return std::string(bundle::Find(name)); }
+std::string Embedded(std::string_view name) {
+    return std::string(bundle::Find(name));
+}
 
 class ResourceServerTest : public ::testing::Test {
 protected:
@@ -32,7 +34,8 @@ protected:
     }
     // An icon URL the way the page builds it: key || id || spec + "/".
     static std::string IconUrl(std::string_view key, std::string_view id, std::string_view spec) {
-        return "file:/cache/icon/" + std::string(key) + "||" + std::string(id) + "||" + std::string(spec) + "/";
+        return "file:/cache/icon/" + std::string(key) + "||" + std::string(id) + "||" +
+               std::string(spec) + "/";
     }
     std::optional<std::string> Body(std::string_view url) const {
         auto answer = ServeResource(url, ctx);
@@ -168,9 +171,9 @@ TEST_F(ResourceServerTest, ImagesComeFromTheImageTable) {
         {"file:/images/search/@bing.png", "ui/images/search/@bing.png"},
         {"file:/images/set/logo.png", "ui/images/set/logo.png"},
         {"tova:/images/search/cmd.png", "ui/images/search/cmd.png"},
-        {"file:/images/layout/LOGO.png", ""},       // file names are exact
-        {"file:/images/search/logo.png", ""},       // not in that folder
-        {"file:/images/icons/blank.png", ""},       // not a page image
+        {"file:/images/layout/LOGO.png", ""},  // file names are exact
+        {"file:/images/search/logo.png", ""},  // not in that folder
+        {"file:/images/icons/blank.png", ""},  // not a page image
         {"file:/images/layout/../../cfg.ini", ""},
         {"file:/images/", ""},
     };
@@ -223,7 +226,8 @@ TEST_F(ResourceServerTest, BuiltinAndWebLinkTargetsAnswerTheProgramsOwnIcons) {
     ASSERT_FALSE(webLink.empty());
     EXPECT_EQ(Body(IconUrl("k", "1002", "URL:|")), webLink);
     EXPECT_EQ(Body(IconUrl("k", "1002", "url:")), webLink);
-    // A web link with an icon of its own: made into the cache file, or the web-link icon when that fails.
+    // A web link with an icon of its own: made into the cache file, or the web-link icon when that
+    // fails.
     EXPECT_EQ(Body(IconUrl("k", "1002", "URL:|/icons/site.ico")), icons.image);
     EXPECT_EQ(icons.calls, std::vector<std::string>{"CreateIconCache 1002|URL:|/icons/site.ico"});
     icons.createResult = false;
@@ -256,7 +260,8 @@ TEST_F(ResourceServerTest, FileTargetsUseTheIconCache) {
     icons.calls.clear();
     const std::string withVariable = std::string("%mp%") + sys::PathSeparator() + "tool.sh";
     EXPECT_EQ(Body(IconUrl("k", "1002", withVariable)), icons.image);  // path variables expanded
-    EXPECT_EQ(icons.calls, std::vector<std::string>{"CreateIconCache 1002|" + Path("apps/tool.sh")});
+    EXPECT_EQ(icons.calls,
+              std::vector<std::string>{"CreateIconCache 1002|" + Path("apps/tool.sh")});
     Write("cache/icon/1002.png", "GIF89a cached");
     auto again = ServeResource(IconUrl("k", "1002", withVariable), ctx);
     ASSERT_TRUE(again);
@@ -267,13 +272,17 @@ TEST_F(ResourceServerTest, FileTargetsUseTheIconCache) {
     // Lazily loaded URLs write dots as "%46"; the page escapes "#" and " ".
     icons.calls.clear();
     std::string lazy = IconUrl("k", "1003", Path("apps/a%23b%20c.sh"));
-    for (size_t p = lazy.find('.'); p != std::string::npos; p = lazy.find('.', p)) lazy.replace(p, 1, "%46");
+    for (size_t p = lazy.find('.'); p != std::string::npos; p = lazy.find('.', p))
+        lazy.replace(p, 1, "%46");
     EXPECT_EQ(Body(lazy), icons.image);
-    EXPECT_EQ(icons.calls, std::vector<std::string>{"CreateIconCache 1003|" + Path("apps/a#b c.sh")});
+    EXPECT_EQ(icons.calls,
+              std::vector<std::string>{"CreateIconCache 1003|" + Path("apps/a#b c.sh")});
     // The same request as an engine may normalise it: "file:///" and escaped vertical bars.
     icons.calls.clear();
-    EXPECT_EQ(Body("file:///cache/icon/k%7C%7C1007%7C%7C" + Path("apps/tool.sh") + "/"), icons.image);
-    EXPECT_EQ(icons.calls, std::vector<std::string>{"CreateIconCache 1007|" + Path("apps/tool.sh")});
+    EXPECT_EQ(Body("file:///cache/icon/k%7C%7C1007%7C%7C" + Path("apps/tool.sh") + "/"),
+              icons.image);
+    EXPECT_EQ(icons.calls,
+              std::vector<std::string>{"CreateIconCache 1007|" + Path("apps/tool.sh")});
 
     // Failed extraction declines; so does a missing icon service.
     icons.createResult = false;

@@ -20,10 +20,14 @@ TEST(ScriptText, EscapesTheByteTable) {
         {"Ctrl+\\", "Ctrl+\\\\"},
         {"\\'", "\\\\\\'"},  // a backslash before a quote must not end up escaping it
         // Multi-byte characters pass through byte for byte ("中文", "ä", an emoji).
-        {"\xE4\xB8\xAD\xE6\x96\x87 \xC3\xA4 \xF0\x9F\x98\x80", "\xE4\xB8\xAD\xE6\x96\x87 \xC3\xA4 \xF0\x9F\x98\x80"},
+        {"\xE4\xB8\xAD\xE6\x96\x87 \xC3\xA4 \xF0\x9F\x98\x80",
+         "\xE4\xB8\xAD\xE6\x96\x87 \xC3\xA4 \xF0\x9F\x98\x80"},
         // Line and paragraph separators would end the literal in older engines.
-        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
-        {"\xE2\x80\xA6 \xE2\x80", "\xE2\x80\xA6 \xE2\x80"},  // "…" and a cut-off sequence: unchanged
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "a\\u2028b\\u2029"},
+        {"\xE2\x80\xA6 \xE2\x80",
+         "\xE2\x80\xA6 \xE2\x80"},  // "…" and a cut-off sequence: unchanged
         {"\v", "\v"},
     };
     for (const auto& c : cases) EXPECT_EQ(EscapeScriptText(c.text), c.escaped) << c.text;

@@ -43,26 +43,61 @@ TEST(SettingsJson, DefaultsGiveTheDocumentInItsFixedOrder) {
 }
 
 // Every member is named after the cfg.ini key (the record's field) whose value it carries.
-#define FIELD(name) {#name, &Config::name}
+#define FIELD(name) \
+    { #name, &Config::name }
 
 TEST(SettingsJson, EachSwitchDrivesTheMemberOfItsName) {
     struct Case {
         const char* member;
         int Config::*field;
     } cases[] = {
-        FIELD(autoStart), FIELD(hidePanelStart), FIELD(winTop), FIELD(hideNotifyIcon),
-        FIELD(newVersionCheck), FIELD(enableActiveMemoryManagement), FIELD(fullScreenMode),
-        FIELD(autoBack), FIELD(priorityRelativePath), FIELD(ThreadRun), FIELD(HotKeyEnable),
-        FIELD(mouseMiddleTogglePanel), FIELD(notExitClose), FIELD(hidePanelKillFocus),
-        FIELD(hidePanelMouseOut), FIELD(rightDoublelclickHide), FIELD(hidePanelRun), FIELD(edgeHide),
-        FIELD(winFollowMouse), FIELD(disableDoubleClick), FIELD(mouseMiddleRunAll),
-        FIELD(mouseWheelTab), FIELD(disableTabHover), FIELD(dblclickNewCategory),
-        FIELD(dblclickReName), FIELD(dblclickShowTask), FIELD(mouseNotifyIconShow),
-        FIELD(mouseMiddleDesktopShow), FIELD(deskCornerShow), FIELD(mouseHotKeyEnable),
-        FIELD(tipTool), FIELD(tipToolName), FIELD(tipToolPath), FIELD(tipToolParam), FIELD(tipToolKey),
-        FIELD(tipToolPriority), FIELD(tipToolRemark), FIELD(lockPanelPosition), FIELD(lockPanelSize),
-        FIELD(topGroupTip), FIELD(topBtnSearch), FIELD(topBtnMenu), FIELD(topBtnMini),
-        FIELD(topBtnClose), FIELD(searchPath), FIELD(searchRemark), FIELD(searchCondFirstLetter),
+        FIELD(autoStart),
+        FIELD(hidePanelStart),
+        FIELD(winTop),
+        FIELD(hideNotifyIcon),
+        FIELD(newVersionCheck),
+        FIELD(enableActiveMemoryManagement),
+        FIELD(fullScreenMode),
+        FIELD(autoBack),
+        FIELD(priorityRelativePath),
+        FIELD(ThreadRun),
+        FIELD(HotKeyEnable),
+        FIELD(mouseMiddleTogglePanel),
+        FIELD(notExitClose),
+        FIELD(hidePanelKillFocus),
+        FIELD(hidePanelMouseOut),
+        FIELD(rightDoublelclickHide),
+        FIELD(hidePanelRun),
+        FIELD(edgeHide),
+        FIELD(winFollowMouse),
+        FIELD(disableDoubleClick),
+        FIELD(mouseMiddleRunAll),
+        FIELD(mouseWheelTab),
+        FIELD(disableTabHover),
+        FIELD(dblclickNewCategory),
+        FIELD(dblclickReName),
+        FIELD(dblclickShowTask),
+        FIELD(mouseNotifyIconShow),
+        FIELD(mouseMiddleDesktopShow),
+        FIELD(deskCornerShow),
+        FIELD(mouseHotKeyEnable),
+        FIELD(tipTool),
+        FIELD(tipToolName),
+        FIELD(tipToolPath),
+        FIELD(tipToolParam),
+        FIELD(tipToolKey),
+        FIELD(tipToolPriority),
+        FIELD(tipToolRemark),
+        FIELD(lockPanelPosition),
+        FIELD(lockPanelSize),
+        FIELD(topGroupTip),
+        FIELD(topBtnSearch),
+        FIELD(topBtnMenu),
+        FIELD(topBtnMini),
+        FIELD(topBtnClose),
+        FIELD(searchPath),
+        FIELD(searchRemark),
+        FIELD(searchCondFirstLetter),
         FIELD(searchCondPinyin),
     };
     const Json base = Json::parse(BuildSettingsJson(Config{}, "1", false));
@@ -84,11 +119,21 @@ TEST(SettingsJson, NumbersAndTexts) {
     struct Case {
         const char* member;
         int Config::*field;
-    } asText[] = {
-        FIELD(language), FIELD(NotifyIcon), FIELD(edgeShowDelay), FIELD(tabHoverDelay),
-        FIELD(mouseNotifyIconShowDelay), FIELD(zoomLevel), FIELD(layoutType), FIELD(listType),
-        FIELD(listTypeIcon), FIELD(layoutLeftWidth), FIELD(winOpacity),
-    }, asNumber[] = {FIELD(mouseHotKey), FIELD(layouNameLine)};
+    } asText[] =
+        {
+            FIELD(language),
+            FIELD(NotifyIcon),
+            FIELD(edgeShowDelay),
+            FIELD(tabHoverDelay),
+            FIELD(mouseNotifyIconShowDelay),
+            FIELD(zoomLevel),
+            FIELD(layoutType),
+            FIELD(listType),
+            FIELD(listTypeIcon),
+            FIELD(layoutLeftWidth),
+            FIELD(winOpacity),
+        },
+      asNumber[] = {FIELD(mouseHotKey), FIELD(layouNameLine)};
     Config config;
     int value = -3;  // distinct values, negatives included, so a crossed field shows
     for (const auto& c : asText) config.*c.field = value++;
@@ -121,7 +166,8 @@ TEST(SettingsJson, ThemeListKeepsLessFilesInListingOrder) {
     } cases[] = {
         {{}, "[]"},
         {{"readme.txt", "c.less.bak"}, "[]"},
-        {{"b.less", "a.LESS", "c.less.bak", "d.Less", "less", "x.css"}, R"(["b.less","a.LESS","d.Less"])"},
+        {{"b.less", "a.LESS", "c.less.bak", "d.Less", "less", "x.css"},
+         R"(["b.less","a.LESS","d.Less"])"},
         {{".less", "\xE6\x9A\x97.less"}, "[\".less\",\"\xE6\x9A\x97.less\"]"},
         {{"it's \"mine\".less"}, R"(["it's \"mine\".less"])"},
     };

@@ -25,7 +25,10 @@ TEST(StoredText, DecodesEachStoredForm) {
         {std::string(kUtf8Chinese), std::string(kUtf8Chinese)},
         {"\xEF\xBB\xBF" + std::string(kUtf8Chinese), std::string(kUtf8Chinese)},
         // Neither UTF-8 nor GBK: invalid bytes become U+FFFD instead of vanishing the whole text.
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeStoredText(c.bytes), c.text) << c.bytes;
 }
@@ -56,10 +59,12 @@ TEST(StoredText, Utf8Validation) {
         std::string bytes;
         bool valid;
     } cases[] = {
-        {"", true},          {"\xE4\xB8\xAD", true},    {"\xC0\x80", false},  // overlong NUL
-        {"\xED\xA0\x80", false},                                             // surrogate
-        {"\xF4\x90\x80\x80", false},                                         // past U+10FFFF
-        {"\xE4\xB8", false},                                                 // truncated
+        {"", true},
+        {"\xE4\xB8\xAD", true},
+        {"\xC0\x80", false},          // overlong NUL
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xE4\xB8", false},          // truncated
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid);
 }

@@ -63,12 +63,9 @@ int CodeForGError(const GError* error) {
     if (!error) return 31;
     if (error->domain == G_IO_ERROR) {
         switch (error->code) {
-            case G_IO_ERROR_NOT_FOUND:
-                return 2;
-            case G_IO_ERROR_PERMISSION_DENIED:
-                return 5;
-            default:
-                return 31;
+            case G_IO_ERROR_NOT_FOUND: return 2;
+            case G_IO_ERROR_PERMISSION_DENIED: return 5;
+            default: return 31;
         }
     }
     if (error->domain == G_SPAWN_ERROR) return 27;  // the handler is registered but cannot start
@@ -93,20 +90,14 @@ LinuxLauncher::LinuxLauncher(LauncherOptions options) : options_(std::move(optio
 
 int LinuxLauncher::CodeForErrno(int error) {
     switch (error) {
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-            return 3;
+        case ENOENT: return 2;
+        case ENOTDIR: return 3;
         case EACCES:
-        case EPERM:
-            return 5;
+        case EPERM: return 5;
         case ENOMEM:
-        case E2BIG:
-            return 8;
-        case ENOEXEC:
-            return 31;
-        default:
-            return 2;
+        case E2BIG: return 8;
+        case ENOEXEC: return 31;
+        default: return 2;
     }
 }
 
@@ -285,12 +276,10 @@ LaunchOutcome LinuxLauncher::OpenShellFolder(platform::ShellFolder folder,
             if (!sys::DirectoryExists(path)) path = HomeFolder();
             return openPath(path);
         }
-        case ShellFolder::Computer:
-            return openUriOr("computer:///", "/");
+        case ShellFolder::Computer: return openUriOr("computer:///", "/");
         case ShellFolder::RecycleBin:
             return openUriOr("trash:///", std::string(g_get_user_data_dir()) + "/Trash/files");
-        case ShellFolder::Network:
-            return OpenDefault("network:///", true, show);
+        case ShellFolder::Network: return OpenDefault("network:///", true, show);
         case ShellFolder::ControlPanel:
             return firstProgram({{"gnome-control-center"},
                                  {"systemsettings"},
@@ -311,8 +300,7 @@ LaunchOutcome LinuxLauncher::OpenShellFolder(platform::ShellFolder folder,
             sys::MakeDirectories(path);
             return openPath(path);
         }
-        case ShellFolder::CommonStartup:
-            return openPath("/etc/xdg/autostart");
+        case ShellFolder::CommonStartup: return openPath("/etc/xdg/autostart");
     }
     return {31, 0};
 }

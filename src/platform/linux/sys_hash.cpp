@@ -14,7 +14,8 @@ std::string Md5Hex(std::string_view bytes) {
     constexpr std::size_t kPiece = 1u << 30;
     while (!bytes.empty()) {
         const std::size_t n = bytes.size() < kPiece ? bytes.size() : kPiece;
-        g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(n));
+        g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                          static_cast<gssize>(n));
         bytes.remove_prefix(n);
     }
     const gchar* hex = g_checksum_get_string(sum.get());

@@ -16,7 +16,8 @@ LocalTime LocalNow() {
 
 std::optional<std::int64_t> FileCreationTime(const std::string& path) {
     struct statx st {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &st) != 0) return std::nullopt;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &st) != 0)
+        return std::nullopt;
     if ((st.stx_mask & STATX_BTIME) != 0) return st.stx_btime.tv_sec;
     if ((st.stx_mask & STATX_MTIME) != 0) return st.stx_mtime.tv_sec;
     return std::nullopt;

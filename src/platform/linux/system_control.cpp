@@ -170,28 +170,17 @@ bool LinuxSystemControl::Perform(SystemAction action) {
             return CallLogind(kLogindPath, kManager, "Hibernate", g_variant_new("(b)", TRUE));
         case SystemAction::Suspend:
             return CallLogind(kLogindPath, kManager, "Suspend", g_variant_new("(b)", TRUE));
-        case SystemAction::LogOut:
-            return CallLogind(kOwnSession, kSession, "Terminate", nullptr);
-        case SystemAction::LockScreen:
-            return CallLogind(kOwnSession, kSession, "Lock", nullptr);
-        case SystemAction::ScreenOff:
-            return ScreenOff();
-        case SystemAction::KeepAwake:
-            return KeepAwake();
-        case SystemAction::EndKeepAwake:
-            return EndKeepAwake();
-        case SystemAction::VolumeUp:
-            return PressKey(XF86XK_AudioRaiseVolume);
-        case SystemAction::VolumeDown:
-            return PressKey(XF86XK_AudioLowerVolume);
-        case SystemAction::VolumeMute:
-            return PressKey(XF86XK_AudioMute);
-        case SystemAction::MediaPrevious:
-            return PressKey(XF86XK_AudioPrev);
-        case SystemAction::MediaPlayPause:
-            return PressKey(XF86XK_AudioPlay);
-        case SystemAction::MediaNext:
-            return PressKey(XF86XK_AudioNext);
+        case SystemAction::LogOut: return CallLogind(kOwnSession, kSession, "Terminate", nullptr);
+        case SystemAction::LockScreen: return CallLogind(kOwnSession, kSession, "Lock", nullptr);
+        case SystemAction::ScreenOff: return ScreenOff();
+        case SystemAction::KeepAwake: return KeepAwake();
+        case SystemAction::EndKeepAwake: return EndKeepAwake();
+        case SystemAction::VolumeUp: return PressKey(XF86XK_AudioRaiseVolume);
+        case SystemAction::VolumeDown: return PressKey(XF86XK_AudioLowerVolume);
+        case SystemAction::VolumeMute: return PressKey(XF86XK_AudioMute);
+        case SystemAction::MediaPrevious: return PressKey(XF86XK_AudioPrev);
+        case SystemAction::MediaPlayPause: return PressKey(XF86XK_AudioPlay);
+        case SystemAction::MediaNext: return PressKey(XF86XK_AudioNext);
     }
     return false;
 }

@@ -220,24 +220,12 @@ public:
     void RunEditorCommand(EditorCommand command) override {
         const char* name = nullptr;
         switch (command) {
-            case EditorCommand::Undo:
-                name = WEBKIT_EDITING_COMMAND_UNDO;
-                break;
-            case EditorCommand::Cut:
-                name = WEBKIT_EDITING_COMMAND_CUT;
-                break;
-            case EditorCommand::Copy:
-                name = WEBKIT_EDITING_COMMAND_COPY;
-                break;
-            case EditorCommand::Paste:
-                name = WEBKIT_EDITING_COMMAND_PASTE;
-                break;
-            case EditorCommand::Delete:
-                name = "Delete";
-                break;
-            case EditorCommand::SelectAll:
-                name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
-                break;
+            case EditorCommand::Undo: name = WEBKIT_EDITING_COMMAND_UNDO; break;
+            case EditorCommand::Cut: name = WEBKIT_EDITING_COMMAND_CUT; break;
+            case EditorCommand::Copy: name = WEBKIT_EDITING_COMMAND_COPY; break;
+            case EditorCommand::Paste: name = WEBKIT_EDITING_COMMAND_PASTE; break;
+            case EditorCommand::Delete: name = "Delete"; break;
+            case EditorCommand::SelectAll: name = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
         }
         webkit_web_view_execute_editing_command(view_, name);
     }
@@ -292,15 +280,9 @@ private:
         ScriptResult result = function ? function(args) : ScriptResult::Undefined();
         std::string reply;
         switch (result.kind) {
-            case ScriptResult::Kind::Undefined:
-                reply = webhost::EncodeUndefinedReply();
-                break;
-            case ScriptResult::Kind::Bool:
-                reply = webhost::EncodeBoolReply(result.flag);
-                break;
-            case ScriptResult::Kind::Text:
-                reply = webhost::EncodeTextReply(result.text);
-                break;
+            case ScriptResult::Kind::Undefined: reply = webhost::EncodeUndefinedReply(); break;
+            case ScriptResult::Kind::Bool: reply = webhost::EncodeBoolReply(result.flag); break;
+            case ScriptResult::Kind::Text: reply = webhost::EncodeTextReply(result.text); break;
         }
         FinishBytes(request, std::move(reply), "text/plain");
     }

@@ -16,14 +16,10 @@ constexpr int kCornerLarge = 10;  // bottom-right corner zone
 
 GtkMessageType MessageTypeFor(NoticeIcon icon) {
     switch (icon) {
-        case NoticeIcon::Information:
-            return GTK_MESSAGE_INFO;
-        case NoticeIcon::Warning:
-            return GTK_MESSAGE_WARNING;
-        case NoticeIcon::Error:
-            return GTK_MESSAGE_ERROR;
-        case NoticeIcon::None:
-            break;
+        case NoticeIcon::Information: return GTK_MESSAGE_INFO;
+        case NoticeIcon::Warning: return GTK_MESSAGE_WARNING;
+        case NoticeIcon::Error: return GTK_MESSAGE_ERROR;
+        case NoticeIcon::None: break;
     }
     return GTK_MESSAGE_OTHER;
 }

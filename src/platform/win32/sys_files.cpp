@@ -26,11 +26,15 @@ private:
     HANDLE h_;
 };
 
-DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(Wide(path).c_str()); }
+DWORD Attributes(const std::string& path) {
+    return ::GetFileAttributesW(Wide(path).c_str());
+}
 
 }  // namespace
 
-char PathSeparator() { return '\\'; }
+char PathSeparator() {
+    return '\\';
+}
 
 std::optional<std::string> ReadFile(const std::string& path) {
     Handle h(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -50,8 +54,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (path.empty() || DirectoryExists(path)) return false;
     static thread_local std::mt19937 rng{std::random_device{}()};
-    std::string tmp = path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                      std::to_string(rng());
+    std::string tmp =
+        path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(rng());
     std::wstring wtmp = Wide(tmp);
     {
         Handle h(::CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -102,7 +106,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
 
 bool MakeDirectories(const std::string& path) {
     if (path.empty()) return false;
-    for (size_t pos = path.find_first_of("\\/", 0); ; pos = path.find_first_of("\\/", pos + 1)) {
+    for (size_t pos = path.find_first_of("\\/", 0);; pos = path.find_first_of("\\/", pos + 1)) {
         std::string partial = path.substr(0, pos);
         // Skip drive roots ("C:") and UNC prefixes; they cannot be created.
         if (!partial.empty() && partial.back() != ':' && !DirectoryExists(partial))
@@ -121,7 +125,8 @@ std::vector<std::string> ListFiles(const std::string& dir) {
     HANDLE h = ::FindFirstFileW(Wide(pattern).c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return names;
     do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Narrow(fd.cFileName));
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(Narrow(fd.cFileName));
     } while (::FindNextFileW(h, &fd));
     ::FindClose(h);
     return names;

@@ -49,13 +49,15 @@ std::string Md5Hex(std::string_view bytes) {
     constexpr std::size_t kPiece = 1u << 30;
     while (!bytes.empty()) {
         const std::size_t n = bytes.size() < kPiece ? bytes.size() : kPiece;
-        if (!CryptHashData(hash.get(), reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(n), 0))
+        if (!CryptHashData(hash.get(), reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<DWORD>(n), 0))
             return {};
         bytes.remove_prefix(n);
     }
     BYTE digest[16];
     DWORD size = sizeof digest;
-    if (!CryptGetHashParam(hash.get(), HP_HASHVAL, digest, &size, 0) || size != sizeof digest) return {};
+    if (!CryptGetHashParam(hash.get(), HP_HASHVAL, digest, &size, 0) || size != sizeof digest)
+        return {};
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(32);

@@ -14,7 +14,8 @@ LocalTime LocalNow() {
 
 std::optional<std::int64_t> FileCreationTime(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
     ULARGE_INTEGER t;
     t.LowPart = data.ftCreationTime.dwLowDateTime;
     t.HighPart = data.ftCreationTime.dwHighDateTime;
