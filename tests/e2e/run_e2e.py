@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end tests of the launcher under Xvfb + openbox: python3 run_e2e.py TOVO_EXE CASE."""
+import ctypes
+import ctypes.util
 import json
 import os
 import shutil
+import subprocess
 import sys
 import time
 
@@ -100,9 +103,9 @@ def bridge(d, exe):
     check(proc.poll() is None, "tovo ended")
 
 
-def run_item(d, exe):
-    # An item run from the page reaches a real process: arguments split like a shell would but never
-    # evaluated, the working folder defaulting to the target's own.
+def recorder_script(d):
+    """A shell script in a folder of its own that appends its working folder and its arguments,
+    each in brackets, to a file; returns (script, output file)."""
     folder = os.path.join(d.tmp, "target dir")
     os.makedirs(folder)
     recorder = os.path.join(folder, "record.sh")
@@ -110,6 +113,24 @@ def run_item(d, exe):
     with open(recorder, "w") as f:
         f.write('#!/bin/sh\n{ pwd; for a in "$@"; do printf "[%%s]" "$a"; done; echo; } >> "%s"\n' % out)
     os.chmod(recorder, 0o755)
+    return recorder, out
+
+
+def recorded_lines(out, count, timeout=30):
+    def ready():
+        if not os.path.exists(out):
+            return None
+        with open(out) as f:
+            text = f.read()
+        return text if text.count("\n") >= count else None
+    return wait_for("the recorder's output", ready, timeout).splitlines()
+
+
+def run_item(d, exe):
+    # An item run from the page reaches a real process: arguments split like a shell would but never
+    # evaluated, the working folder defaulting to the target's own.
+    recorder, out = recorder_script(d)
+    folder = os.path.dirname(recorder)
     with open(os.path.join(PAGES, "run.html"), encoding="utf-8") as f:
         page = f.read().replace("@RECORDER@", recorder)
     data = d.data_dir("run", cfg={"debug": "1", "ThreadRun": "1"}, files={"ui/index.html": page})
@@ -117,11 +138,128 @@ def run_item(d, exe):
     d.wait_loaded(proc)
     r = wait_for("the page's report", lambda: read_json(os.path.join(data, "JDB.json")), 30)
     check(r.get("worker") is True, "the run request answered %r" % r.get("worker"))
-    lines = wait_for("the recorder's output", lambda: (lambda t: t if t and t.count("\n") >= 2 else None)(
-        open(out).read() if os.path.exists(out) else None), 30).splitlines()
+    lines = recorded_lines(out, 2)
     check(lines[0] == folder, "working folder %r" % lines[0])
     check(lines[1] == "[worker][two words][$HOME;x]", "arguments %r" % lines[1])
     check(proc.poll() is None, "tovo ended")
+
+
+def real_page_run(d, exe):
+    # The program's own page fed a small item database: a mouse click on the first tile, then, after
+    # the panel hid and was called back, the keyboard (Right twice marks the second tile, as tiles
+    # sort by "o"; Enter starts it). Only tiles the page really built from the file can be run, and
+    # only their own records reach the launch engine, so the recorder's lines prove the whole road:
+    # page -> sendMessage -> bridge -> launch engine -> process.
+    recorder, out = recorder_script(d)
+    work = os.path.join(d.tmp, "work 'dir'")
+    os.makedirs(work)
+
+    def item(o, name, target, params, folder):
+        return {"o": o, "oc": 0, "ar": False, "n": name, "u": target, "p": params, "d": folder,
+                "pc": 0, "t": "", "ico": ""}
+    jdb = {"CI": 1001, "DI": 1003, "data": {"1000": {"order": 0, "fixed": False, "name": "Tools", "item": {
+        "1000": item(1, "First", recorder, "first", ""),
+        "1001": item(2, "Second", recorder, 'two "quoted words" \'single q\' $HOME;x', work),
+        "1002": item(3, "Third", recorder, "third", ""),
+    }}}}
+    data = d.data_dir("page", cfg={"hidePanelRun": "1"}, files={"JDB.json": json.dumps(jdb)})
+    with open(os.path.join(data, "JDB.json")) as f:
+        db_before = f.read()
+    proc = d.start(exe, data)
+    line = d.wait_loaded(proc)
+    check("title=Tova Main" in line, "the embedded launcher page was not loaded: " + line)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 345 else None)(d.geometry(wid)), 10)
+
+    # The first tile: the page frame's 5 px shadow margin, the 35 px title bar and the 100 px tab
+    # column, then the tile list's 5 px padding; tiles are 75 x 73 px.
+    run(["xdotool", "mousemove", "--sync", str(g["x"] + 110 + 37), str(g["y"] + 45 + 36)], d.env)
+    run(["xdotool", "click", "1"], d.env)
+    lines = recorded_lines(out, 2)
+    check(lines[0] == os.path.dirname(recorder), "click: working folder %r" % lines[0])
+    check(lines[1] == "[first]", "click: arguments %r" % lines[1])
+    wait_for("the panel to hide after the click", lambda: not d.windows(pid=proc.pid), 15)
+
+    # Called back by a second start, the panel takes the keys.
+    second = d.start(exe, data, "second")
+    check(second.wait(timeout=20) == 0, "the second start failed:\n" + d.log(second))
+    wait_for("the panel to show again", lambda: d.windows(pid=proc.pid), 15)
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    wait_for("the panel to take the focus",
+             lambda: run(["xdotool", "getwindowfocus"], d.env).stdout.strip() == str(wid), 20)
+    run(["xdotool", "key", "--delay", "150", "Right", "Right", "Return"], d.env)
+    lines = recorded_lines(out, 4)
+    check(lines[2] == work, "keyboard: working folder %r" % lines[2])
+    check(lines[3] == "[two][quoted words][single q][$HOME;x]", "keyboard: arguments %r" % lines[3])
+    wait_for("the panel to hide after the keyboard run", lambda: not d.windows(pid=proc.pid), 15)
+
+    time.sleep(0.5)  # a stray extra run would show by now
+    lines = recorded_lines(out, 4)
+    check(len(lines) == 4, "more runs than asked for: %r" % lines)
+    with open(os.path.join(data, "JDB.json")) as f:
+        check(f.read() == db_before, "the page rewrote the item database")
+    check(proc.poll() is None, "tovo ended")
+
+
+def compositor_running(d):
+    """True while a compositing manager owns the screen's _NET_WM_CM_S0 selection."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(d.display.encode())
+    if not display:
+        raise Failure("cannot open " + d.display)
+    try:
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def pixel(d, x, y):
+    """The colour of one screen pixel as shown (after compositing), e.g. "#FFFFFF"."""
+    out = run(["import", "-window", "root", "-depth", "8", "-crop", "1x1+%d+%d" % (x, y), "txt:-"], d.env).stdout
+    words = [w for w in out.split() if w.startswith("#")]
+    return words[-1][:7].upper() if words else None
+
+
+def transparency(d, exe):
+    # The panel gets a 32-bit visual, so the page's transparent shadow margin shows what lies below,
+    # only when a compositing manager runs; without one those pixels would be black, so the window
+    # stays opaque and paints them white.
+    def panel(name, painted):
+        proc = d.start(exe, d.data_dir(name))
+        d.wait_loaded(proc)
+        wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+        g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 345 else None)(d.geometry(wid)), 10)
+        info = run(["xwininfo", "-id", str(wid)], d.env).stdout
+        depth = [line.split(":")[1].strip() for line in info.splitlines() if line.strip().startswith("Depth:")]
+        # The top-left corner is in the margin, the pixel left of it outside the panel, the middle
+        # of the panel in the white tile area.
+        pixels = lambda: (pixel(d, g["x"], g["y"]), pixel(d, g["x"] - 1, g["y"]),
+                          pixel(d, g["x"] + 300, g["y"] + 300))
+        seen = []
+        try:
+            wait_for("the panel's paint", lambda: seen.append(pixels()) or painted(*seen[-1]), 20, 0.2)
+        except Failure:
+            raise Failure("%s: corner, outside, middle pixels %r" % (name, seen[-1]))
+        proc.terminate()
+        proc.wait(timeout=20)
+        return depth[0] if depth else info
+
+    white = "#FFFFFF"
+    check(not compositor_running(d), "a compositing manager runs before the test starts one")
+    depth = panel("opaque", lambda c, outside, middle: middle == white and c == white and outside != white)
+    check(depth == "24", "without a compositing manager the panel has depth %s" % depth)
+    log = open(os.path.join(d.tmp, "xcompmgr.log"), "w")
+    d.procs.append(subprocess.Popen(["xcompmgr"], env=d.env, stdout=log, stderr=log))
+    wait_for("the compositing manager", lambda: compositor_running(d), 30)
+    depth = panel("composited", lambda c, outside, middle: middle == white and c == outside)
+    check(depth == "32", "under a compositing manager the panel has depth %s" % depth)
 
 
 def engine_missing(d, exe):
@@ -228,7 +366,8 @@ def border_resize(d, exe):
 
 
 CASES = {f.__name__: f for f in (first_start, second_start, side_by_side, hidden_start, bridge, run_item, engine_missing,
-                                 keep_on_screen, tab_key, border_resize, page_reload, drag_move)}
+                                 keep_on_screen, tab_key, border_resize, page_reload, drag_move,
+                                 real_page_run, transparency)}
 
 
 def main():
