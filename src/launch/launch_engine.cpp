@@ -71,21 +71,8 @@ bool LaunchEngine::Run(std::string_view mode, std::string_view target, std::stri
         return true;
     }
     if (deps_.threadRun && deps_.threadRun()) {
-        {
-            std::lock_guard lock(workerLock_);
-            ++activeWorkers_;
-        }
-        bool started = deps_.threads.Start([this, number] {
-            RunWorker(number, false);
-            std::lock_guard lock(workerLock_);
-            --activeWorkers_;
-            workersDone_.notify_all();
-        });
+        bool started = StartWorker([this, number] { RunWorker(number, false); });
         if (!started) {
-            {
-                std::lock_guard lock(workerLock_);
-                --activeWorkers_;
-            }
             std::lock_guard lock(tableLock_);
             pending_.erase(number);
         }
@@ -223,16 +210,22 @@ void LaunchEngine::Open(std::string_view target) {
 }
 
 void LaunchEngine::OpenFileLocation(std::string_view target) {
-    {
-        std::lock_guard lock(workerLock_);
-        ++activeWorkers_;
-    }
-    bool started = deps_.threads.Start([this, path = std::string(target)] {
+    StartWorker([this, path = std::string(target)] {
         std::string expanded = deps_.paths.Expand(path);
         if (!expanded.empty() && !HasNul(expanded)) {
             platform::TargetInfo info = deps_.launcher.Inspect(expanded);
             if (info.kind != platform::TargetKind::Missing) deps_.launcher.ShowInFolder(info.path);
         }
+    });
+}
+
+bool LaunchEngine::StartWorker(std::function<void()> work) {
+    {
+        std::lock_guard lock(workerLock_);
+        ++activeWorkers_;
+    }
+    bool started = deps_.threads.Start([this, work = std::move(work)] {
+        work();
         std::lock_guard lock(workerLock_);
         --activeWorkers_;
         workersDone_.notify_all();
@@ -241,6 +234,7 @@ void LaunchEngine::OpenFileLocation(std::string_view target) {
         std::lock_guard lock(workerLock_);
         --activeWorkers_;
     }
+    return started;
 }
 
 bool LaunchEngine::CopyCompletePath(std::string_view target) {

@@ -113,6 +113,9 @@ private:
     };
 
     void ShowLaunchError(int code, std::string_view file);
+    /// Runs `work` on a worker thread counted for the destructor's wait. Returns false when the
+    /// thread could not be started (nothing runs then).
+    bool StartWorker(std::function<void()> work);
     unsigned NextRandom();
 
     LaunchDeps deps_;
