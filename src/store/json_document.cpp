@@ -1,5 +1,7 @@
 #include "store/json_document.h"
 
+#include "store/stored_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <utility>
@@ -202,34 +204,6 @@ void MergeValue(Json& target, Json&& source) {
     }
 }
 
-// Length of the UTF-8 sequence starting at `s[i]`, or 0 when it is not well-formed.
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    }
-    return length;
-}
-
 void WriteString(std::string_view s, bool escape, std::string& out) {
     out += '"';
     if (!escape) {
@@ -262,7 +236,7 @@ void WriteString(std::string_view s, bool escape, std::string& out) {
             ++i;
             continue;
         }
-        const std::size_t length = Utf8SequenceLength(s, i);
+        const std::size_t length = Utf8SequenceLength(s.substr(i));
         if (length == 0) {
             out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
             ++i;

@@ -7,8 +7,26 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not valid.
-size_t SequenceLength(std::string_view s) {
+std::string ReplaceInvalidUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    while (!s.empty()) {
+        size_t n = Utf8SequenceLength(s);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            n = 1;
+        } else {
+            out.append(s.substr(0, n));
+        }
+        s.remove_prefix(n);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view s) {
+    if (s.empty()) return 0;
     auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     unsigned char c = b(0);
     if (c < 0x80) return 1;
@@ -34,27 +52,9 @@ size_t SequenceLength(std::string_view s) {
     return len;
 }
 
-std::string ReplaceInvalidUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    while (!s.empty()) {
-        size_t n = SequenceLength(s);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            n = 1;
-        } else {
-            out.append(s.substr(0, n));
-        }
-        s.remove_prefix(n);
-    }
-    return out;
-}
-
-}  // namespace
-
 bool IsValidUtf8(std::string_view bytes) {
     while (!bytes.empty()) {
-        size_t n = SequenceLength(bytes);
+        size_t n = Utf8SequenceLength(bytes);
         if (n == 0) return false;
         bytes.remove_prefix(n);
     }
