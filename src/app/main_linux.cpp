@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/linux_bridge_cli.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -28,7 +29,7 @@
 #include "shell/config.h"
 #include "shell/language.h"
 #include "store/jdb_store.h"
-#include "webhost/bridge_command.h"
+#include "store/stale_temporaries.h"
 #include "webhost/main_bridge.h"
 #include "webhost/panel_window.h"
 
@@ -81,6 +82,14 @@ int ScreenDpi() {
     return rounded > 0 ? rounded : 96;
 }
 
+// The web process extension: beside the program in a build or portable copy, in
+// <prefix>/lib/tovo/ when installed into <prefix>/bin/.
+std::string WebExtensionFolder(const std::string& exeDir) {
+    std::string beside = exeDir + "tovo-webext";
+    if (sys::DirectoryExists(beside)) return beside;
+    return exeDir + "../lib/tovo";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,12 +113,8 @@ int main(int argc, char** argv) {
     linux_adapter::LinuxSystemFacts systemFacts;
     launch::PathVariables paths(systemFacts, app.exeDir);
 
-    if (cl.mode == shell::CommandLine::Mode::Bridge) {
-        std::string out;
-        int code = webhost::RunBridgeCommand(cl.bridgeArgs, app, {&paths, nullptr}, out);
-        fputs(out.c_str(), code == 0 ? stdout : stderr);
-        return code;
-    }
+    if (cl.mode == shell::CommandLine::Mode::Bridge)
+        return app::RunBridgeCommandLine(cl.bridgeArgs, app, paths);
 
     if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
         fprintf(stderr, "tovo: cannot use the data folder \"%s\"\n", app.dataDir.c_str());
@@ -127,6 +132,11 @@ int main(int argc, char** argv) {
             break;
         case platform::InstanceRole::First: break;
     }
+    // Saves of earlier runs that were killed halfway leave temporary siblings; the writers are
+    // gone, so they can go too.
+    for (const std::string& dir :
+         {app.dataDir, app.backupDir, app.dataDir + "cache/", app.dataDir + "cache/icon/"})
+        store::RemoveStaleTemporaries(dir);
 
     if (!gtk_init_check(&argc, &argv)) {
         fputs("tovo: cannot open the X display (is DISPLAY set?)\n", stderr);
@@ -163,7 +173,7 @@ int main(int argc, char** argv) {
     services.paths = &paths;
     webhost::MainBridge bridge(services);
 
-    platform::gtk::GtkWebEngine engine(app.exeDir + "tovo-webext");
+    platform::gtk::GtkWebEngine engine(WebExtensionFolder(app.exeDir));
     webhost::ResourceContext resources;
     resources.exeDir = app.dataDir;
     resources.paths = &paths;

@@ -60,6 +60,18 @@ std::string FolderOf(std::string_view path) {
     return {};
 }
 
+bool IsSystemProgramFolder(std::string_view dir) {
+#if defined(_WIN32)
+    (void)dir;
+    return false;
+#else
+    for (std::string_view system : {"/usr/bin/", "/usr/local/bin/", "/bin/", "/usr/sbin/",
+                                    "/usr/local/sbin/", "/sbin/", "/usr/games/", "/usr/libexec/"})
+        if (dir == system) return true;
+    return false;
+#endif
+}
+
 AppState BuildAppState(const StartupFacts& facts, std::string_view dataDirOption) {
     const std::string sep(1, sys::PathSeparator());
     AppState app;
@@ -75,7 +87,8 @@ AppState BuildAppState(const StartupFacts& facts, std::string_view dataDirOption
                           ? WithTrailingSeparator(dataDirOption)
                           : WithTrailingSeparator(WithTrailingSeparator(facts.currentDir) +
                                                   std::string(dataDirOption));
-    } else if (facts.exeDirWritable || facts.userDataHome.empty()) {
+    } else if ((facts.exeDirWritable && !IsSystemProgramFolder(app.exeDir)) ||
+               facts.userDataHome.empty()) {
         // A read-only program folder with no per-user folder known still reads its settings.
         app.dataDir = app.exeDir;
     } else {

@@ -56,8 +56,13 @@ std::string WithTrailingSeparator(std::string_view path);
 /// The folder part of `path` including its final separator, or "" when it has none.
 std::string FolderOf(std::string_view path);
 
+/// True for the folders a package manager installs programs into ("/usr/bin/"): such a folder is
+/// never a data folder, even for a user who may write there. Always false on Windows.
+bool IsSystemProgramFolder(std::string_view dir);
+
 /// Builds the runtime record. The data folder is `dataDirOption` when it is not empty (made
-/// absolute against `facts.currentDir`), else the executable's folder when it is writable,
+/// absolute against `facts.currentDir`), else the executable's folder when it is writable and
+/// not a system program folder,
 /// else `facts.userDataHome` + "tovo/". Never fails: missing facts leave the fields they feed
 /// empty (an empty data folder then gives instance code 0).
 AppState BuildAppState(const StartupFacts& facts, std::string_view dataDirOption);

@@ -97,6 +97,22 @@ TEST(AppState, PicksTheDataFolderAndDerivesItsFiles) {
     EXPECT_EQ(app.webReady, 0);
 }
 
+#if !defined(_WIN32)
+TEST(AppState, InstalledProgramKeepsItsDataPerUserEvenWhenItsFolderIsWritable) {
+    shell::StartupFacts facts;
+    facts.exeDirWritable = true;  // root may write to /usr/bin
+    facts.userDataHome = "/root/.local/share";
+    for (const char* exe : {"/usr/bin/tovo", "/usr/local/bin/tovo"})
+        EXPECT_EQ((facts.exePath = exe, shell::BuildAppState(facts, "").dataDir),
+                  "/root/.local/share/tovo/")
+            << exe;
+    for (const char* exe : {"/opt/tovo/tovo", "/usr/bin/x/tovo", "/home/u/bin/tovo"})
+        EXPECT_EQ((facts.exePath = exe, shell::BuildAppState(facts, "").dataDir),
+                  shell::FolderOf(exe))
+            << exe;
+}
+#endif
+
 TEST(AppState, UnknownFactsLeaveFieldsEmptyInsteadOfFailing) {
     shell::StartupFacts facts;  // nothing known
     shell::AppState app = shell::BuildAppState(facts, "");

@@ -56,14 +56,8 @@ LinuxSystemControl::~LinuxSystemControl() {
 
 GDBusConnection* LinuxSystemControl::SystemBus() {
     if (systemBus_ && !g_dbus_connection_is_closed(systemBus_.get())) return systemBus_.get();
-    std::string address = options_.systemBusAddress;
-    if (address.empty()) {
-        if (const char* env = std::getenv("TOVO_SYSTEM_BUS_ADDRESS"); env && *env) address = env;
-    }
-    if (!address.empty()) {
-        systemBus_ = platform::gtk::GObjectPtr<GDBusConnection>(Connect(address));
-    } else if (std::getenv("TOVO_TEST_NO_SYSTEM_BUS")) {
-        return nullptr;
+    if (!options_.systemBusAddress.empty()) {
+        systemBus_ = platform::gtk::GObjectPtr<GDBusConnection>(Connect(options_.systemBusAddress));
     } else {
         systemBus_ = platform::gtk::GObjectPtr<GDBusConnection>(
             g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));

@@ -14,9 +14,8 @@
 namespace tovo::linux_adapter {
 
 struct SystemControlOptions {
-    /// Bus of logind. Empty: the environment variable TOVO_SYSTEM_BUS_ADDRESS when set, else the
-    /// system bus, which is refused while TOVO_TEST_NO_SYSTEM_BUS is set (so a test can never
-    /// power off or lock the machine it runs on).
+    /// Bus of logind. Empty: the system bus, found as GIO finds it (DBUS_SYSTEM_BUS_ADDRESS when
+    /// set, else the well-known socket).
     std::string systemBusAddress;
     /// Bus of the screen saver service; empty = the session bus.
     std::string sessionBusAddress;

@@ -51,7 +51,8 @@ struct Notice {
 class LaunchProcessTest : public ::testing::Test {
 protected:
     LaunchProcessTest() {
-        ::setenv("TOVO_TEST_NO_SYSTEM_BUS", "1", 1);
+        // System commands must never reach the machine's own logind from a test.
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tovo-no-bus", 1);
         record = dir.path() + "record";
         ::setenv("TOVO_RECORD", record.c_str(), 1);
         sys::MakeDirectories(dir.path() + "apps");

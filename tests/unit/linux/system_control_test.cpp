@@ -23,9 +23,7 @@ namespace {
 class SystemCommandTest : public ::testing::Test {
 protected:
     SystemCommandTest() {
-        // Belt and braces: even a control built without addresses must not find the real bus.
-        ::setenv("TOVO_TEST_NO_SYSTEM_BUS", "1", 1);
-        ::unsetenv("TOVO_SYSTEM_BUS_ADDRESS");
+        // A control built without addresses finds the private bus, never the machine's own.
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
     }
 
@@ -120,24 +118,24 @@ TEST_F(SystemCommandTest, KeepAwakeWithoutScreenSaverShowsExecFail) {
     EXPECT_EQ(notices.size(), 1u);
 }
 
-TEST_F(SystemCommandTest, RefusesTheRealSystemBusInTests) {
+TEST_F(SystemCommandTest, SystemBusIsTheOneTheEnvironmentNames) {
     test::FakeDesktopServices services(bus.address());
     SystemControlOptions options;
     options.sessionBusAddress = bus.address();
+    // A system bus that cannot be reached: requests fail and nothing arrives anywhere.
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tovo-no-bus", 1);
     auto& engine = Engine(options);
-    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     EXPECT_FALSE(control->Perform(platform::SystemAction::PowerOff));
     engine.Run("null", "$$lockscreen", "", "");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(services.Calls().empty());
 
-    // An address from the environment is taken instead.
-    ::setenv("TOVO_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    // The standard variable is all a test needs to put logind on a bus of its own.
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
     LinuxSystemControl fromEnv;
     EXPECT_TRUE(fromEnv.Perform(platform::SystemAction::Suspend));
     EXPECT_TRUE(test::WaitFor(
         [&] { return services.Calls() == std::vector<std::string>{"Suspend(true,)"}; }));
-    ::unsetenv("TOVO_SYSTEM_BUS_ADDRESS");
 }
 
 TEST_F(SystemCommandTest, FileLocationAsksTheFileManager) {

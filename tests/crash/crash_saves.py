@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Crash harness for the save paths of JDB.json and cfg.ini.
+
+    crash_saves.py SAVE_VICTIM [--saves N] [--seed S] [--large-items K]
+
+The long run wants an optimised victim:
+    cmake -S . -B build/crash -DCMAKE_BUILD_TYPE=Release -DTOVO_APP=OFF && \
+    cmake --build build/crash --target save_victim && \
+    tests/crash/crash_saves.py build/crash/save_victim --saves 10000
+
+For each file, victim processes save numbered documents in a loop (small and large in turn) and
+are killed with SIGKILL after a random delay. After every kill the file must parse and hold
+either the last save the victim reported as finished or the one it was writing: any other
+content counts as damaged (or lost, when it is an older save). Runs until N saves of each file
+were reported, then checks that the next start removes the temporary siblings killed saves left.
+Prints one summary line per file; exits 1 on any damaged or lost file.
+"""
+import argparse
+import json
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+OTHER_KEYS = "[cfg]\nlanguage=1\nHotKey=Ctrl+Alt+T\n"
+
+
+def jdb_docs(large_items):
+    small = '{"CI":#N#,"data":{"1":{"order":0,"fixed":false,"name":"Tools","item":{}}}}'
+    items = ",".join(
+        '"%d":{"o":%d,"n":"Item %d of save #N#","u":"/usr/bin/program-%d","p":"--flag value",'
+        '"d":"","pc":"","t":0,"ico":"","key":""}' % (i, i, i, i)
+        for i in range(1, large_items + 1))
+    large = ('{"CI":#N#,"data":{"1":{"order":0,"fixed":false,"name":"Big #N#","item":{%s}}}}'
+             % items)
+    return small, large
+
+
+def cfg_docs():
+    return "small #N#", "large #N# " + "x" * 20000
+
+
+def read_jdb(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    return json.loads(data.decode("gbk"))
+
+
+def read_cfg(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    values = {}
+    section = None
+    for line in data.decode("gbk").splitlines():
+        if line.startswith("["):
+            section = line.strip()
+        elif section == "[cfg]" and "=" in line:
+            k, v = line.split("=", 1)
+            values[k] = v
+    return values
+
+
+def expected(kind, small, large, n):
+    text = (small if n % 2 == 0 else large).replace("#N#", str(n))
+    return json.loads(text) if kind == "jdb" else text
+
+
+def state_of(kind, path):
+    """What the file holds now: ("ok", value) or ("damaged", reason)."""
+    try:
+        if kind == "jdb":
+            return "ok", read_jdb(path)
+        values = read_cfg(path)
+        if values.get("language") != "1" or values.get("HotKey") != "Ctrl+Alt+T":
+            return "damaged", "other keys lost: %r" % {k: values.get(k) for k in ("language", "HotKey")}
+        return "ok", values.get("crashProbe")
+    except (OSError, ValueError, UnicodeDecodeError) as e:
+        return "damaged", str(e)
+
+
+def temporaries(folder):
+    return [n for n in os.listdir(folder) if ".tmp-" in n]
+
+
+def mean_save_time(args, seconds=1.0):
+    """Seconds per save of this victim and document pair on this machine, now."""
+    proc = subprocess.Popen(args + ["0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc.stdout.readline()  # started and saved once
+    began = time.monotonic()
+    time.sleep(seconds)
+    proc.send_signal(signal.SIGKILL)
+    out, _ = proc.communicate()
+    return (time.monotonic() - began) / max(1, len(out.split()))
+
+
+def run(victim, kind, saves, large_items, rng):
+    folder = tempfile.mkdtemp(prefix="tovo-crash-")
+    try:
+        small, large = jdb_docs(large_items) if kind == "jdb" else cfg_docs()
+        with open(os.path.join(folder, "small"), "w") as f:
+            f.write(small)
+        with open(os.path.join(folder, "large"), "w") as f:
+            f.write(large)
+        data = os.path.join(folder, "data")
+        os.mkdir(data)
+        target = os.path.join(data, "JDB.json" if kind == "jdb" else "cfg.ini")
+        if kind == "cfg":
+            with open(target, "w") as f:
+                f.write(OTHER_KEYS)
+        args = [victim, kind, data, os.path.join(folder, "small"), os.path.join(folder, "large")]
+
+        per_save = mean_save_time(args)
+        os.remove(target)
+        if kind == "cfg":
+            with open(target, "w") as f:
+                f.write(OTHER_KEYS)
+        last = -1  # newest save reported finished
+        kills = damaged = lost = stale_seen = 0
+        began = time.monotonic()
+        while last + 1 < saves:
+            stale_seen = max(stale_seen, len(temporaries(data)))
+            started = time.monotonic()
+            proc = subprocess.Popen(args + [str(last + 1)], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+            if rng.random() < 0.2:
+                # Now and then during start-up and the clean-up of what the last kill left.
+                time.sleep(rng.uniform(0.0, 0.05))
+            else:
+                # Mostly somewhere in the save loop: after the first save, within a few saves.
+                first = proc.stdout.readline()
+                if first:
+                    last = max(last, int(first))
+                time.sleep(rng.uniform(0.0, 3 * per_save))
+            proc.send_signal(signal.SIGKILL)
+            out, err = proc.communicate()
+            kills += 1
+            if proc.returncode not in (-signal.SIGKILL, None):
+                print("victim ended with %s: %s" % (proc.returncode, err.decode(errors="replace")),
+                      file=sys.stderr)
+                return False
+            reported = [int(x) for x in out.split()]
+            if reported:
+                last = max(last, reported[-1])
+            if last < 0 and not os.path.exists(target):
+                continue  # killed before the very first save finished
+            status, value = state_of(kind, target)
+            if status != "ok":
+                damaged += 1
+                print("%s damaged after kill %d: %s" % (kind, kills, value), file=sys.stderr)
+            elif value == expected(kind, small, large, last) or value == expected(kind, small, large, last + 1):
+                pass
+            elif kind == "cfg" and last < 0 and value is None:
+                pass  # the first save had not reached the file yet
+            else:
+                lost += 1
+                print("%s after kill %d holds neither save %d nor %d" % (kind, kills, last, last + 1),
+                      file=sys.stderr)
+        left_before = len(temporaries(data))
+        clean = subprocess.run(args + ["clean"], capture_output=True, text=True)
+        left_after = len(temporaries(data))
+        took = time.monotonic() - began
+        print("%s (%.1f ms a save): %d saves, %d kills, %d damaged, %d lost; temporary siblings left by the last kill: "
+              "%d, at most %d seen before a start, %d after the next start (%s) [%.0f s]"
+              % (kind, per_save * 1000, last + 1, kills, damaged, lost, left_before, stale_seen, left_after,
+                 clean.stdout.strip(), took))
+        return damaged == 0 and lost == 0 and left_after == 0
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("victim")
+    parser.add_argument("--saves", type=int, default=10000)
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--large-items", type=int, default=2500,
+                        help="items in the large JDB.json document (2,500 make about 320 KB)")
+    a = parser.parse_args()
+    seed = a.seed if a.seed is not None else random.randrange(1 << 30)
+    print("seed %d" % seed)
+    rng = random.Random(seed)
+    ok = all([run(a.victim, kind, a.saves, a.large_items, rng) for kind in ("jdb", "cfg")])
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()

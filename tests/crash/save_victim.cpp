@@ -1,0 +1,65 @@
+// The program's own save paths in a loop, for the crash harness: saves document after document
+// and reports each finished save on stdout, until it is killed.
+//
+//   save_victim jdb DATA_DIR SMALL_FILE LARGE_FILE FIRST
+//   save_victim cfg DATA_DIR SMALL_FILE LARGE_FILE FIRST
+//   save_victim jdb|cfg DATA_DIR SMALL_FILE LARGE_FILE clean   (only the clean-up, then exit)
+//
+// Save number n writes the small document for even n and the large one for odd n, each with n
+// put in place of every "#N#", to JDB.json (the item database store) or, as the value of the key
+// "crashProbe", to cfg.ini (the configuration file). A start first removes what earlier, killed
+// runs left behind, as the program does.
+#include <stdio.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "shell/config.h"
+#include "store/jdb_store.h"
+#include "store/stale_temporaries.h"
+
+namespace {
+
+std::string Numbered(const std::string& text, unsigned long n) {
+    std::string out;
+    const std::string mark = "#N#";
+    size_t from = 0;
+    for (size_t at; (at = text.find(mark, from)) != std::string::npos; from = at + mark.size())
+        out.append(text, from, at - from).append(std::to_string(n));
+    return out.append(text, from);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        fputs("usage: save_victim jdb|cfg DATA_DIR SMALL_FILE LARGE_FILE FIRST\n", stderr);
+        return 2;
+    }
+    const std::string kind = argv[1];
+    std::string dir = argv[2];
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    const auto small = tovo::sys::ReadFile(argv[3]);
+    const auto large = tovo::sys::ReadFile(argv[4]);
+    if (!small || !large || (kind != "jdb" && kind != "cfg")) return 2;
+    const std::string first = argv[5];
+    const int removed = tovo::store::RemoveStaleTemporaries(dir);
+    if (first == "clean") {
+        printf("removed %d\n", removed);
+        return 0;
+    }
+    unsigned long n = std::stoul(first);
+
+    tovo::store::JdbStore jdb(dir + "JDB.json", dir + "bak/");
+    const tovo::shell::ConfigFile cfg(dir + "cfg.ini");
+    for (;; ++n) {
+        const std::string doc = Numbered(n % 2 == 0 ? *small : *large, n);
+        const bool saved = kind == "jdb" ? jdb.Save(doc) : cfg.Write("crashProbe", doc);
+        if (!saved) {
+            fprintf(stderr, "save %lu failed\n", n);
+            return 1;
+        }
+        printf("%lu\n", n);
+        fflush(stdout);
+    }
+}
