@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for a number of executions and records what happened in
+# fuzz/RESULTS.md.
+#
+#   fuzz/run_fuzzers.sh [RUNS]        (default 10000000 executions per parser)
+#
+# Builds the "fuzz" preset (clang, libFuzzer, AddressSanitizer + UndefinedBehaviorSanitizer),
+# starts each target from its seed corpus in fuzz/corpus/<target>/ (new inputs go to a scratch
+# copy, so the repository keeps only the small seeds), and writes one table row per target:
+# executions, coverage (edges) and features at the end, findings (crash, leak, timeout, OOM).
+# A target that feeds several parsers, chosen by its first input byte, gets RUNS times their
+# number so that each parser sees about RUNS executions.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+runs="${1:-10000000}"
+jobs="$(nproc)"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+
+# Parsers per target (targets not listed feed one parser).
+declare -A parsers=([text_parsers_fuzz]=5)
+
+results="$root/fuzz/RESULTS.md"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+rows=""
+status=0
+for exe in build/fuzz/fuzz/*_fuzz; do
+  name="$(basename "$exe")"
+  n="${parsers[$name]:-1}"
+  total=$((runs * n))
+  mkdir -p "$work/$name" "fuzz/corpus/$name" "$work/$name-artifacts"
+  cp -r "fuzz/corpus/$name/." "$work/$name/" 2>/dev/null || true
+  log="$work/$name.log"
+  began=$(date +%s)
+  finding="none"
+  if ! "$exe" -runs="$total" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+         -artifact_prefix="$work/$name-artifacts/" "$work/$name" >"$log" 2>&1; then
+    finding="$(grep -m1 -oE 'ERROR: (libFuzzer|AddressSanitizer|UndefinedBehaviorSanitizer): [a-z-]+|SUMMARY: .*|deadly signal|timeout|out-of-memory' "$log" || echo 'failed')"
+    cp "$work/$name-artifacts/"* "fuzz/findings-$name-"* 2>/dev/null || true
+    status=1
+  fi
+  took=$(( $(date +%s) - began ))
+  execs="$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')"
+  cov="$(grep -oE '#[0-9]+ *(DONE|pulse|NEW|REDUCE).*cov: [0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+' || echo '?')"
+  ft="$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo '?')"
+  rows+="| $name | $n | $execs | $cov | $ft | ${took} s | $finding |"$'\n'
+  echo "fuzz: $name: $execs executions, cov $cov, ft $ft, ${took} s, findings: $finding"
+done
+
+{
+  echo "# Fuzzing results"
+  echo
+  echo "Made by \`fuzz/run_fuzzers.sh $runs\` on $(date -u +%Y-%m-%d) ($(nproc) cores, $(clang --version | head -1))."
+  echo "Each target ran from its seed corpus in \`fuzz/corpus/\` under AddressSanitizer and"
+  echo "UndefinedBehaviorSanitizer. \"parsers\" is how many parsers the target feeds (chosen by the"
+  echo "first input byte); the executions are shared among them."
+  echo
+  echo "| target | parsers | executions | coverage (edges) | features | time | findings |"
+  echo "|---|---|---|---|---|---|---|"
+  printf '%s' "$rows"
+} > "$results"
+echo "fuzz: results in $results"
+exit "$status"
