@@ -20,6 +20,9 @@ function loadCfg() {
         }
     }
 
+    // Glyph forms follow the language pack (Traditional text drawn with Traditional forms).
+    document.documentElement.lang = typeof LANG.lang === 'string' && LANG.lang !== '' ? LANG.lang : 'zh-CN';
+
     builtItems.forEach(function (b) {
         if (b.l) b.n = Fn.c.lang('builtItems', b.l);
     });

@@ -54,6 +54,10 @@ Fn.h.bind = function () {
     $doc.on('keydown keyup', 'input[name="HotKey"]', function (e) {
         e.preventDefault();
         e.stopPropagation();
+        if (e.type === 'keydown') {
+            var text = Fn.hk.format(e.originalEvent || e);
+            if (text !== null) this.value = text;
+        }
     });
 
     // Title and top buttons
@@ -108,7 +112,8 @@ Fn.h.bind = function () {
         if (cfg.disableTabHover === true) return;
         var text = tab.textContent;
         if (text === $('#listTab .list-tab-item.active').text()) return;
-        var delay = Number(cfg.tabHoverDelay);
+        // The delay applies only when it is switched on; otherwise a hovered tab is taken at once.
+        var delay = cfg.enableTabHoverDelay === true ? Number(cfg.tabHoverDelay) : 0;
         rTime.tab = setTimeout(function () {
             if (hoverTab && hoverTab.textContent === text && !sortableLeftStart && !sortableRightStart) Fn.h.tabRelease($(hoverTab));
         }, isFinite(delay) && delay > 0 ? delay : 0);
@@ -208,6 +213,7 @@ Fn.h.bind = function () {
 
     // Keyboard
     $doc.on('keydown', function (e) {
+        if (e.target.id !== 'searchInput') Fn.search.enterDown = false;
         if (Fn.o.modalOpen()) return;
         var k = e.which;
         if (k === 9 || ((k >= 37 && k <= 40) && !Fn.menu.top.isSearch())) e.preventDefault();
@@ -220,6 +226,10 @@ Fn.h.bind = function () {
         if (Fn.o.modalOpen()) return;
         var k = e.which;
         var search = Fn.menu.top.isSearch();
+        if (k === 13 && Fn.search.enterDown) {
+            Fn.search.enterDown = false;
+            return;
+        }
         if (k === 27) {
             if (search) Fn.menu.top.searchHide();
             else sendMsg('button', '1002');
@@ -241,7 +251,7 @@ Fn.h.bind = function () {
         }
     });
 
-    $('#searchInput').on('input', function () { Fn.search.so(); });
+    Fn.search.bind();
     $(window).on('blur', function () { Fn.tip.hide(); });
 };
 

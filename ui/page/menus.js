@@ -94,7 +94,7 @@ Fn.menu.entries = {
     }
 };
 
-// What a picked entry does. Entries whose dialogs are not part of this page yet do nothing.
+// What a picked entry does.
 Fn.menu.pick = {
     top: function (aID) {
         if (aID === 6001 || aID === 6002) { if (isDebug) window.Debug('debug', String(aID)); }
@@ -113,10 +113,9 @@ Fn.menu.pick = {
         else if (aID === 1003) Fn.menu.left.del(cid);
     },
     itemArea: function (aID) {
-        if (aID === 1002) {
-            var id = Fn.h.addIconItem({ n: 'newItem' });
-            if (id >= 0) Fn.menu.right.edit({ cid: cID, id: id });
-        } else if (aID === 1003) Fn.menu.top.addBuiltItems();
+        // A new blank item exists only once its editor is confirmed with a target.
+        if (aID === 1002) Fn.menu.right.edit({ cid: cID, isNew: true });
+        else if (aID === 1003) Fn.menu.top.addBuiltItems();
         else if (aID === 1001) Fn.menu.right.runAll(cID);
         else if (aID === 1004) Fn.db.items(cID).forEach(function (it) { Fn.o.reIconCache({ cid: cID, id: it[0] }); });
         else if (aID === 1005) Fn.menu.right.delAll(cID);

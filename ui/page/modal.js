@@ -5,11 +5,16 @@
 
 var modalCount = 0;
 
+// Options: type, title, html (markup with "{rand}" ids; outside text goes in through show, never
+// as markup), text (a plain-text body), show, shown, hide, btnc, check, style, hideBtn.
 function modal(o) {
     o = o || {};
-    var rand = String(Date.now());
+    // The token is the time in ms; two dialogs opened within one millisecond still get two tokens.
+    var now = Date.now();
+    modal.lastRand = now > (modal.lastRand || 0) ? now : modal.lastRand + 1;
+    var rand = String(modal.lastRand);
     var withRand = function (t) { return Fn.c.str(t).replace(/\{rand\}/gi, rand); };
-    var $layer = $('<div class="modal"></div>').attr('id', 'modalIndex_' + $('.modal').length);
+    var $layer = $('<div class="modal"></div>').attr('id', 'modalIndex_' + $('.modal:not(.closing)').length);
     var $box = $('<div tabindex="-1"></div>').attr('class', 'content type-' + Fn.c.str(o.type))
         .attr('style', 'opacity: 0; top: 55%; ' + Fn.c.str(o.style));
     var $head = $('<div class="header"><span class="text"></span><span class="closeBtn" data-id="1002">×</span></div>');
@@ -28,10 +33,14 @@ function modal(o) {
     modalCount++;
     Fn.floats.close();
 
+    // check (optional): runs before OK closes the dialog; false keeps it open (a field is wrong).
     var closed = false;
     var close = function (btn) {
         if (closed) return;
+        if (btn === 1000 && o.check && o.check(rand) === false) return;
         closed = true;
+        // A dialog fading out is no longer open: its id is free for the next one.
+        $layer.addClass('closing').removeAttr('id');
         modalCount--;
         if (o.hide) o.hide(rand);
         $box.stop(true).animate({ opacity: 0 }, 200);

@@ -76,6 +76,7 @@ Fn.db.adopt = function (doc) {
     if (typeof doc.CI !== 'number' || !isFinite(doc.CI)) doc.CI = maxC + 1;
     if (typeof doc.DI !== 'number' || !isFinite(doc.DI)) doc.DI = maxI + 1;
     JDB = doc;
+    Fn.search.touch();
     if (Fn.db.groups().length === 0) Fn.h.addTabItem('Group-1', true, true);
     return JDB;
 };
@@ -122,10 +123,13 @@ Fn.o.loadJDB = function () {
 };
 
 // A target counts as a local path when its first three characters hold a drive ("C:\", "c:/",
-// "C:|"), begin with "%" or "$", or contain "." or "\"; anything else is a web target.
+// "C:|"), begin with "%" or "$", or contain "." or "\"; a text beginning with "/" or "~/" (a
+// Unix path, or a rooted path on Windows) is one too. Anything else is a web target.
 Fn.o.isLocalPath = function (text) {
-    var h = String(text).substr(0, 3);
-    return /^[a-z]:[\/|\\]/i.test(h) || h.charAt(0) === '%' || h.charAt(0) === '$' || /[.\\]/.test(h);
+    text = String(text);
+    var h = text.substr(0, 3);
+    return /^[a-z]:[\/|\\]/i.test(h) || h.charAt(0) === '%' || h.charAt(0) === '$' || /[.\\]/.test(h) ||
+        text.charAt(0) === '/' || text.substr(0, 2) === '~/';
 };
 
 Fn.o.toTarget = function (text) {
@@ -146,6 +150,7 @@ Fn.h.addIconItem = function (members, noSave) {
         });
     }
     Fn.db.itemsOf(g)[String(id)] = rec;
+    Fn.search.touch();
     var list = document.getElementById('listIcon');
     list.appendChild(Fn.h.tile(cID, String(id), rec, list.children.length));
     Fn.h.observeLazy(list);

@@ -84,6 +84,8 @@ function sendMsg() {
 }
 
 function saveCfg() {
+    // Every change of the document ends here: the search order is taken afresh before the next key.
+    if (Fn.search.touch) Fn.search.touch();
     if (Fn.c.isTrue(sendMsg('JDB', 'save', JSON.stringify(JDB)))) return true;
     alert('配置保存失败！');
     return false;
