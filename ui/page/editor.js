@@ -81,8 +81,9 @@ Fn.menu.right.edit = function (o) {
                 Fn.edit.iconButton(this.getAttribute('data-icon'), id, Fn.c.str(rec.u), rand, notice);
             });
         },
+        // A new item starts at its target (the name has a default), a stored one at its name.
         shown: function (rand) {
-            if (isNew) $f('eTarget', rand).trigger('focus');
+            $f(isNew ? 'eTarget' : 'eName', rand).trigger('focus');
         },
         check: function (rand) {
             var target = Fn.c.str($f('eTarget', rand).val());
