@@ -97,7 +97,7 @@ describe('item editor', () => {
       const d = Fn.menu.right.edit({ cid: '1000', id: '1001' });
       const $b = (w) => $('#' + d.id + ' button[data-icon="' + w + '"]');
       const ico = () => document.getElementById('eIco_' + d.rand).value;
-      const notice = () => $('#eNotice_' + d.rand).is(':visible') ? $('#eNotice_' + d.rand).text() : '';
+      const notice = () => $('#eIcoNotice_' + d.rand).is(':visible') ? $('#eIcoNotice_' + d.rand).text() : '';
       const out = [];
       $b('select').trigger('click'); out.push(ico(), notice());
       window.__answers['listIcon editIconView'] = '';
@@ -125,7 +125,7 @@ describe('item editor', () => {
     }
     await p.page.focus('#eName_' + id.slice(5));
     assert.deepEqual((await p.edits()).filter((c) => c[1] === 'keyCapture'), [['cmd', 'keyCapture', '1', id], ['cmd', 'keyCapture', '0']]);
-    assert.equal(await p.page.evaluate(() => document.querySelectorAll('.modal').length), 1, 'Escape in the field does not close the dialog');
+    assert.equal(await p.page.evaluate(() => document.querySelectorAll('.modal:not(.closing)').length), 1, 'Escape in the field does not close the dialog');
     await p.page.evaluate(() => window.__dlg.close());
   });
 });

@@ -31,6 +31,7 @@ Fn.edit.html = function () {
     return '<div class="editor">' +
         '<label for="eName_{rand}">' + m('name') + '</label><input type="text" id="eName_{rand}">' +
         '<label for="eTarget_{rand}">' + m('target') + '</label><textarea rows="2" id="eTarget_{rand}"></textarea>' +
+        '<div class="notice" id="eNotice_{rand}"></div>' +
         '<label for="eDir_{rand}">' + m('startingPosition') + '</label><textarea rows="1" id="eDir_{rand}" placeholder="' +
         Fn.c.esc(Fn.c.lang('tips', 'startPoint')) + '"></textarea>' +
         '<label for="eParam_{rand}">' + m('startupParameter') + '</label><textarea rows="2" id="eParam_{rand}"></textarea>' +
@@ -44,7 +45,7 @@ Fn.edit.html = function () {
         '<div class="iconBtns"><button class="btn" type="button" data-icon="select">' + m('select') + '</button>' +
         '<button class="btn" type="button" data-icon="browse">' + m('browse') + '</button>' +
         '<button class="btn" type="button" data-icon="clean">' + m('clean') + '</button></div></div>' +
-        '<div class="notice" id="eNotice_{rand}"></div>' +
+        '<div class="notice" id="eIcoNotice_{rand}"></div>' +
         '</div>';
 };
 
@@ -56,7 +57,7 @@ Fn.menu.right.edit = function (o) {
     if (!rec || (isNew && !Fn.db.group(o.cid))) return null;
     var id = isNew ? Fn.db.peekItemId() : Number(o.id);
     var $f = function (name, rand) { return $('#' + name + '_' + rand); };
-    var notice = function (rand, text) { $f('eNotice', rand).text(text).toggleClass('show', text !== ''); };
+    var notice = function (rand, text, where) { $f(where || 'eNotice', rand).text(text).toggleClass('show', text !== ''); };
 
     return modal({
         type: 'edit',
@@ -83,7 +84,9 @@ Fn.menu.right.edit = function (o) {
         },
         // A new item starts at its target (the name has a default), a stored one at its name.
         shown: function (rand) {
-            $f(isNew ? 'eTarget' : 'eName', rand).trigger('focus');
+            var $field = $f(isNew ? 'eTarget' : 'eName', rand);
+            // Unless a field already has the focus (a quick click or Tab during the fade-in).
+            if (!$(document.activeElement).closest('.modal .body').length) $field.trigger('focus');
         },
         check: function (rand) {
             var target = Fn.c.str($f('eTarget', rand).val());
@@ -117,10 +120,10 @@ Fn.edit.iconButton = function (which, id, target, rand, notice) {
     }
     var r = which === 'select' ? sendMsg('listIcon', 'editIcon', String(id)) : sendMsg('listIcon', 'editIconView', target + '|' + Fn.c.str($ico.val()));
     if (typeof r !== 'string') {
-        notice(rand, Fn.c.lang('tips', 'iconUnavailable'));
+        notice(rand, Fn.c.lang('tips', 'iconUnavailable'), 'eIcoNotice');
         return;
     }
-    notice(rand, '');
+    notice(rand, '', 'eIcoNotice');
     if (r !== '') $ico.val(r);
 };
 

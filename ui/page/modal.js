@@ -56,9 +56,12 @@ function modal(o) {
         if (e.target === $layer[0]) close();
     });
     $box.on('keydown', function (e) {
+        if ($(e.target).is('input[name="HotKey"]')) return;
         if (e.which === 13 && e.target.tagName !== 'TEXTAREA') e.preventDefault();
     });
     $box.on('keyup', function (e) {
+        // Keys in a hotkey field are the hotkey being set, not dialog keys.
+        if ($(e.target).is('input[name="HotKey"]')) return;
         if (e.which === 27) {
             e.stopPropagation();
             close();
