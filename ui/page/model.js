@@ -117,6 +117,8 @@ Fn.o.loadJDB = function () {
         }
     }
     itemIconSuffix = Fn.c.parseObj(sendMsg('loadCfg', 'getMemoryCacheKey'));
+    // The search index is built with the database, so the first keystroke finds it ready.
+    Fn.search.index();
     Fn.h.loadTabList();
     if (!Fn.o.tabFixed()) Fn.o.tabSelectFirst();
     Fn.o.regHotKeyItem();

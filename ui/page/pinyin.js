@@ -37,14 +37,35 @@ Fn.py.readings = function (ch) {
     return r;
 };
 
-// The characters of a field that carry pinyin, as reading records; null when there are none.
+// The pinyin of a field: its characters' reading records (chars), the first character's initials
+// as one text (first), and, when no character has a second reading, the one initials string and
+// the one full-pinyin string (ini, full; null otherwise). Null when no character carries pinyin.
 Fn.py.field = function (text) {
     var runs = String(text).match(/[\u4e00-\u9fa5]+/g);
     if (!runs) return null;
-    var chars = runs.join('');
-    var out = new Array(chars.length);
-    for (var i = 0; i < chars.length; i++) out[i] = Fn.py.readings(chars.charAt(i));
-    return out;
+    var str = runs.join('');
+    var chars = new Array(str.length);
+    var single = true, ini = '', full = '';
+    for (var i = 0; i < str.length; i++) {
+        var r = Fn.py.readings(str.charAt(i));
+        chars[i] = r;
+        if (r.full.length !== 1) single = false;
+        else if (single) {
+            ini += r.ini[0];
+            full += r.full[0];
+        }
+    }
+    return { chars: chars, first: chars[0].ini.join(''), ini: single ? ini : null, full: single ? full : null };
+};
+
+// Whether the field's pinyin strings begin with the typed text: initials against tu (upper case),
+// full pinyin against tl (lower case).
+Fn.py.iniMatch = function (py, tu) {
+    return py.ini !== null ? py.ini.startsWith(tu) : Fn.py.iniStarts(py.chars, tu);
+};
+
+Fn.py.fullMatch = function (py, tl) {
+    return py.full !== null ? py.full.startsWith(tl) : Fn.py.fullStarts(py.chars, tl);
 };
 
 // True when one of the field's initial strings begins with tu (upper case).
@@ -60,25 +81,26 @@ Fn.py.iniStarts = function (chars, tu) {
 // the characters; a syllable may be cut short by the end of the text. States already tried are
 // remembered, so ambiguous readings cannot make it slow.
 Fn.py.fullStarts = function (chars, tl) {
-    var failed = null;
-    var walk = function (ci, pos) {
-        if (pos >= tl.length) return true;
-        if (ci >= chars.length) return false;
-        var key = ci * (tl.length + 1) + pos;
-        if (failed && failed[key]) return false;
-        var full = chars[ci].full;
-        for (var k = 0; k < full.length; k++) {
-            var s = full[k];
-            var rest = tl.length - pos;
-            if (rest <= s.length) {
-                if (s.lastIndexOf(tl.substr(pos), 0) === 0) return true;
-            } else if (tl.lastIndexOf(s, pos) === pos && walk(ci + 1, pos + s.length)) {
-                return true;
-            }
+    return Fn.py.walk(chars, tl, 0, 0, { failed: null });
+};
+
+Fn.py.walk = function (chars, tl, ci, pos, st) {
+    if (pos >= tl.length) return true;
+    if (ci >= chars.length) return false;
+    var key = ci * (tl.length + 1) + pos;
+    if (st.failed !== null && st.failed[key] === true) return false;
+    var full = chars[ci].full;
+    var rest = tl.length - pos;
+    for (var k = 0; k < full.length; k++) {
+        var s = full[k];
+        if (s.charCodeAt(0) !== tl.charCodeAt(pos)) continue;
+        if (rest <= s.length) {
+            if (s.startsWith(pos === 0 ? tl : tl.substr(pos))) return true;
+        } else if (tl.startsWith(s, pos) && Fn.py.walk(chars, tl, ci + 1, pos + s.length, st)) {
+            return true;
         }
-        if (!failed) failed = Object.create(null);
-        failed[key] = true;
-        return false;
-    };
-    return walk(0, 0);
+    }
+    if (st.failed === null) st.failed = Object.create(null);
+    st.failed[key] = true;
+    return false;
 };

@@ -38,28 +38,60 @@ Fn.search.prepared = typeof WeakMap === 'function' ? new WeakMap() : null;
 
 Fn.search.touch = function () {
     Fn.search.dirty = true;
+    Fn.search.last = null;
 };
 
-Fn.search.field = function (e, k, v) {
-    if (e['r' + k] === v) return;
-    var text = Fn.c.str(v);
-    e['r' + k] = v;
-    e[k] = text;
-    e[k + 'U'] = text.toUpperCase();
-    e[k + 'P'] = Fn.py.field(text);
+// One prepared item. Every member exists from the start, in a fixed order, so the keystroke loop
+// reads plain slots. rn/ru/rt hold the stored values the text forms were made from.
+Fn.search.Entry = function (rec) {
+    this.rec = rec;
+    this.cid = '';
+    this.id = '';
+    this.rn = Fn.search.Entry.NONE;
+    this.n = '';
+    this.nU = '';
+    this.nP = null;
+    this.ru = Fn.search.Entry.NONE;
+    this.u = '';
+    this.uU = '';
+    this.uP = null;
+    this.rt = Fn.search.Entry.NONE;
+    this.t = '';
+    this.tU = '';
+    this.tP = null;
+};
+Fn.search.Entry.NONE = {};
+
+Fn.search.prepN = function (e) {
+    e.rn = e.rec.n;
+    e.n = Fn.c.str(e.rn);
+    e.nU = e.n.toUpperCase();
+    e.nP = Fn.py.field(e.n);
+};
+Fn.search.prepU = function (e) {
+    e.ru = e.rec.u;
+    e.u = Fn.c.str(e.ru);
+    e.uU = e.u.toUpperCase();
+    e.uP = Fn.py.field(e.u);
+};
+Fn.search.prepT = function (e) {
+    e.rt = e.rec.t;
+    e.t = Fn.c.str(e.rt);
+    e.tU = e.t.toUpperCase();
+    e.tP = Fn.py.field(e.t);
 };
 
 Fn.search.entry = function (cid, id, rec) {
     var e = Fn.search.prepared ? Fn.search.prepared.get(rec) : null;
     if (!e) {
-        e = { rec: rec, rn: {}, ru: {}, rt: {} };
+        e = new Fn.search.Entry(rec);
         if (Fn.search.prepared) Fn.search.prepared.set(rec, e);
     }
     e.cid = cid;
     e.id = id;
-    Fn.search.field(e, 'n', rec.n);
-    Fn.search.field(e, 'u', rec.u);
-    Fn.search.field(e, 't', rec.t);
+    if (e.rn !== rec.n) Fn.search.prepN(e);
+    if (e.ru !== rec.u) Fn.search.prepU(e);
+    if (e.rt !== rec.t) Fn.search.prepT(e);
     return e;
 };
 
@@ -89,7 +121,8 @@ Fn.search.query = function (t) {
         re = null;
     }
     return {
-        t: t, tu: t.toUpperCase(), tl: t.toLowerCase(), re: re,
+        t: t, tu: t.toUpperCase(), tl: t.toLowerCase(), tu0: t.charAt(0).toUpperCase(), re: re,
+        py: cfg.searchCondFirstLetter === true || cfg.searchCondPinyin === true,
         needRe: re !== null && /[^\x20-\x7e]|[\\^$.|?*+()[\]{}]/.test(t),
         ini: cfg.searchCondFirstLetter === true, full: cfg.searchCondPinyin === true
     };
@@ -98,38 +131,49 @@ Fn.search.query = function (t) {
 Fn.search.fieldMatches = function (q, text, up, py) {
     if (text === '') return false;
     if (up.indexOf(q.tu) >= 0) return true;
-    if (py !== null) {
-        if (q.ini && Fn.py.iniStarts(py, q.tu)) return true;
-        if (q.full && Fn.py.fullStarts(py, q.tl)) return true;
+    // Both pinyin forms begin with the first character's initial letter: most fields stop here.
+    if (py !== null && q.py && py.first.indexOf(q.tu0) >= 0) {
+        if (q.ini && Fn.py.iniMatch(py, q.tu)) return true;
+        if (q.full && Fn.py.fullMatch(py, q.tl)) return true;
     }
     return q.needRe && q.re.test(text);
 };
 
-// The items that match a text, in search order: [{cid, id, rec, n}, …].
+// The last result list, for typing on: when the new text extends the last one and neither needs
+// the pattern, every match of the new text is a match of the last one (a longer substring or a
+// longer pinyin prefix), so only the last matches are scanned again.
+Fn.search.last = null;
+
+// The items that match a text, in search order: [Entry, …].
 Fn.search.items = function (t) {
     var q = Fn.search.query(t);
     var path = cfg.searchPath === true, remark = cfg.searchRemark === true;
-    var list = Fn.search.index();
+    var flags = [q.ini, q.full, path, remark].join();
+    var last = Fn.search.last;
+    var list;
+    if (last && !Fn.search.dirty && last.flags === flags && !last.needRe && !q.needRe && t.startsWith(last.t)) list = last.out;
+    else list = Fn.search.index();
     var out = [];
     for (var i = 0; i < list.length; i++) {
         var e = list[i], rec = e.rec;
-        if (e.rn !== rec.n) Fn.search.field(e, 'n', rec.n);
+        if (e.rn !== rec.n) Fn.search.prepN(e);
         if (Fn.search.fieldMatches(q, e.n, e.nU, e.nP)) {
             out.push(e);
             continue;
         }
         if (path) {
-            if (e.ru !== rec.u) Fn.search.field(e, 'u', rec.u);
+            if (e.ru !== rec.u) Fn.search.prepU(e);
             if (Fn.search.fieldMatches(q, e.u, e.uU, e.uP)) {
                 out.push(e);
                 continue;
             }
         }
         if (remark) {
-            if (e.rt !== rec.t) Fn.search.field(e, 't', rec.t);
+            if (e.rt !== rec.t) Fn.search.prepT(e);
             if (Fn.search.fieldMatches(q, e.t, e.tU, e.tP)) out.push(e);
         }
     }
+    Fn.search.last = { t: t, flags: flags, needRe: q.needRe, out: out };
     return out;
 };
 
@@ -214,7 +258,7 @@ Fn.search.commands = function (t) {
     return { only: false, list: out };
 };
 
-// Entries are written in chunks: the first screenful at once, the rest in the following tasks.
+// Entries are written in chunks: the first screenful at once, the rest after each drawn frame.
 Fn.search.CHUNK = 60;
 Fn.search.pending = null;
 
@@ -280,9 +324,12 @@ Fn.search.render = function (count) {
         Fn.search.pending = null;
         return;
     }
-    setTimeout(function () {
+    // The rest after the first screenful has been drawn.
+    var next = function () {
         if (Fn.search.pending === job) Fn.search.render(Fn.search.CHUNK * 5);
-    }, 0);
+    };
+    if (window.requestAnimationFrame) requestAnimationFrame(function () { setTimeout(next, 0); });
+    else setTimeout(next, 0);
 };
 
 Fn.search.flush = function () {
