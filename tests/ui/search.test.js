@@ -68,6 +68,19 @@ describe('item matching equals the rules, with the index', () => {
     });
   }
 
+  it('typing on (each text extending the last) gives what the rules give for every text', async () => {
+    await setCfg(p, CFGS[0]);
+    const words = ['yinhangxingzhang', 'xinglejsq', 'tool1', 'a.c', 'C++ (', 'zhongqingyh'];
+    for (const w of words) {
+      for (let n = 1; n <= w.length; n++) {
+        const q = w.slice(0, n);
+        await p.page.evaluate((t) => { $('#searchInput').val(t); Fn.search.so(); Fn.search.flush(); }, q);
+        const got = (await entries(p)).filter((e) => e.action === '').map((e) => [e.cid, e.id, e.html]);
+        assert.deepEqual(got, await p.page.evaluate((q) => window.refSearch(q), q), 'typed ' + JSON.stringify(q));
+      }
+    }
+  });
+
   it('finds the named cases of the rules', async () => {
     await setCfg(p, CFGS[0]);
     const names = async (q) => { await typeText(p, q); return (await entries(p)).filter((e) => e.action === '').map((e) => e.caption.replace(/ \[.*\]$/, '')); };
@@ -199,6 +212,22 @@ describe('keys, mouse and bad input', () => {
     await p.page.keyboard.press('Enter');
     assert.deepEqual((await p.edits()).filter((c) => c[1] === 'RUN'), [['listIcon', 'RUN', 'null', 'C:\\i20.exe', '', '']]);
     assert.equal(await p.page.evaluate(() => Fn.menu.top.isSearch()), false);
+  });
+
+  it('writes the first screenful at once and the rest after the frame; all stay reachable by keys', async () => {
+    const counts = await p.page.evaluate(() => new Promise((resolve) => {
+      Fn.menu.top.searchShow();
+      $('#searchInput').val('item');
+      Fn.search.so();
+      const first = document.querySelectorAll('#listIconSearch .list-icon-item').length;
+      const wait = () => (Fn.search.pending ? setTimeout(wait, 10) : resolve([first, document.querySelectorAll('#listIconSearch .list-icon-item').length]));
+      wait();
+    }));
+    assert.deepEqual(counts, [60, 300]);
+    await p.page.evaluate(() => { $('#searchInput').val('item'); Fn.search.so(); });
+    await p.page.keyboard.press('ArrowUp');
+    assert.equal(await hovered(p), 299);
+    await p.page.keyboard.press('Escape');
   });
 
   it('middle release runs with noHide and keeps the layer; a click runs and closes it', async () => {
