@@ -245,6 +245,12 @@ describe('menus and mended behaviour', () => {
     await p.page.evaluate(() => { window.__answers['listIcon editIcon'] = 'C:\\x.ico'; Fn.menu.pick.tile(2011, '1000', '1001'); });
     assert.equal((await p.doc()).data['1000'].item['1001'].ico, 'C:\\x.ico');
     assert.deepEqual((await p.edits()).map((c) => c.slice(0, 2)), [['listIcon', 'editIcon'], ['JDB', 'save']]);
+    await p.clearCalls();
+    await p.page.evaluate(() => { delete window.__answers['listIcon editIcon']; Fn.menu.pick.tile(2011, '1000', '1001'); });
+    assert.equal(await p.page.$eval('.modal:not(.closing) .body', (e) => e.textContent), LANG.tips.iconUnavailable);
+    assert.deepEqual((await p.edits()).map((c) => c.slice(0, 2)), [['listIcon', 'editIcon']]);
+    await p.page.evaluate(() => $('.modal:not(.closing) [data-id="1001"]').trigger($.Event('mouseup', { button: 0 })));
+    await p.page.waitForFunction(() => !document.querySelector('.modal'));
   });
 
   it('deleting a group asks first: Cancel keeps it, OK removes it', async () => {

@@ -130,7 +130,9 @@ Fn.menu.pick = {
         else if (aID === 2006) { if (!Fn.o.reIconCache({ cid: cid, id: id })) Fn.o.alert({ msg: Fn.c.lang('tips', 'reIconCacheFail') }); }
         else if (aID === 2011) {
             var ico = sendMsg('listIcon', 'editIcon', String(id), Fn.c.str(rec.u));
-            if (typeof ico === 'string' && ico !== '') {
+            // No answer at all: this host has no icon chooser; say so rather than do nothing.
+            if (typeof ico !== 'string') Fn.o.alert({ msg: Fn.c.lang('tips', 'iconUnavailable') });
+            else if (ico !== '') {
                 rec.ico = ico;
                 Fn.h.setPic($('#listIcon .list-icon-item[data-id="' + Number(id) + '"] > i')[0], Fn.o.getItemIconPath({ cid: cid, id: id, reCache: true }));
                 saveCfg();
