@@ -46,6 +46,7 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); const m = s.leng
 const p90 = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.ceil(s.length * 0.9) - 1)]; };
 
 async function main() {
+  const load0 = require('os').loadavg()[0];
   const env = await launch();
   const r = { idx: [], ref: [], firstFrame: [], allAtOnce: [], firstSync: [], allSync: [], loadIdx: [], loadPlain: [], hits: 0 };
   try {
@@ -61,20 +62,20 @@ async function main() {
       return JSON.parse(a).length;
     }), QUERIES);
     for (let i = 0; i < RUNS; i++) {
-      const t = await p.page.evaluate((qs) => {
-        const idx = [], ref = [];
+      // The typing sequence as a block on each side (blocks alternate, so both see the same load and
+      // the reference's garbage is collected between blocks, not inside the indexed one).
+      const block = (side) => p.page.evaluate(({ qs, side }) => new Promise((resolve) => setTimeout(() => {
+        const out = [];
+        Fn.search.last = null;
         for (const q of qs) {
-          let t0 = performance.now();
-          Fn.search.items(q);
-          idx.push(performance.now() - t0);
-          t0 = performance.now();
-          window.refSearch(q, true);
-          ref.push(performance.now() - t0);
+          const t0 = performance.now();
+          if (side === 'idx') Fn.search.items(q); else window.refSearch(q, true);
+          out.push(performance.now() - t0);
         }
-        return { idx, ref };
-      }, QUERIES);
-      r.idx.push(...t.idx);
-      r.ref.push(...t.ref);
+        resolve(out);
+      }, 50)), { qs: QUERIES, side });
+      r.idx.push(...(await block('idx')));
+      r.ref.push(...(await block('ref')));
       // Typing "c" (every item matches through its target): from the input to the next frame.
       for (const chunk of [60, Infinity]) {
         const ms = await p.page.evaluate((chunk) => new Promise((resolve) => {
@@ -103,7 +104,7 @@ async function main() {
           const keep = Fn.search.index;
           if (!withIndex) Fn.search.index = function () { return []; };
           Fn.py.known = Object.create(null);
-          Fn.search.prepared = new WeakMap();
+          Fn.py.byCode = [];
           JDB = defaultJDB();
           cID = -1;
           const t0 = performance.now();
@@ -143,7 +144,15 @@ async function main() {
     '',
     ...table,
     '',
-    `Extra load for the index: ${f(median(r.loadIdx) - median(r.loadPlain))} ms (median difference).`,
+    `Extra load for the index: ${f(median(r.loadIdx) - median(r.loadPlain))} ms (median difference). Machine load average ` +
+      `${load0.toFixed(1)} at the start and ${require('os').loadavg()[0].toFixed(1)} at the end of the run (2 cores shared with other builds), ` +
+      'so absolute figures are inflated by the same factor on both sides; the ratios are the steadier reading.',
+    '',
+    'Reading: a keystroke scans prepared strings (upper-case fields; per-character readings, kept as one plain initials and one ' +
+      'full-pinyin string when no character is polyphonic), checks the first character\'s initials before any pinyin walk, and ' +
+      'typing on scans only the previous matches; the straightforward reading spells out every combination of readings of every ' +
+      'field on every key. The first screenful is written in the input event and the rest after each drawn frame, so the work ' +
+      'before the first frame does not grow with the number of results.',
     '<!-- page-search-bench:end -->',
   ].join('\n');
   console.log(section);

@@ -7,9 +7,12 @@
 
 Fn.py = {};
 
-// Readings of one character, looked up once per character and page: {ini: ['X', …], full: ['xing', …]}.
+// Readings of one character, looked up once per character and page: {ini: ['X', …], full: ['xing', …],
+// first: the initials as one text}.
 // A character the dictionary does not know reads as itself.
 Fn.py.known = Object.create(null);
+// The same records by character code (U+4E00 at 0), so scanning a text allocates nothing.
+Fn.py.byCode = [];
 
 Fn.py.readings = function (ch) {
     var r = Fn.py.known[ch];
@@ -32,7 +35,7 @@ Fn.py.readings = function (ch) {
         full = [ch];
         ini = [ch];
     }
-    r = { ini: ini, full: full };
+    r = { ini: ini, full: full, first: ini.join('') };
     Fn.py.known[ch] = r;
     return r;
 };
@@ -41,21 +44,23 @@ Fn.py.readings = function (ch) {
 // as one text (first), and, when no character has a second reading, the one initials string and
 // the one full-pinyin string (ini, full; null otherwise). Null when no character carries pinyin.
 Fn.py.field = function (text) {
-    var runs = String(text).match(/[\u4e00-\u9fa5]+/g);
-    if (!runs) return null;
-    var str = runs.join('');
-    var chars = new Array(str.length);
-    var single = true, ini = '', full = '';
-    for (var i = 0; i < str.length; i++) {
-        var r = Fn.py.readings(str.charAt(i));
-        chars[i] = r;
+    text = String(text);
+    var chars = null, single = true, ini = '', full = '';
+    for (var i = 0; i < text.length; i++) {
+        var c = text.charCodeAt(i);
+        if (c < 0x4e00 || c > 0x9fa5) continue;
+        var r = Fn.py.byCode[c - 0x4e00];
+        if (r === undefined) r = Fn.py.byCode[c - 0x4e00] = Fn.py.readings(text.charAt(i));
+        if (chars === null) chars = [];
+        chars.push(r);
         if (r.full.length !== 1) single = false;
         else if (single) {
             ini += r.ini[0];
             full += r.full[0];
         }
     }
-    return { chars: chars, first: chars[0].ini.join(''), ini: single ? ini : null, full: single ? full : null };
+    if (chars === null) return null;
+    return { chars: chars, first: chars[0].first, ini: single ? ini : null, full: single ? full : null };
 };
 
 // Whether the field's pinyin strings begin with the typed text: initials against tu (upper case),

@@ -34,7 +34,9 @@ Fn.menu.top.searchBtn = function () {
 
 Fn.search.list = [];
 Fn.search.dirty = true;
-Fn.search.prepared = typeof WeakMap === 'function' ? new WeakMap() : null;
+// An item record carries its prepared entry under a symbol: not a member of the document (JSON
+// and Object.keys skip symbols), and it goes with the record when the record moves.
+Fn.search.SLOT = Symbol('search entry');
 
 Fn.search.touch = function () {
     Fn.search.dirty = true;
@@ -82,10 +84,10 @@ Fn.search.prepT = function (e) {
 };
 
 Fn.search.entry = function (cid, id, rec) {
-    var e = Fn.search.prepared ? Fn.search.prepared.get(rec) : null;
-    if (!e) {
+    var e = rec[Fn.search.SLOT];
+    if (e === undefined) {
         e = new Fn.search.Entry(rec);
-        if (Fn.search.prepared) Fn.search.prepared.set(rec, e);
+        rec[Fn.search.SLOT] = e;
     }
     e.cid = cid;
     e.id = id;
