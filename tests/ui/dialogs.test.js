@@ -14,7 +14,7 @@ const JDB = () => db([
   { id: 1000, name: 'Main', items: [
     { id: 1000, n: 'Web', u: 'URL:example.org', ico: '' },
     { id: 1001, n: 'Tool', u: 'C:\\tool.exe', p: '-x', d: 'C:\\work', key: 'Ctrl+Alt+T', t: 'old remark', pc: 0 },
-    { id: 1002, n: 'Bin', u: $recycle(), pc: 3 },
+    { id: 1002, n: 'Bin\n<two>', u: $recycle(), pc: 3 },
   ] },
   { id: 1001, name: 'Other', order: 1, items: [{ id: 1003, n: 'Keyed', u: 'C:\\k.exe', key: 'Ctrl+K' }] },
 ]);
@@ -76,6 +76,8 @@ describe('item editor', () => {
     ['priority, admin and markup stored as text', 1001, { ePc: '4', eAdmin: true, eName: '<b>x</b> "q" \'s\'' },
       [['JDB', 'save']], { pc: '4', ar: true, n: '<b>x</b> "q" \'s\'' }],
     ['real-time priority is kept, not replaced by an offered one', 1002, { eRemark: 'r' }, [['JDB', 'save']], { pc: '3' }],
+    ['a name with a line break survives an untouched one-line field; a target keeps its line breaks', 1002, { eTarget: 'C:\\a\nb.exe' },
+      [['listIcon', 'CREATE', 'iconCache', '1002', 'C:\\a\nb.exe|'], ['JDB', 'save']], { n: 'Bin\n<two>', u: 'C:\\a\nb.exe' }],
     ['Cancel discards everything', 1001, { eName: 'Nope', eKey: '' }, [], { n: '<b>x</b> "q" \'s\'', key: 'Ctrl+Q' }],
   ];
   for (const [what, id, fields, calls, want] of CASES) {

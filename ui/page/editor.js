@@ -57,6 +57,7 @@ Fn.menu.right.edit = function (o) {
     if (!rec || (isNew && !Fn.db.group(o.cid))) return null;
     var id = isNew ? Fn.db.peekItemId() : Number(o.id);
     var $f = function (name, rand) { return $('#' + name + '_' + rand); };
+    var shownName = '';
     var notice = function (rand, text, where) { $f(where || 'eNotice', rand).text(text).toggleClass('show', text !== ''); };
 
     return modal({
@@ -66,6 +67,8 @@ Fn.menu.right.edit = function (o) {
         show: function (rand) {
             var u = Fn.c.str(rec.u);
             $f('eName', rand).val(Fn.c.str(rec.n));
+            // A one-line field drops line breaks; an untouched field must not rewrite the stored text.
+            shownName = $f('eName', rand).val();
             $f('eTarget', rand).val(u.indexOf('URL:') === 0 ? u.substr(4) : u);
             $f('eDir', rand).val(Fn.c.str(rec.d));
             $f('eParam', rand).val(Fn.c.str(rec.p));
@@ -99,8 +102,9 @@ Fn.menu.right.edit = function (o) {
         },
         btnc: function (btn, rand) {
             if (btn !== 1000) return;
+            var name = Fn.c.str($f('eName', rand).val());
             var v = {
-                n: Fn.c.str($f('eName', rand).val()), u: Fn.c.str($f('eTarget', rand).val()), p: Fn.c.str($f('eParam', rand).val()),
+                n: !isNew && name === shownName ? Fn.c.str(rec.n) : name, u: Fn.c.str($f('eTarget', rand).val()), p: Fn.c.str($f('eParam', rand).val()),
                 ar: $f('eAdmin', rand).prop('checked') === true, d: Fn.c.str($f('eDir', rand).val()), pc: Fn.c.str($f('ePc', rand).val()),
                 t: Fn.c.str($f('eRemark', rand).val()), key: Fn.c.str($f('eKey', rand).val()), ico: Fn.c.str($f('eIco', rand).val())
             };
