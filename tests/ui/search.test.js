@@ -224,6 +224,19 @@ describe('keys, mouse and bad input', () => {
       wait();
     }));
     assert.deepEqual(counts, [60, 300]);
+    // Stepping down past the written entries writes the next chunk only; Up from the first reaches the last.
+    const step = await p.page.evaluate(() => {
+      $('#searchInput').val('item');
+      Fn.search.so();
+      const l = $('#listIconSearch .list-icon-item');
+      l.removeClass('hover');
+      l.last().addClass('hover');
+      const before = $('#listIconSearch .list-icon-item').length;
+      $('#searchInput').trigger($.Event('keyup', { which: 40 }));
+      const all = $('#listIconSearch .list-icon-item');
+      return [before, all.index(all.filter('.hover')), all.length];
+    });
+    assert.deepEqual(step, [60, 60, 120]);
     await p.page.evaluate(() => { $('#searchInput').val('item'); Fn.search.so(); });
     await p.page.keyboard.press('ArrowUp');
     assert.equal(await hovered(p), 299);

@@ -358,7 +358,6 @@ Fn.search.so = function () {
 
 // Performs the marked entry; keepOpen leaves the panel and the search layer as they are.
 Fn.search.run = function (keepOpen) {
-    Fn.search.flush();
     var el = $('#listIconSearch .list-icon-item.hover')[0];
     if (el) {
         var attr = function (n) { return Fn.c.str(el.getAttribute(n)); };
@@ -421,7 +420,14 @@ Fn.search.bind = function () {
     });
     $input.on('keyup', function (e) {
         if (e.which !== 38 && e.which !== 40) return;
-        Fn.search.flush();
+        // Entries not yet written are written only as far as the step needs them: the next chunk
+        // when stepping down past the last written one, all when wrapping up to the very last.
+        if (Fn.search.pending) {
+            var $all = $list.children('.list-icon-item');
+            var at = $all.index($all.filter('.hover'));
+            if (e.which === 38 && at <= 0) Fn.search.flush();
+            else if (e.which === 40 && at >= $all.length - 1) Fn.search.render(Fn.search.CHUNK);
+        }
         Fn.sel.step($list.children('.list-icon-item'), 'hover', e.which === 40, $list[0]);
     });
     $list.on('mouseenter', '.list-icon-item', function () {
