@@ -163,7 +163,26 @@ def delete_group(d, exe):
     check(proc.poll() is None, "tovo ended")
 
 
-CASES = {f.__name__: f for f in (pinyin_search, calc_clipboard, new_item, edit_target, delete_group)}
+def run_dialog(d, exe):
+    # The top menu's first entry opens the Run dialog; what is typed runs as typed.
+    recorder, out = recorder_script(d)
+    proc, data, wid, g = start_panel(d, exe, None, cfg={"hidePanelRun": "0", "topBtnMenu": "1"})
+    # The menu button is the third of the 36 px buttons from the right edge (5 px frame margin),
+    # 26 px high; the menu opens below it, right edges aligned.
+    button = (g["width"] - 5 - 72 - 18, 5 + 13)
+    click(d, g, *button)
+    time.sleep(0.4)
+    click(d, g, g["width"] - 5 - 72 - 30, 5 + 26 + MENU_TOP + MENU_ENTRY // 2)
+    time.sleep(0.8)
+    type_text(d, recorder)
+    keys(d, "Return")
+    lines = recorded_lines(out, 2)
+    check(lines[0] == os.path.dirname(recorder) and lines[1] == "", "the Run dialog ran %r" % lines)
+    check(not db_items(data), "the Run dialog added an item")
+    check(proc.poll() is None, "tovo ended")
+
+
+CASES = {f.__name__: f for f in (pinyin_search, calc_clipboard, new_item, edit_target, delete_group, run_dialog)}
 
 
 def main():
