@@ -3,15 +3,39 @@
 # Included by the root CMakeLists.txt: adds a build step that writes ${CMAKE_BINARY_DIR}/ui/js/lib.js
 # from the packages installed in ui/node_modules (scripts/deps runs `npm ci` there) and appends it
 # to TOVO_EMBED_ENTRIES. Run with `cmake -DOUTPUT=<file> -DINPUTS=<a|b|...> -P UiLibs.cmake` it is
-# the join step itself. The page tests read the list below, so it is the only place that names the
-# files and their order.
+# the join step itself. It also joins the launcher page's modules into "ui/main.js". The page tests
+# read the lists below, so this is the only place that names the files and their order.
 
-# Order matters: ZUI and its sortable plug-in need jQuery; Less comes last.
+# Order matters: ZUI and its sortable plug-in need jQuery; Less comes last. pinyin-pro (pinyin of
+# Chinese item names for the search) and jsep (the calculator's expression parser) stand alone.
 set(TOVO_UI_LIB_FILES
     jquery/dist/jquery.min.js
     zui/dist/js/zui.min.js
     zui/dist/lib/sortable/zui.sortable.min.js
+    pinyin-pro/dist/index.js
+    jsep/dist/iife/jsep.iife.min.js
     less/dist/less.min.js)
+
+# The launcher page's script: one module per concern under ui/page/, joined in this order into the
+# served "ui/main.js". state.js opens it (page-wide state, the bridge, small helpers); start.js
+# closes it (the start-up calls).
+set(TOVO_UI_MAIN_MODULES
+    state.js
+    model.js
+    render.js
+    config.js
+    run.js
+    tooltip.js
+    menus.js
+    modal.js
+    dialogs.js
+    editor.js
+    pinyin.js
+    calc.js
+    search.js
+    update.js
+    input.js
+    start.js)
 
 if(CMAKE_SCRIPT_MODE_FILE)
     # Join step. Each file is followed by ";" and a line feed: minified files may end without a
@@ -30,6 +54,23 @@ if(CMAKE_SCRIPT_MODE_FILE)
     file(RENAME "${OUTPUT}.part" "${OUTPUT}")
     return()
 endif()
+
+# The page modules are served joined, not one by one.
+list(FILTER TOVO_EMBED_ENTRIES EXCLUDE REGEX "^ui/page/")
+set(_tovo_ui_main ${CMAKE_BINARY_DIR}/ui/main.js)
+set(_tovo_ui_main_inputs)
+foreach(_f IN LISTS TOVO_UI_MAIN_MODULES)
+    list(APPEND _tovo_ui_main_inputs ${CMAKE_SOURCE_DIR}/ui/page/${_f})
+endforeach()
+string(REPLACE ";" "|" _tovo_ui_main_arg "${_tovo_ui_main_inputs}")
+add_custom_command(
+    OUTPUT ${_tovo_ui_main}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_tovo_ui_main} "-DINPUTS=${_tovo_ui_main_arg}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
+    DEPENDS ${_tovo_ui_main_inputs} ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
+    COMMENT "Joining the page modules into ui/main.js"
+    VERBATIM)
+list(APPEND TOVO_EMBED_ENTRIES "ui/main.js=${_tovo_ui_main}")
 
 set(_tovo_ui_modules ${CMAKE_SOURCE_DIR}/ui/node_modules)
 set(_tovo_ui_lib_inputs)

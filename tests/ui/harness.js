@@ -22,6 +22,15 @@ function libText() {
 }
 const LIB = libText();
 
+// The launcher page's script: the modules under ui/page/ joined in the order cmake/UiLibs.cmake
+// names, as the build does. Read afresh for every page so a test run sees the current files.
+function mainText() {
+  const cm = fs.readFileSync(path.join(ROOT, 'cmake', 'UiLibs.cmake'), 'utf8');
+  const block = /set\(TOVO_UI_MAIN_MODULES([^)]*)\)/.exec(cm)[1];
+  const files = block.split(/\s+/).filter(Boolean);
+  return Buffer.concat(files.map((f) => Buffer.concat([fs.readFileSync(path.join(UI, 'page', f)), Buffer.from('\n;\n')])));
+}
+
 // The "main" section of the base language pack, or the test fixture until the pack exists.
 function langMain(code = 'zh-CN') {
   const pack = path.join(UI, 'lang', code + '.json');
@@ -145,7 +154,7 @@ async function openPanel(env, opts = {}) {
       const name = p.slice(at + 5);
       if (/^index\.html$/i.test(name)) return serve(path.join(UI, 'index.html'), 'text/html; charset=utf-8');
       if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
-      if (name === 'ui/main.js') return serve(path.join(UI, 'main.js'), 'text/javascript; charset=utf-8');
+      if (name === 'ui/main.js') return route.fulfill({ body: mainText(), contentType: 'text/javascript; charset=utf-8' });
       if (name === 'ui/main.less') return serve(path.join(UI, 'main.less'), 'text/plain; charset=utf-8');
       if (/^skin\//i.test(name)) return route.fulfill({ body: theme, contentType: 'text/plain; charset=utf-8' });
       return route.abort();
@@ -178,4 +187,4 @@ async function openPanel(env, opts = {}) {
   };
 }
 
-module.exports = { launch, openPanel, db, langMain, BASE_CFG, ROOT, UI };
+module.exports = { mainText, launch, openPanel, db, langMain, BASE_CFG, ROOT, UI };

@@ -208,7 +208,8 @@ describe('page-wide requests', () => {
     await p.page.mouse.click(500, 400);
     assert.deepEqual((await p.edits()).map((c) => c.join(' ')), [
       "cmd open https://example.org/?a=1&b='2'", 'cmd keyCapture 1 hk1', 'menu text', 'cmd keyCapture 0']);
-    assert.equal(await p.page.$eval('#hk1', (e) => e.value), '', 'keys typed into a hotkey field are swallowed');
+    // The character is swallowed; without capture in the host the page writes the hotkey text itself.
+    assert.equal(await p.page.$eval('#hk1', (e) => e.value), 'A', 'a key in a hotkey field gives its hotkey text');
     assert.equal(await p.page.$eval('#search', (e) => e.classList.contains('show')), false);
     // The tab menu: "fix" for an unpinned group pins it.
     await p.clearCalls();

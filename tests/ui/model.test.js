@@ -287,6 +287,8 @@ describe('targets, icon URLs and run requests', () => {
       ['C:\\a', 'C:\\a'], ['c:/x', 'c:/x'], ['D:|y', 'D:|y'], ['%temp%', '%temp%'], ['$recycle', '$recycle'],
       ['a.exe', 'a.exe'], ['..\\x', '..\\x'], ['\\\\srv\\s', '\\\\srv\\s'], ['ab.cd', 'ab.cd'],
       ['example.org', 'URL:example.org'], ['notepad', 'URL:notepad'], ['https://x.org', 'URL:https://x.org'], ['', 'URL:'],
+      // Unix paths and rooted paths are local too.
+      ['/usr/bin/gimp', '/usr/bin/gimp'], ['~/bin/tool', '~/bin/tool'], ['/x', '/x'], ['~x', 'URL:~x'], ['//srv', '//srv'],
     ];
     const got = await p.page.evaluate((c) => c.map(([t]) => Fn.o.toTarget(t)), cases);
     assert.deepEqual(got, cases.map((c) => c[1]));

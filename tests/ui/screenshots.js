@@ -98,6 +98,41 @@ async function main() {
       await p.page.waitForFunction(() => !document.querySelector('.modal'));
       await p.page.keyboard.press('c');
       await p.page.screenshot({ path: path.join(OUT, `${code}-search-layer.png`) });
+      // Search results: engines, items with highlighting (pattern and pinyin), the calculator.
+      const search = async (name, text) => {
+        await p.page.evaluate((t) => { $('#searchInput').val(t); Fn.search.so(); }, text);
+        await p.page.evaluate(() => document.fonts.ready);
+        await p.page.waitForTimeout(150);
+        await p.page.screenshot({ path: path.join(OUT, `${code}-${name}.png`) });
+      };
+      await search('search-engines', code === 'zh-TW' ? 's 天氣' : 's 天气');
+      await search('search-items', 'e');
+      await search('search-pinyin', 'yy');
+      await search('search-calc', 'calc (1+2)*Math.sqrt(16)/5');
+      await p.page.keyboard.press('Escape');
+      // Dialogs: the item editor (with a hotkey, a remark and a priority), Run, built-in items, hotkeys.
+      const dialog = async (name, open, after) => {
+        await p.page.evaluate(open);
+        await p.page.waitForFunction(() => [...document.querySelectorAll('.modal:not(.closing) .content')].some((c) => getComputedStyle(c).opacity === '1'));
+        await p.page.waitForTimeout(200);
+        if (after) await p.page.evaluate(after);
+        await p.page.screenshot({ path: path.join(OUT, `${code}-${name}.png`) });
+        await p.page.evaluate(() => $('.modal:not(.closing) .closeBtn').trigger($.Event('mouseup', { button: 0 })));
+        await p.page.waitForFunction(() => !document.querySelector('.modal'));
+      };
+      await p.page.setViewportSize({ width: 600, height: 560 });
+      await p.page.evaluate(() => {
+        Fn.h.tabRelease($('#listTab .list-tab-item').first());
+        Object.assign(JDB.data['1000'].item['1002'], { key: 'Ctrl+Alt+C', t: 'Editor <main>', pc: '1', p: '--new-window' });
+        Object.assign(JDB.data['1000'].item['1006'], { key: 'Win+F5' });
+      });
+      await dialog('item-editor', () => Fn.menu.right.edit({ cid: '1000', id: '1002' }));
+      await dialog('item-editor-lower', () => { Fn.menu.right.edit({ cid: '1000', id: '1002' }); },
+        () => { $('.modal:not(.closing) button[data-icon="select"]').trigger('click'); $('.modal:not(.closing) .body').scrollTop(1000); });
+      await dialog('new-item-editor', () => { Fn.menu.pick.itemArea(1002); $('.modal .content [data-id="1000"]').trigger($.Event('mouseup', { button: 0 })); });
+      await dialog('run-dialog', () => { modalExecute(); });
+      await dialog('builtin-items', () => { Fn.menu.top.addBuiltItems(); });
+      await dialog('hotkey-overview', () => { Fn.menu.top.HotKeyView(); });
       await p.page.close();
     }
   } finally {

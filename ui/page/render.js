@@ -1,0 +1,161 @@
+/* Drawing the tab strip and the tiles (built in chunks), tab selection and lazy pictures. */
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+Fn.h.tabEl = function (cid) {
+    return $('#listTab .list-tab-item').filter(function () { return this.getAttribute('data-id') === String(cid); });
+};
+
+Fn.h.tab = function (cid, g, order) {
+    var li = document.createElement('li');
+    li.className = 'list-tab-item';
+    li.setAttribute('data-id', cid);
+    li.setAttribute('data-order', order);
+    li.textContent = Fn.c.str(g.name);
+    return li;
+};
+
+Fn.h.tile = function (cid, id, rec, order) {
+    var d = document.createElement('div');
+    d.className = 'list-icon-item';
+    d.setAttribute('data-cid', cid);
+    d.setAttribute('data-id', id);
+    d.setAttribute('data-order', order);
+    var i = document.createElement('i');
+    i.setAttribute('lazy', 'true');
+    i.className = 'load';
+    i.setAttribute('data-url', Fn.o.getItemIconPath({ cid: cid, id: id }));
+    var p = document.createElement('p');
+    p.textContent = Fn.c.str(rec.n);
+    d.appendChild(i);
+    d.appendChild(p);
+    return d;
+};
+
+Fn.h.loadTabList = function () {
+    var frag = document.createDocumentFragment();
+    Fn.db.sorted(Fn.db.groups(), 'order').forEach(function (g, n) {
+        frag.appendChild(Fn.h.tab(g[0], g[1], n));
+    });
+    var list = document.getElementById('listTab');
+    list.textContent = '';
+    list.appendChild(frag);
+    if (cID !== -1) Fn.h.tabEl(cID).addClass('active');
+};
+
+// The tiles of the shown group. The first screenfuls are built at once, the rest in the following
+// tasks, so a group of thousands of items shows without delay; anything that needs every tile
+// (keys, drags, edits) calls flushTiles() first.
+Fn.h.TILE_CHUNK = 300;
+Fn.h.pending = null;
+
+Fn.h.loadIconList = function () {
+    var pairs = Fn.db.sorted(Fn.db.items(cID), 'o');
+    var list = document.getElementById('listIcon');
+    list.textContent = '';
+    Fn.h.pending = { cid: String(cID), pairs: pairs, next: 0, list: list };
+    Fn.h.renderTiles(Fn.h.TILE_CHUNK);
+};
+
+Fn.h.renderTiles = function (count) {
+    var job = Fn.h.pending;
+    if (!job) return;
+    var end = Math.min(job.pairs.length, job.next + count);
+    var frag = document.createDocumentFragment();
+    for (var n = job.next; n < end; n++) frag.appendChild(Fn.h.tile(job.cid, job.pairs[n][0], job.pairs[n][1], n));
+    job.next = end;
+    job.list.appendChild(frag);
+    Fn.h.observeLazy(job.list);
+    if (end >= job.pairs.length) {
+        Fn.h.pending = null;
+        return;
+    }
+    setTimeout(function () {
+        if (Fn.h.pending === job) Fn.h.renderTiles(Fn.h.TILE_CHUNK * 2);
+    }, 0);
+};
+
+Fn.h.flushTiles = function () {
+    if (Fn.h.pending) Fn.h.renderTiles(Infinity);
+};
+
+// The release of the left button on a tab, also synthesised by hover, wheel, start-up and the
+// pinned-group selection.
+Fn.h.tabRelease = function ($tab) {
+    if (!$tab.length || $tab.hasClass('active')) return;
+    $('#listTab .list-tab-item.active').removeClass('active');
+    $tab.addClass('active');
+    Fn.h.showGroup($tab.attr('data-id'));
+};
+
+Fn.h.showGroup = function (cid) {
+    cID = String(cid);
+    Fn.tip.hide();
+    Fn.h.loadIconList();
+    document.getElementById('right').scrollTop = 0;
+};
+
+// --- lazy pictures -------------------------------------------------------------------------------
+
+Fn.h.lazyObserver = null;
+
+Fn.h.observeLazy = function (root) {
+    var pics = root.querySelectorAll('i[lazy="true"]');
+    if (!window.IntersectionObserver) {
+        for (var k = 0; k < pics.length; k++) Fn.h.loadLazy(pics[k]);
+        return;
+    }
+    if (!Fn.h.lazyObserver) {
+        Fn.h.lazyObserver = new IntersectionObserver(function (entries, obs) {
+            entries.forEach(function (en) {
+                if (en.isIntersecting) {
+                    obs.unobserve(en.target);
+                    Fn.h.loadLazy(en.target);
+                }
+            });
+        }, { rootMargin: '200px' });
+    }
+    for (var i = 0; i < pics.length; i++) {
+        if (!pics[i].__lazyWatched) {
+            pics[i].__lazyWatched = true;
+            Fn.h.lazyObserver.observe(pics[i]);
+        }
+    }
+};
+
+// The URL as the engine should fetch it: the script-string escapes of the stored form undone,
+// every "." written as "%46".
+Fn.h.fetchUrl = function (url) {
+    return String(url).replace(/\\(['"])/g, '$1').replace(/\./g, '%46');
+};
+
+Fn.h.loadLazy = function (pic) {
+    var url = pic.getAttribute('data-url');
+    if (url === null) return;
+    var src = Fn.h.fetchUrl(url);
+    var img = new Image();
+    img.onload = function () {
+        if (pic.getAttribute('data-url') !== url) return;
+        pic.removeAttribute('lazy');
+        pic.removeAttribute('data-url');
+        pic.classList.remove('load');
+        pic.style.backgroundImage = Fn.c.cssUrl(src);
+    };
+    img.onerror = function () {
+        if (pic.getAttribute('data-url') !== url) return;
+        pic.removeAttribute('lazy');
+        pic.classList.remove('load');
+    };
+    img.src = src;
+};
+
+// A picture shown at once with a new URL (after its icon was rebuilt).
+Fn.h.setPic = function (pic, url) {
+    if (!pic) return;
+    pic.removeAttribute('lazy');
+    pic.removeAttribute('data-url');
+    pic.classList.remove('load');
+    pic.style.backgroundImage = Fn.c.cssUrl(Fn.h.fetchUrl(url));
+};
+

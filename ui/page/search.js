@@ -1,0 +1,452 @@
+/* The search layer: building the result list from the typed text and performing the selection. */
+
+// --- search layer (the result list is built by Fn.search.so) -------------------------------------
+
+Fn.menu.top.isSearch = function () {
+    return $('#search').hasClass('show');
+};
+
+Fn.menu.top.searchShow = function () {
+    Fn.floats.close();
+    $('#search').addClass('show');
+    $('#listButton .list-button-item[data-id="1004"]').addClass('hover');
+    $('#searchInput').trigger('focus');
+};
+
+Fn.menu.top.searchHide = function () {
+    $('#search').removeClass('show');
+    $('#listButton .list-button-item[data-id="1004"]').removeClass('hover');
+    $('#searchInput').val('').trigger('blur');
+    Fn.search.pending = null;
+    $('#listIconSearch').empty();
+};
+
+Fn.menu.top.searchBtn = function () {
+    if (Fn.menu.top.isSearch()) Fn.menu.top.searchHide();
+    else Fn.menu.top.searchShow();
+};
+
+// --- the item index -------------------------------------------------------------------------------
+// Every item in search order (groups, then items, by ascending identifier) with the upper-case
+// form and the pinyin reading lists of its three fields, so a keystroke only scans prepared
+// strings. The order is rebuilt after the document's structure changed (Fn.search.dirty); a field
+// is prepared again only when its stored text differs from the prepared one.
+
+Fn.search.list = [];
+Fn.search.dirty = true;
+// An item record carries its prepared entry under a symbol: not a member of the document (JSON
+// and Object.keys skip symbols), and it goes with the record when the record moves.
+Fn.search.SLOT = Symbol('search entry');
+
+Fn.search.touch = function () {
+    Fn.search.dirty = true;
+    Fn.search.last = null;
+};
+
+// One prepared item. Every member exists from the start, in a fixed order, so the keystroke loop
+// reads plain slots. rn/ru/rt hold the stored values the text forms were made from.
+Fn.search.Entry = function (rec) {
+    this.rec = rec;
+    this.cid = '';
+    this.id = '';
+    this.rn = Fn.search.Entry.NONE;
+    this.n = '';
+    this.nU = '';
+    this.nP = null;
+    this.ru = Fn.search.Entry.NONE;
+    this.u = '';
+    this.uU = '';
+    this.uP = null;
+    this.rt = Fn.search.Entry.NONE;
+    this.t = '';
+    this.tU = '';
+    this.tP = null;
+};
+Fn.search.Entry.NONE = {};
+
+Fn.search.prepN = function (e) {
+    e.rn = e.rec.n;
+    e.n = Fn.c.str(e.rn);
+    e.nU = e.n.toUpperCase();
+    e.nP = Fn.py.field(e.n);
+};
+Fn.search.prepU = function (e) {
+    e.ru = e.rec.u;
+    e.u = Fn.c.str(e.ru);
+    e.uU = e.u.toUpperCase();
+    e.uP = Fn.py.field(e.u);
+};
+Fn.search.prepT = function (e) {
+    e.rt = e.rec.t;
+    e.t = Fn.c.str(e.rt);
+    e.tU = e.t.toUpperCase();
+    e.tP = Fn.py.field(e.t);
+};
+
+Fn.search.entry = function (cid, id, rec) {
+    var e = rec[Fn.search.SLOT];
+    if (e === undefined) {
+        e = new Fn.search.Entry(rec);
+        rec[Fn.search.SLOT] = e;
+    }
+    e.cid = cid;
+    e.id = id;
+    if (e.rn !== rec.n) Fn.search.prepN(e);
+    if (e.ru !== rec.u) Fn.search.prepU(e);
+    if (e.rt !== rec.t) Fn.search.prepT(e);
+    return e;
+};
+
+Fn.search.index = function () {
+    if (Fn.search.dirty) {
+        var list = [];
+        Fn.db.groups().forEach(function (g) {
+            Fn.db.items(g[0]).forEach(function (it) { list.push(Fn.search.entry(g[0], it[0], it[1])); });
+        });
+        Fn.search.list = list;
+        Fn.search.dirty = false;
+    }
+    return Fn.search.list;
+};
+
+// --- matching -----------------------------------------------------------------------------------------
+
+// The query: the typed text in its three cases, the pattern (null when the text is no valid
+// expression) and whether the pattern can find anything the upper-case test misses. For a text of
+// plain ASCII without any pattern syntax it cannot: a case-insensitive match of such a text is
+// always an upper-case substring too.
+Fn.search.query = function (t) {
+    var re = null;
+    try {
+        re = new RegExp('(' + t + ')', 'i');
+    } catch (e) {
+        re = null;
+    }
+    return {
+        t: t, tu: t.toUpperCase(), tl: t.toLowerCase(), tu0: t.charAt(0).toUpperCase(), re: re,
+        py: cfg.searchCondFirstLetter === true || cfg.searchCondPinyin === true,
+        needRe: re !== null && /[^\x20-\x7e]|[\\^$.|?*+()[\]{}]/.test(t),
+        ini: cfg.searchCondFirstLetter === true, full: cfg.searchCondPinyin === true
+    };
+};
+
+Fn.search.fieldMatches = function (q, text, up, py) {
+    if (text === '') return false;
+    if (up.indexOf(q.tu) >= 0) return true;
+    // Both pinyin forms begin with the first character's initial letter: most fields stop here.
+    if (py !== null && q.py && py.first.indexOf(q.tu0) >= 0) {
+        if (q.ini && Fn.py.iniMatch(py, q.tu)) return true;
+        if (q.full && Fn.py.fullMatch(py, q.tl)) return true;
+    }
+    return q.needRe && q.re.test(text);
+};
+
+// The last result list, for typing on: when the new text extends the last one and neither needs
+// the pattern, every match of the new text is a match of the last one (a longer substring or a
+// longer pinyin prefix), so only the last matches are scanned again.
+Fn.search.last = null;
+
+// The items that match a text, in search order: [Entry, …].
+Fn.search.items = function (t) {
+    var q = Fn.search.query(t);
+    var path = cfg.searchPath === true, remark = cfg.searchRemark === true;
+    var flags = [q.ini, q.full, path, remark].join();
+    var last = Fn.search.last;
+    var list;
+    if (last && !Fn.search.dirty && last.flags === flags && !last.needRe && !q.needRe && t.startsWith(last.t)) list = last.out;
+    else list = Fn.search.index();
+    var out = [];
+    for (var i = 0; i < list.length; i++) {
+        var e = list[i], rec = e.rec;
+        if (e.rn !== rec.n) Fn.search.prepN(e);
+        if (Fn.search.fieldMatches(q, e.n, e.nU, e.nP)) {
+            out.push(e);
+            continue;
+        }
+        if (path) {
+            if (e.ru !== rec.u) Fn.search.prepU(e);
+            if (Fn.search.fieldMatches(q, e.u, e.uU, e.uP)) {
+                out.push(e);
+                continue;
+            }
+        }
+        if (remark) {
+            if (e.rt !== rec.t) Fn.search.prepT(e);
+            if (Fn.search.fieldMatches(q, e.t, e.tU, e.tP)) out.push(e);
+        }
+    }
+    Fn.search.last = { t: t, flags: flags, needRe: q.needRe, out: out };
+    return out;
+};
+
+// A name with every match of the pattern (or, without one, the first exact occurrence of the
+// text) marked: [[text, marked], …]. Empty matches mark nothing.
+Fn.search.marks = function (name, t) {
+    var re = null;
+    try {
+        re = new RegExp('(' + t + ')', 'gi');
+    } catch (e) {
+        re = null;
+    }
+    var out = [], last = 0, m;
+    if (re) {
+        while ((m = re.exec(name)) !== null) {
+            if (m[0] === '') {
+                re.lastIndex++;
+                continue;
+            }
+            if (m.index > last) out.push([name.slice(last, m.index), false]);
+            out.push([m[0], true]);
+            last = m.index + m[0].length;
+        }
+    } else {
+        var at = t === '' ? -1 : name.indexOf(t);
+        if (at >= 0) {
+            if (at > 0) out.push([name.slice(0, at), false]);
+            out.push([t, true]);
+            last = at + t.length;
+        }
+    }
+    if (last < name.length) out.push([name.slice(last), false]);
+    return out;
+};
+
+// --- the result list --------------------------------------------------------------------------------
+
+// The calculator is the one tool.
+Fn.search.tool = [{ key: 'calc', name: 'Calc', action: 'copy', fn: function (mode, text) { return Fn.calc.tool(mode, text); } }];
+
+// percent-encoding that never throws: lone surrogates become U+FFFD first.
+Fn.search.enc = function (text) {
+    try {
+        return encodeURIComponent(text);
+    } catch (e) {
+        return encodeURIComponent(String(text).replace(/[\ud800-\udbff](?![\udc00-\udfff])|(^|[^\ud800-\udbff])[\udc00-\udfff]/g, function (m, pre) {
+            return (pre || '') + '\ufffd';
+        }));
+    }
+};
+
+Fn.search.dec = function (text) {
+    try {
+        return decodeURIComponent(text);
+    } catch (e) {
+        return String(text);
+    }
+};
+
+// The entries for a text (without the items): [{action, key, p, pic, caption}].
+Fn.search.commands = function (t) {
+    var c = t.charAt(0);
+    if (c === '>' || c === '》') return { only: true, list: [{ action: '@cmd', p: t.substr(1), pic: 'file:/images/search/cmd.png', caption: 'cmd: ' + t.substr(1) }] };
+    if (c === '<' || c === '《') return { only: true, list: [{ action: '@run', p: t.substr(1), pic: 'file:/images/search/run.png', caption: 'Run: ' + t.substr(1) }] };
+    var out = [];
+    Fn.search.tool.forEach(function (tool) {
+        var n = tool.key.length + 1;
+        if (t.substr(0, n).toLowerCase() !== tool.key + ' ') return;
+        var r = t.substr(n);
+        var v = r === '' ? undefined : tool.fn('list', r);
+        out.push({ action: '@tool', key: tool.key, p: r, caption: tool.name + '：' + (v === undefined || v === '' ? r : String(v)) });
+    });
+    var all = t.substr(0, 2).toLowerCase() === 's ';
+    soList.forEach(function (en) {
+        var key = Fn.c.str(en.key);
+        var n = all ? 2 : key.length + 1;
+        if (!all && t.substr(0, n).toLowerCase() !== key + ' ') return;
+        var r = t.substr(n);
+        var pic = en.action ? 'file:/images/search/' + en.action + '.png' : (Fn.c.str(en.ico) !== '' ? 'file:./cache/search/' + en.ico + '.png' : '');
+        out.push({ action: en.action ? String(en.action) : key + Fn.c.str(en.name), p: r, pic: pic, caption: Fn.c.str(en.name) + '：' + r });
+    });
+    return { only: false, list: out };
+};
+
+// Entries are written in chunks: the first screenful at once, the rest after each drawn frame.
+Fn.search.CHUNK = 60;
+Fn.search.pending = null;
+
+Fn.search.el = function (o) {
+    var d = document.createElement('div');
+    d.className = 'list-icon-item';
+    d.setAttribute('data-action', o.action || '');
+    if (o.key !== undefined) d.setAttribute('data-key', o.key);
+    d.setAttribute('data-p', o.p === undefined ? '' : Fn.search.enc(o.p));
+    d.setAttribute('data-cid', o.cid === undefined ? '' : o.cid);
+    d.setAttribute('data-id', o.id === undefined ? '' : o.id);
+    var i = document.createElement('i');
+    if (o.pic) i.style.backgroundImage = Fn.c.cssUrl(o.pic);
+    var p = document.createElement('p');
+    if (o.marks) {
+        o.marks.forEach(function (part) {
+            if (part[1]) {
+                var b = document.createElement('b');
+                b.textContent = part[0];
+                p.appendChild(b);
+            } else {
+                p.appendChild(document.createTextNode(part[0]));
+            }
+        });
+        p.appendChild(document.createTextNode(' '));
+        var en = document.createElement('en');
+        en.textContent = '[' + o.group + ']';
+        p.appendChild(en);
+    } else {
+        p.textContent = o.caption;
+    }
+    d.appendChild(i);
+    d.appendChild(p);
+    return d;
+};
+
+Fn.search.itemEl = function (e, t) {
+    var g = Fn.db.group(e.cid);
+    var el = Fn.search.el({
+        cid: e.cid, id: e.id, marks: Fn.search.marks(e.n, t), group: g ? Fn.c.str(g.name) : ''
+    });
+    var pic = el.firstChild;
+    pic.setAttribute('lazy', 'true');
+    pic.className = 'load';
+    pic.setAttribute('data-url', Fn.o.getItemIconPath({ cid: e.cid, id: e.id }));
+    return el;
+};
+
+Fn.search.render = function (count) {
+    var job = Fn.search.pending;
+    if (!job) return;
+    var end = Math.min(job.items.length, job.next + count);
+    var frag = document.createDocumentFragment();
+    for (var n = job.next; n < end; n++) frag.appendChild(Fn.search.itemEl(job.items[n], job.t));
+    job.next = end;
+    job.box.appendChild(frag);
+    if (job.first && job.box.firstChild) {
+        job.box.firstChild.classList.add('hover');
+        job.first = false;
+    }
+    Fn.h.observeLazy(job.box);
+    if (end >= job.items.length) {
+        Fn.search.pending = null;
+        return;
+    }
+    // The rest after the first screenful has been drawn.
+    var next = function () {
+        if (Fn.search.pending === job) Fn.search.render(Fn.search.CHUNK * 5);
+    };
+    if (window.requestAnimationFrame) requestAnimationFrame(function () { setTimeout(next, 0); });
+    else setTimeout(next, 0);
+};
+
+Fn.search.flush = function () {
+    if (Fn.search.pending) Fn.search.render(Infinity);
+};
+
+// Rebuilds the result list from the input (every input event).
+Fn.search.so = function () {
+    var box = document.getElementById('listIconSearch');
+    var t = Fn.c.str($('#searchInput').val());
+    Fn.search.pending = null;
+    box.textContent = '';
+    box.scrollTop = 0;
+    if (t === '') return;
+    var cmds = Fn.search.commands(t);
+    var frag = document.createDocumentFragment();
+    cmds.list.forEach(function (o) { frag.appendChild(Fn.search.el(o)); });
+    box.appendChild(frag);
+    if (box.firstChild) box.firstChild.classList.add('hover');
+    if (cmds.only) return;
+    Fn.search.pending = { items: Fn.search.items(t), next: 0, t: t, box: box, first: !box.firstChild };
+    Fn.search.render(Fn.search.CHUNK);
+};
+
+// Performs the marked entry; keepOpen leaves the panel and the search layer as they are.
+Fn.search.run = function (keepOpen) {
+    var el = $('#listIconSearch .list-icon-item.hover')[0];
+    if (el) {
+        var attr = function (n) { return Fn.c.str(el.getAttribute(n)); };
+        var action = attr('data-action'), key = attr('data-key'), text = Fn.search.dec(attr('data-p'));
+        var cid = attr('data-cid'), id = attr('data-id');
+        if (action === '') {
+            Fn.menu.right.run({ cid: cid, id: id, noHide: keepOpen === true });
+        } else if (action === '@cmd') {
+            sendMsg('listIcon', 'RUN', 'null', '@cmd', text, '%HOMEDRIVE%%HOMEPATH%\\');
+        } else if (action === '@run') {
+            sendMsg('listIcon', 'RUN', 'null', text, '', '');
+        } else if (action === '@tool') {
+            Fn.search.tool.forEach(function (tool) {
+                if (tool.key === key && tool.action === 'copy') sendMsg('cmd', 'copy', Fn.c.str(tool.fn('run', text)));
+            });
+        } else {
+            Fn.search.engine(action, text);
+        }
+    }
+    if (keepOpen !== true) Fn.menu.top.searchHide();
+};
+
+Fn.search.engine = function (action, text) {
+    for (var i = 0; i < soList.length; i++) {
+        var en = soList[i];
+        var id = en.action ? String(en.action) : Fn.c.str(en.key) + Fn.c.str(en.name);
+        if (id !== action) continue;
+        var q = en.encode === true ? Fn.search.enc(text) : text;
+        var url = Fn.c.str(en.url).replace('%s', function () { return q; });
+        var parts = url.split('@@');
+        if (parts.length === 2) sendMsg('listIcon', 'RUN', 'null', parts[0], parts[1]);
+        else sendMsg('listIcon', 'RUN', 'null', url, '');
+        return true;
+    }
+    return false;
+};
+
+
+// --- keys and mouse of the search layer ----------------------------------------------------------
+
+// Set when Enter (key down) performed an entry, so its release does not run a tile as well.
+Fn.search.enterDown = false;
+
+Fn.search.bind = function () {
+    var $input = $('#searchInput');
+    var $list = $('#listIconSearch');
+    $input.on('input', function () { Fn.search.so(); });
+    $input.on('blur', function () {
+        if (Fn.menu.top.isSearch() && !Fn.o.modalOpen()) setTimeout(function () {
+            if (Fn.menu.top.isSearch() && !Fn.o.modalOpen()) $input.trigger('focus');
+        }, 0);
+    });
+    $input.on('keydown', function (e) {
+        if (e.which === 38 || e.which === 40) e.preventDefault();
+        if (e.which === 13) {
+            e.preventDefault();
+            Fn.search.enterDown = true;
+            Fn.search.run(false);
+        }
+    });
+    $input.on('keyup', function (e) {
+        if (e.which !== 38 && e.which !== 40) return;
+        // Entries not yet written are written only as far as the step needs them: the next chunk
+        // when stepping down past the last written one, all when wrapping up to the very last.
+        if (Fn.search.pending) {
+            var $all = $list.children('.list-icon-item');
+            var at = $all.index($all.filter('.hover'));
+            if (e.which === 38 && at <= 0) Fn.search.flush();
+            else if (e.which === 40 && at >= $all.length - 1) Fn.search.render(Fn.search.CHUNK);
+        }
+        Fn.sel.step($list.children('.list-icon-item'), 'hover', e.which === 40, $list[0]);
+    });
+    $list.on('mouseenter', '.list-icon-item', function () {
+        $list.children('.hover').removeClass('hover');
+        $(this).addClass('hover');
+    });
+    $list.on('mouseleave', '.list-icon-item', function () {
+        if ($list.children('.list-icon-item').length > 1) $list.children('.hover').removeClass('hover');
+    });
+    $list.on('mousedown', '.list-icon-item', function (e) {
+        if (e.button === 1) e.preventDefault();
+    });
+    $list.on('mouseup', '.list-icon-item', function (e) {
+        $list.children('.hover').removeClass('hover');
+        $(this).addClass('hover');
+        if (e.button === 0 && cfg.disableDoubleClickRun !== true) Fn.search.run(false);
+        else if (e.button === 1) Fn.search.run(true);
+    });
+    $list.on('dblclick', '.list-icon-item', function () {
+        if (cfg.disableDoubleClickRun === true) Fn.search.run(false);
+    });
+};
