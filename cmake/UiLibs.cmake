@@ -78,8 +78,9 @@ foreach(_f IN LISTS TOVO_UI_LIB_FILES)
     list(APPEND _tovo_ui_lib_inputs ${_tovo_ui_modules}/${_f})
 endforeach()
 
+# Without its libraries the program would show a blank panel: refuse to build it.
 if(NOT EXISTS ${_tovo_ui_modules}/jquery/dist/jquery.min.js)
-    message(WARNING "ui/node_modules is missing: the pages are built without their libraries (run scripts/deps)")
+    message(FATAL_ERROR "ui/node_modules is missing, so the pages would have no libraries: run scripts/deps")
 else()
     set(_tovo_ui_lib ${CMAKE_BINARY_DIR}/ui/js/lib.js)
     string(REPLACE ";" "|" _tovo_ui_lib_arg "${_tovo_ui_lib_inputs}")

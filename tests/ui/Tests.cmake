@@ -1,9 +1,9 @@
 # Page tests: the launcher page in headless Chromium (Debian's /usr/bin/chromium driven by
 # playwright-core from ui/node_modules) with a recording fake bridge. One ctest test per file.
 find_program(TOVO_NODE node)
+# A test run without them would pass without testing the pages: refuse to configure instead.
 if(NOT TOVO_NODE OR NOT EXISTS /usr/bin/chromium OR NOT EXISTS ${CMAKE_SOURCE_DIR}/ui/node_modules/playwright-core)
-    message(STATUS "Page tests skipped: node, /usr/bin/chromium or ui/node_modules missing (run scripts/deps)")
-    return()
+    message(FATAL_ERROR "The page tests need node, /usr/bin/chromium and ui/node_modules/playwright-core: run scripts/deps")
 endif()
 
 file(GLOB _tovo_ui_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/*.test.js)
