@@ -42,6 +42,19 @@ static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
         answer(request, "T1.2.2", 6, "text/plain");
         return;
     }
+    if (path && strcmp(path, "painted") == 0) {
+        /* The page's first frame: the page's own clock reading (ms since 1970) in the body. */
+        GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+        char at[64] = {0};
+        if (body) {
+            g_input_stream_read(body, at, sizeof at - 1, NULL, NULL);
+            g_object_unref(body);
+        }
+        printf("painted at %s\n", at);
+        fflush(stdout);
+        answer(request, "N", 1, "text/plain");
+        return;
+    }
     if (path && strcmp(path, "report") == 0) {
         GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
         GString* text = g_string_new(NULL);

@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,41 @@ double NowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// Milliseconds since 1970, the clock the page's performance.timeOrigin counts from.
+double EpochMs() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// Trace mode: asks the page every 20 ms for the moment it first showed its styled tiles and
+// prints it, counted from the program's start.
+void TraceFirstPaint(platform::WebView* view, double startEpoch) {
+    struct Probe {
+        platform::WebView* view;
+        double startEpoch;
+        int tries = 0;
+        bool done = false;
+    };
+    // Shared with the answers still on their way when the timer stops.
+    auto* probe = new std::shared_ptr<Probe>(std::make_shared<Probe>(Probe{view, startEpoch}));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 20,
+        [](gpointer data) -> gboolean {
+            std::shared_ptr<Probe> p = *static_cast<std::shared_ptr<Probe>*>(data);
+            if (p->done || ++p->tries > 1500) return G_SOURCE_REMOVE;
+            p->view->EvaluateToString(
+                "String(window.tovoFirstPaint || '')", [p](std::optional<std::string> at) {
+                    if (p->done || !at || at->empty()) return;
+                    p->done = true;
+                    fprintf(stderr, "tovo: first paint at %s (after %.1f ms)\n", at->c_str(),
+                            std::strtod(at->c_str(), nullptr) - p->startEpoch);
+                });
+            return G_SOURCE_CONTINUE;
+        },
+        probe, [](gpointer data) { delete static_cast<std::shared_ptr<Probe>*>(data); });
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -94,6 +131,7 @@ std::string WebExtensionFolder(const std::string& exeDir) {
 
 int main(int argc, char** argv) {
     const double start = NowMs();
+    const double startEpoch = EpochMs();
     std::vector<std::string> args(argv + 1, argv + argc);
     shell::CommandLine cl = shell::ParseCommandLine(args);
     switch (cl.mode) {
@@ -218,12 +256,13 @@ int main(int argc, char** argv) {
     });
     if (trace) {
         platform::WebView* view = panel.view();
-        view->SetLoadFinishedHandler([view, start](const std::string& url) {
+        view->SetLoadFinishedHandler([view, start, startEpoch](const std::string& url) {
             fprintf(stderr, "tovo: loaded %s after %.1f ms\n", url.c_str(), NowMs() - start);
             view->EvaluateToString("document.title", [url](std::optional<std::string> title) {
                 fprintf(stderr, "tovo: page %s title=%s\n", url.c_str(),
                         title ? title->c_str() : "");
             });
+            TraceFirstPaint(view, startEpoch);
         });
         fprintf(stderr, "tovo: ready window=0x%lx visible=%d\n", window->NativeId(),
                 window->IsVisible() ? 1 : 0);

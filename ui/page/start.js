@@ -7,3 +7,13 @@ Fn.h.bind();
 loadCfg();
 Fn.o.loadJDB();
 setTimeout(Fn.update.check, 3000);
+
+// The first frame that shows styled tiles (or the styled, empty panel), kept for the start-up
+// benchmark, which reads it through the host's trace mode.
+(function notePaint() {
+    var ready = !document.getElementById('styleInit') &&
+        (document.querySelector('#listIcon .list-icon-item') || !Fn.db.groups().length);
+    requestAnimationFrame(ready ? function () {
+        window.tovoFirstPaint = performance.timeOrigin + performance.now();
+    } : notePaint);
+})();
