@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/linux_settings.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -201,6 +202,8 @@ int main(int argc, char** argv) {
     if (created == webhost::PanelWindow::CreateResult::EngineMissing) return 1;
     if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
     settingsPort.SetView(panel.view());
+    tovo::app::LinuxSettings settings(tovo::app::LinuxSettingsParts{
+        app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
     window->SetCloseHandler([&panel] { panel.Hide(); });
     instance.SetReceiver([&panel, trace](const std::string& text) {
         if (trace) fprintf(stderr, "tovo: request %s\n", text.c_str());

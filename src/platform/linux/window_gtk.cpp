@@ -293,6 +293,8 @@ static unsigned long NativeIdOf(GtkWindow* window) {
 }
 
 unsigned long GtkHostWindow::NativeId() const {
+    // The X window exists once the widget is realised; realising does not show it.
+    if (!gtk_widget_get_realized(GTK_WIDGET(window_))) gtk_widget_realize(GTK_WIDGET(window_));
     return NativeIdOf(window_);
 }
 

@@ -1,0 +1,71 @@
+#include "app/linux_settings.h"
+
+#include <glib.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "platform/linux/window_gtk.h"
+#include "shell/app_state.h"
+#include "webhost/settings_themes.h"
+
+namespace tovo::app {
+
+namespace {
+
+// Runs `task` from the main loop after the current event, even when called on the UI thread.
+void PostLater(std::function<void()> task) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}  // namespace
+
+LinuxSettings::LinuxSettings(LinuxSettingsParts parts)
+    : p_(std::move(parts)), reload_(p_.timers, p_.app, p_.config) {
+    const bool trace = getenv("TOVO_TRACE") != nullptr;
+    webhost::PrepareSkinFolder(p_.app.dataDir + "skin");
+
+    webhost::SettingsWindowParts w(p_.app, p_.config, p_.language, p_.engine);
+    const std::string title = p_.app.productName + "Setting";
+    w.makeWindow = [title]() -> std::unique_ptr<platform::HostWindow> {
+        return platform::gtk::GtkHostWindow::Create("TovoSetting", title, webhost::kSettingsWidth,
+                                                    webhost::kSettingsHeight);
+    };
+    w.post = PostLater;
+    w.menus = &menus_;
+    w.resources = p_.resources;
+    w.launch = p_.launcher;
+    w.scheduleReload = [this, trace] {
+        if (trace) fputs("tovo: settings saved; reload scheduled\n", stderr);
+        reload_.Schedule();
+    };
+    window_ = std::make_unique<webhost::SettingsWindow>(std::move(w));
+
+    webhost::SettingsWindow* settings = window_.get();
+    p_.panel.SetSettingsOpener([settings, trace] {
+        bool ok = settings->Open();
+        if (auto* gtkWindow = dynamic_cast<platform::gtk::GtkHostWindow*>(settings->window())) {
+            // The window manager's close button (when it shows one) closes it like the page's.
+            gtkWindow->SetCloseHandler([settings] { settings->Close(); });
+        }
+        if (trace)
+            fprintf(stderr, "tovo: settings window %s 0x%lx\n", ok ? "open" : "failed",
+                    settings->window() ? settings->window()->NativeId() : 0ul);
+    });
+    p_.panel.SetMenus(&menus_);
+    p_.settingsPort.SetSettingsRaiser([settings] { settings->Raise(); });
+}
+
+LinuxSettings::~LinuxSettings() {
+    p_.settingsPort.SetSettingsRaiser(nullptr);
+    p_.panel.SetSettingsOpener(nullptr);
+    p_.panel.SetMenus(nullptr);
+}
+
+}  // namespace tovo::app
