@@ -88,8 +88,18 @@ bool GtkPopupMenus::ShowAtPointer(HostWindow& owner, const std::vector<MenuEntry
     int x = 0, y = 0;
     if (pointer) gdk_window_get_device_position(ownerWindow, pointer, &x, &y, nullptr);
     GdkRectangle at{x, y, 1, 1};
+    // A stand-in for the right click the page saw: the menu takes its grab from it.
+    GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(ownerWindow));
+    trigger->button.send_event = TRUE;
+    trigger->button.time = stamp;
+    trigger->button.button = 3;
+    trigger->button.x = x;
+    trigger->button.y = y;
+    if (pointer) gdk_event_set_device(trigger, pointer);
     gtk_menu_popup_at_rect(GTK_MENU(menu), ownerWindow, &at, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+                           GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
     return true;
 }
 
