@@ -191,6 +191,7 @@ function langSet(code = 'zh-CN') {
 async function openSettings(env, opts = {}) {
   const page = await env.context.newPage();
   await page.setViewportSize(opts.viewport || { width: 640, height: 470 });
+  page.setDefaultTimeout(8000);
   const dialogs = [];
   page.on('dialog', (d) => { dialogs.push(d.message()); d.accept().catch(() => {}); });
   page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
