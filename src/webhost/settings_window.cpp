@@ -233,6 +233,11 @@ void SettingsWindow::RunCommand(int command) {
     }
 }
 
+void SettingsWindow::SetKeyCaptureHandler(std::function<void(bool on)> handler) {
+    p_.keyCapture = handler;
+    bridge_.services().keyCapture = std::move(handler);
+}
+
 void SettingsWindow::ShowCapturedHotKey(std::string_view hotKey) {
     if (!IsOpen()) return;
     view_->RunScript(SettingsKeyCaptureScript(hotKey));

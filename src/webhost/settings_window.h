@@ -77,6 +77,9 @@ public:
     void RunCommand(int command);
     /// Key capture: writes the captured hotkey text into the page's hotkey field.
     void ShowCapturedHotKey(std::string_view hotKey);
+    /// What "cmd" "keyCapture" switches (on when the page's hotkey field has the focus, off when
+    /// it loses it or the window closes); empty: the request does nothing.
+    void SetKeyCaptureHandler(std::function<void(bool on)> handler);
 
     platform::HostWindow* window() const { return window_.get(); }
     platform::WebView* view() const { return view_.get(); }

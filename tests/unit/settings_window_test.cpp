@@ -177,6 +177,13 @@ TEST_F(SettingsWindowTest, CapturedHotKeysReachTheHotkeyFieldEscaped) {
     settings->ShowCapturedHotKey("Ctrl+'");
     EXPECT_EQ(engine.view->scripts.back(),
               "javascript:$('input[name=\"HotKey\"]').val('Ctrl+\\'');");
+    // The capture itself is switched by the page's requests through the handler set later.
+    std::vector<bool> other;
+    settings->SetKeyCaptureHandler([&other](bool on) { other.push_back(on); });
+    engine.view->Call("sendMessage_set", {"cmd", "keyCapture", "1"});
+    settings->Close();
+    EXPECT_EQ(other, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(captures.empty());
 }
 
 // The panel: its window id is taken once the native window exists, so a reload after a save
