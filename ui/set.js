@@ -37,10 +37,11 @@ SetPage.c.save = function (key, value, el) {
     var r = sendMsgSet('cfg', 'save', key, value);
     var failed = r === false || r === 'false';
     if (el) $(el).closest('.row').toggleClass('save-failed', failed);
-    if (failed) SetPage.ui.saveState(key);
+    if (failed) SetPage.ui.saveState(el ? $(el).closest('.row').find('lang').first().text().replace(/\s*\(.*$/, '') || key : key);
     return !failed;
 };
 
+// The failure note names the control by its caption (hint left out).
 SetPage.ui.saveState = function (key) {
     var text = SetPage.c.has(LANGSET, 'saveFail') && typeof LANGSET.saveFail === 'string' ? LANGSET.saveFail : '保存失败：{key}';
     var $s = $('#saveState');
@@ -62,7 +63,7 @@ function L(key, caption, options, o) { return $.extend({ kind: 'list', key: key,
 function CX(key, key2, caption) { return { kind: 'checkText', key: key, key2: key2, caption: caption }; }
 function CL(key, key2, caption, options) { return { kind: 'checkList', key: key, key2: key2, caption: caption, options: options }; }
 
-var HELP_BADGE = ' <open class="label-badge help" href="https://tovo.example.org/help/search-engines">?</open>';
+var HELP_BADGE = ' <open class="label-badge help" href="https://example.com/tovo/help/custom-search">?</open>';
 
 SetPage.tabs = {
     '1002': [
@@ -156,7 +157,7 @@ SetPage.tabs = {
 
 // The community chat groups of the About tab, newest first: [name, number, note, join link].
 SetPage.chatGroups = [
-    ['Tovo 讨论区', '—', '(在项目主页)', 'https://tovo.example.org/discussions']
+    ['Tovo 讨论区', '—', '(在项目主页)', 'https://example.com/tovo/discussions']
 ];
 
 // ---------------------------------------------------------------------------------------------

@@ -21,9 +21,27 @@ bool IsSafeThemeName(std::string_view name) {
     return true;
 }
 
-bool IsSettingKey(std::string_view key) {
+const shell::ConfigKey* FindSettingKey(std::string_view key) {
     for (const shell::ConfigKey& k : shell::ConfigKeys()) {
-        if (k.name == key) return true;
+        if (k.name == key) return &k;
+    }
+    return nullptr;
+}
+
+// What a switch or a number may hold: "0" or "1"; an optional sign and decimal digits. Anything
+// else would read back as 0 and silently change the setting.
+bool FitsType(const shell::ConfigKey& key, std::string_view value) {
+    switch (key.type) {
+        case shell::ConfigKeyType::Bool: return value == "0" || value == "1";
+        case shell::ConfigKeyType::Int: {
+            size_t i = (!value.empty() && (value[0] == '-' || value[0] == '+')) ? 1 : 0;
+            if (i == value.size() || value.size() - i > 9) return false;
+            for (; i < value.size(); ++i) {
+                if (value[i] < '0' || value[i] > '9') return false;
+            }
+            return true;
+        }
+        case shell::ConfigKeyType::Text: return true;
     }
     return false;
 }
@@ -41,7 +59,9 @@ size_t CodePoints(std::string_view text) {
 SettingsSaveResult SaveSetting(const shell::ConfigStore& config, std::string_view key,
                                std::string_view value) {
     if (key.empty() || key == "null" || key == "undefined") return SettingsSaveResult::NoKey;
-    if (!IsSettingKey(key)) return SettingsSaveResult::UnknownKey;
+    const shell::ConfigKey* setting = FindSettingKey(key);
+    if (setting == nullptr) return SettingsSaveResult::UnknownKey;
+    if (!FitsType(*setting, value)) return SettingsSaveResult::NotANumber;
     // Line feeds are stored as four characters each.
     size_t stored = CodePoints(value);
     for (char c : value) {

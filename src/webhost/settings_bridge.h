@@ -52,6 +52,7 @@ enum class SettingsSaveResult {
     Saved,
     NoKey,         ///< "", "null" or "undefined": nothing written (a reload still follows)
     UnknownKey,    ///< not a setting of the settings page
+    NotANumber,    ///< a switch that is not "0"/"1", a number that is not a decimal integer
     TooLong,       ///< longer than a read returns, so it would not read back whole
     BadThemeName,  ///< a theme name that would leave the skin folder
     WriteFailed,   ///< cfg.ini could not be written (read-only, unreadable, disk full)

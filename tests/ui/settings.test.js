@@ -151,7 +151,7 @@ describe('saving', () => {
     await p.page.fill('input[name="winName"]', 'Neu');
     await p.page.click('.tab-content.in h6');
     assert.equal(await p.page.$eval('input[name="winName"]', (e) => e.closest('.row').classList.contains('save-failed')), true);
-    assert.equal(await p.page.$eval('#saveState', (e) => !e.classList.contains('hide') && e.textContent), '保存失败：winName');
+    assert.equal(await p.page.$eval('#saveState', (e) => !e.classList.contains('hide') && e.textContent), '保存失败：窗口名');
     assert.equal(await p.page.$eval('input[name="winName"]', (e) => e.value), 'Neu');
     await p.page.evaluate(() => { window.__answers['cfg save'] = true; });
     await p.page.focus('input[name="winName"]');
@@ -233,7 +233,7 @@ describe('hotkey field, theme list and page requests', () => {
     await p.page.click('.list-tab-item[data-id="1001"]');
     await p.page.click('open.btn >> nth=0');
     const calls = (await p.calls()).filter((c) => !(c[0] === 'cfg' && c[1] === 'save'));
-    assert.deepEqual(calls.slice(0, 4), [['resize', 'move'], ['button', '1001'], ['menu', 'text'], ['cmd', 'open', 'https://tovo.example.org/']]);
+    assert.deepEqual(calls.slice(0, 4), [['resize', 'move'], ['button', '1001'], ['menu', 'text'], ['cmd', 'open', 'https://example.com/tovo/']]);
     await p.page.click('#qqGroupBtn');
     assert.equal(await p.page.$eval('#qqGroup', (e) => getComputedStyle(e).display !== 'none'), true);
     await p.page.close();

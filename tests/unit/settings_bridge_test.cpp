@@ -118,6 +118,13 @@ TEST_F(SettingsBridgeTest, SavesChecksEveryKeyAndValue) {
         {"theme", "skins/dark.less", false, ""},
         {"theme", "..", false, ""},
         {"theme", "a\\b.less", false, ""},
+        {"zoomLevel", "abc", false, ""},
+        {"winOpacity", "", false, ""},
+        {"edgeShowDelay", "1e3", false, ""},
+        {"layoutLeftWidth", "99999999999", false, ""},
+        {"autoStart", "true", false, ""},
+        {"tabHoverDelay", "-5", true, "tabHoverDelay=-5"},
+        {"mouseHotKey", "+523", true, "mouseHotKey=+523"},
     };
     for (const Case& c : cases) {
         std::remove((dir.path() + "cfg.ini").c_str());
@@ -165,7 +172,7 @@ TEST_F(SettingsBridgeTest, TheSettingsDocumentFollowsTheReloadAndItsRanges) {
         << "[cfg]\nMemoryCache=1\ndisableTabHover=1\n";
     Send("cfg", "save", "edgeShowDelay", "900");
     Send("cfg", "save", "mouseNotifyIconShowDelay", "-5");
-    Send("cfg", "save", "zoomLevel", "abc");
+    EXPECT_EQ(Send("cfg", "save", "zoomLevel", "abc"), BridgeReply::Bool(false));
     Send("cfg", "save", "HotKey", "Ctrl+Alt+K");
     FireReload();
     BridgeReply r = Send("cfg", "loadJson");
@@ -173,7 +180,7 @@ TEST_F(SettingsBridgeTest, TheSettingsDocumentFollowsTheReloadAndItsRanges) {
     const std::string& j = r.text;
     EXPECT_EQ(j.rfind("{\"version\":\"1.2.2\",\"language\":\"0\",\"autoStart\":true", 0), 0u) << j;
     for (const char* member :
-         {"\"edgeShowDelay\":\"500\"", "\"mouseNotifyIconShowDelay\":\"0\"", "\"zoomLevel\":\"0\"",
+         {"\"edgeShowDelay\":\"500\"", "\"mouseNotifyIconShowDelay\":\"0\"", "\"zoomLevel\":\"100\"",
           "\"HotKey\":\"Ctrl+Alt+K\"", "\"MemoryCache\":true", "\"disableTabHover\":true",
           "\"mouseHotKey\":519", "\"layouNameLine\":0"})
         EXPECT_NE(j.find(member), std::string::npos) << member << " in " << j;
