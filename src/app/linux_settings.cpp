@@ -66,16 +66,18 @@ LinuxSettings::LinuxSettings(LinuxSettingsParts parts)
         reload_.Schedule();
         if (!trace) return;
         fputs("tovo: settings saved; reload scheduled\n", stderr);
-        // After the reload and the settings page's own language delay.
-        g_timeout_add(
-            800,
-            [](gpointer data) -> gboolean {
-                auto* self = static_cast<LinuxSettings*>(data);
-                Probe(self->p_.panel.view(), "panel", kPanelProbe);
-                Probe(self->window_->view(), "settings", kSettingsProbe);
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        // After the reload and the settings page's own language delay; again later for a busy
+        // machine.
+        for (guint delay : {800u, 2500u})
+            g_timeout_add(
+                delay,
+                [](gpointer data) -> gboolean {
+                    auto* self = static_cast<LinuxSettings*>(data);
+                    Probe(self->p_.panel.view(), "panel", kPanelProbe);
+                    Probe(self->window_->view(), "settings", kSettingsProbe);
+                    return G_SOURCE_REMOVE;
+                },
+                this);
     };
     window_ = std::make_unique<webhost::SettingsWindow>(std::move(w));
 

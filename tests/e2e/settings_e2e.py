@@ -75,9 +75,27 @@ def next_probe(d, proc, page, count, what, timeout=20):
 def pick_option(d, s, at, steps):
     """Opens the list at `at` in the settings window and moves `steps` entries (negative: up)."""
     click(d, s["x"] + at[0], s["y"] + at[1])
-    time.sleep(0.8)
+    time.sleep(1.2)  # the list's menu opens
     keys = ["Down"] * steps if steps > 0 else ["Up"] * -steps
     run(["xdotool", "key", "--delay", "120"] + keys + ["Return"], d.env)
+
+
+def choose(d, proc, s, at, key, options, target):
+    """Picks `target` in the settings list `at` (values `options`, in order); retries when a busy
+    machine lost the list's menu. Returns the settings page's probe that shows it chosen."""
+    current = probes(d, proc, "settings")[-1].get(key)
+    for _ in range(3):
+        count = len(probes(d, proc, "settings"))
+        at_index = options.index(current) if current in options else 0
+        pick_option(d, s, at, options.index(target) - at_index)
+        try:
+            page = next_probe(d, proc, "settings", count, lambda p: p.get(key) is not None, 8)
+        except Failure:
+            continue
+        current = page.get(key)
+        if current == target:
+            return page
+    raise Failure("could not choose %s=%s in the settings page" % (key, target))
 
 
 def cfg_text(data):
@@ -143,7 +161,7 @@ def settings_layout(d, exe):
     count = len(probes(d, proc, "panel"))
     click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
     time.sleep(0.5)
-    pick_option(d, s, LAYOUT_LIST, -1)  # left side -> none
+    choose(d, proc, s, LAYOUT_LIST, "layoutType", ["0", "1", "2", "3", "4"], "0")
     panel = next_probe(d, proc, "panel", count, lambda p: "type-none" in p["main"])
     check("layoutType=0" in cfg_text(data), "cfg.ini: " + cfg_text(data))
     wait_for("the tab column to disappear", lambda: pixel(d, *column) == (255, 255, 255), 10)
@@ -160,7 +178,7 @@ def settings_language(d, exe):
     panels, pages = len(probes(d, proc, "panel")), len(probes(d, proc, "settings"))
     click(d, s["x"] + SETTINGS_TABS["routine"][0], s["y"] + SETTINGS_TABS["routine"][1])
     time.sleep(0.5)
-    pick_option(d, s, LANGUAGE_LIST, 2)  # automatic -> Traditional Chinese
+    choose(d, proc, s, LANGUAGE_LIST, "language", ["0", "1", "2"], "2")
     panel = next_probe(d, proc, "panel", panels, lambda p: p["search"].startswith("搜尋"))
     page = next_probe(d, proc, "settings", pages, lambda p: p["title"] == "設定")
     check(page["routine"] == "一般" and page["language"] == "2", "settings page %r" % page)
@@ -184,16 +202,8 @@ def settings_theme(d, exe):
     check(sorted(page["themes"]) == ["default.less", "night.less"], "theme list %r" % page["themes"])
     click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
     time.sleep(0.5)
-    # The list is in the folder's order. The opened list highlights the chosen entry (the first
-    # when there is none); step from there.
-    target = page["themes"].index("night.less")
-    for _ in range(3):
-        at = page["themes"].index(page["theme"]) if page.get("theme") in page["themes"] else 0
-        pages = len(probes(d, proc, "settings"))
-        pick_option(d, s, THEME_LIST, target - at)
-        page = next_probe(d, proc, "settings", pages, lambda p: p.get("theme") is not None)
-        if page["theme"] == "night.less":
-            break
+    # The list is in the folder's order.
+    page = choose(d, proc, s, THEME_LIST, "theme", page["themes"], "night.less")
     check(page["theme"] == "night.less", "theme chosen %r" % page)
     check("theme=night.less" in cfg_text(data), "cfg.ini: " + cfg_text(data))
     panel = next_probe(d, proc, "panel", 0, lambda p: p["bar"] == "rgb(34, 34, 34)")
