@@ -16,6 +16,7 @@ from tovo_e2e import Desktop, Failure, check, run, wait_for  # noqa: E402
 # the settings window (640 x 470, centred at 320, 165).
 PANEL_MENU_BUTTON = (5 + 578 - 36 * 3 + 18, 18)
 PANEL_MENU_SETTINGS = (412, 178)
+PANEL_CLOSE_BUTTON = (5 + 578 - 18, 18)
 SETTINGS_TABS = {"about": (50, 49), "routine": (50, 81), "action": (50, 113), "interface": (50, 145)}
 SETTINGS_CLOSE = (620, 14)
 # Lists: the first control row of the routine tab (language) and rows of the interface tab.
@@ -23,6 +24,8 @@ LANGUAGE_LIST = (530, 99)
 THEME_LIST = (530, 99)
 LAYOUT_LIST = (530, 219)
 WIN_NAME_FIELD = (530, 340)
+# The action tab scrolled to its end: the check box "hide on the close button".
+NOT_EXIT_CLOSE_BOX = (129, 307)
 
 
 def click(d, x, y):
@@ -146,6 +149,7 @@ def settings_open(d, exe):
     wait_for("the settings window to close", lambda: not d.windows(cls="TovoSetting", pid=proc.pid), 10)
     third, _ = open_settings(d, proc, g)
     check(third != sw, "the closed window came back")
+    check("CRITICAL" not in d.log(proc), "toolkit errors on closing:\n" + d.log(proc))
     check(proc.poll() is None, "tovo ended")
 
 
@@ -235,8 +239,50 @@ def settings_text_menu(d, exe):
     print("panel title after the change: %r" % panel["title"])
 
 
+def panel_close_button(d, exe):
+    # With notExitClose the page's close button hides the panel without asking; switched off in
+    # the settings (live), it asks, and "No" hides the panel and keeps the program running.
+    data = d.data_dir("close", cfg={"notExitClose": "1"})
+    proc, wid, g = start_panel(d, exe, data)
+    time.sleep(0.5)
+    click(d, g["x"] + PANEL_CLOSE_BUTTON[0], g["y"] + PANEL_CLOSE_BUTTON[1])
+    wait_for("the panel to hide", lambda: not d.windows(pid=proc.pid), 10)
+    check(not d.windows(cls=None, pid=proc.pid), "a box was shown")
+    check(proc.poll() is None, "tovo ended")
+
+    second = d.start(exe, data, "second")
+    check(second.wait(timeout=20) == 0, "the second start failed")
+    wait_for("the panel to show again", lambda: d.windows(pid=proc.pid), 10)
+    sw, _ = open_settings(d, proc, g)
+    s = d.geometry(sw)
+    next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    click(d, s["x"] + SETTINGS_TABS["action"][0], s["y"] + SETTINGS_TABS["action"][1])
+    time.sleep(0.5)
+    run(["xdotool", "mousemove", "--sync", str(s["x"] + 400), str(s["y"] + 200)], d.env)
+    for _ in range(10):  # down to the last block of the tab
+        run(["xdotool", "click", "5"], d.env)
+    time.sleep(1.0)  # smooth scrolling
+    count = len(probes(d, proc, "panel"))
+    box = NOT_EXIT_CLOSE_BOX
+    click(d, s["x"] + box[0], s["y"] + box[1])
+    next_probe(d, proc, "panel", count, lambda p: True)
+    check("notExitClose=0" in cfg_text(data), "cfg.ini: " + cfg_text(data))
+    click(d, 320 + SETTINGS_CLOSE[0], 165 + SETTINGS_CLOSE[1])
+    wait_for("the settings window to close", lambda: not d.windows(cls="TovoSetting", pid=proc.pid), 10)
+
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    click(d, g["x"] + PANEL_CLOSE_BUTTON[0], g["y"] + PANEL_CLOSE_BUTTON[1])
+    ask = wait_for("the question", lambda: [w for w in d.windows(cls=None, pid=proc.pid) if w != wid], 10)
+    # "No": the left button along the box's bottom edge.
+    a = d.geometry(ask[0])
+    click(d, a["x"] + a["width"] // 4, a["y"] + a["height"] - 18)
+    wait_for("the question and the panel to go", lambda: not d.windows(cls=None, pid=proc.pid), 10)
+    time.sleep(0.5)
+    check(proc.poll() is None, "tovo ended after \"No\"")
+
+
 CASES = {f.__name__: f for f in (settings_open, settings_layout, settings_language, settings_theme,
-                                 settings_text_menu)}
+                                 settings_text_menu, panel_close_button)}
 
 
 def main():

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Writes PNG screenshots of the six tabs of the settings page in both languages to
+// Writes PNG screenshots of the six tabs of the settings page in both languages, each whole, to
 // tests/ui/screenshots/. Run: node tests/ui/settings_screenshots.js
 'use strict';
 const path = require('path');
@@ -36,9 +36,13 @@ async function main() {
       for (const [id, name] of TABS) {
         await p.page.click('.list-tab-item[data-id="' + id + '"]');
         if (id === '1001') await p.page.click('#qqGroupBtn');
+        // The whole tab: the window made as tall as its content.
+        const h = await p.page.$eval('#right', (e) => e.scrollHeight + e.getBoundingClientRect().top + 2);
+        await p.page.setViewportSize({ width: 640, height: Math.max(470, Math.ceil(h)) });
         const file = path.join(OUT, code + '-settings-' + id + '-' + name + '.png');
         await p.page.screenshot({ path: file });
         console.log(file);
+        await p.page.setViewportSize({ width: 640, height: 470 });
       }
       await p.page.close();
     }
