@@ -136,8 +136,19 @@ def settings_open(d, exe):
     check(page["title"] == "设置" and page["themes"] == ["default.less"], "settings page %r" % page)
     check(os.path.isfile(os.path.join(data, "skin", "default.less")), "no skin/default.less")
 
+    # Its caption drags it ("resize" "move"); dropped past the screen's right edge, it is pulled
+    # back so that the right edges touch.
+    run(["xdotool", "mousemove", "--sync", "520", "180"], d.env)
+    run(["xdotool", "mousedown", "1"], d.env)
+    time.sleep(0.5)
+    for step in range(1, 10):
+        run(["xdotool", "mousemove", "--sync", str(520 + step * 100), "180"], d.env)
+    run(["xdotool", "mouseup", "1"], d.env)
+    moved = wait_for("the window back on screen",
+                     lambda: (lambda s: s if s.get("x") == 640 else None)(d.geometry(sw)), 15)
+    check(moved["y"] == 165, "geometry after the drag %r" % moved)
+
     # A second request raises the same window, centred again.
-    run(["xdotool", "windowmove", "--sync", str(sw), "40", "40"], d.env)
     run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
     again, _ = open_settings(d, proc, g)
     check(again == sw, "a second window %r besides %r" % (again, sw))
