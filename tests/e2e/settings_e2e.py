@@ -24,6 +24,8 @@ LANGUAGE_LIST = (530, 99)
 THEME_LIST = (530, 99)
 LAYOUT_LIST = (530, 219)
 WIN_NAME_FIELD = (530, 340)
+# The interface tab: the check box "lock the panel's position".
+LOCK_POSITION_BOX = (129, 413)
 # The action tab scrolled to its end: the check box "hide on the close button".
 NOT_EXIT_CLOSE_BOX = (129, 307)
 
@@ -48,7 +50,11 @@ def open_settings(d, proc, g):
     click(d, g["x"] + PANEL_MENU_BUTTON[0], g["y"] + PANEL_MENU_BUTTON[1])
     time.sleep(0.6)
     click(d, g["x"] + PANEL_MENU_SETTINGS[0], g["y"] + PANEL_MENU_SETTINGS[1])
-    sw = wait_for("the settings window", lambda: d.windows(cls="TovoSetting", pid=proc.pid), 20)
+    try:
+        sw = wait_for("the settings window", lambda: d.windows(cls="TovoSetting", pid=proc.pid), 30)
+    except Failure:
+        raise Failure("no settings window shown; all windows of the program: %r" % [
+            (w, d.title(w), d.geometry(w)) for w in d.windows(cls=None, visible=False, pid=proc.pid)])
     check(len(sw) == 1, "settings windows: %r" % sw)
     return sw[0], before
 
@@ -75,10 +81,27 @@ def next_probe(d, proc, page, count, what, timeout=20):
     return wait_for("the %s page to show the change" % page, found, timeout)
 
 
-def pick_option(d, s, at, steps):
+def popup_shown(d, before):
+    """Waits for a window of the program that was not there before (a menu, a box); returns it
+    or None after a while."""
+    pid = before[0]
+    try:
+        return wait_for("a popup", lambda: [w for w in d.windows(cls=None, pid=pid) if w not in before[1]], 10)[0]
+    except Failure:
+        return None
+
+
+def windows_now(d, proc):
+    return (proc.pid, set(d.windows(cls=None, pid=proc.pid)))
+
+
+def pick_option(d, s, at, steps, proc=None):
     """Opens the list at `at` in the settings window and moves `steps` entries (negative: up)."""
+    before = windows_now(d, proc) if proc else None
     click(d, s["x"] + at[0], s["y"] + at[1])
-    time.sleep(1.2)  # the list's menu opens
+    if before is None or popup_shown(d, before) is None:
+        time.sleep(1.2)  # the list's menu opens
+    time.sleep(0.3)
     keys = ["Down"] * steps if steps > 0 else ["Up"] * -steps
     run(["xdotool", "key", "--delay", "120"] + keys + ["Return"], d.env)
 
@@ -90,7 +113,7 @@ def choose(d, proc, s, at, key, options, target):
     for _ in range(3):
         count = len(probes(d, proc, "settings"))
         at_index = options.index(current) if current in options else 0
-        pick_option(d, s, at, options.index(target) - at_index)
+        pick_option(d, s, at, options.index(target) - at_index, proc)
         try:
             page = next_probe(d, proc, "settings", count, lambda p: p.get(key) is not None, 8)
         except Failure:
@@ -136,19 +159,8 @@ def settings_open(d, exe):
     check(page["title"] == "设置" and page["themes"] == ["default.less"], "settings page %r" % page)
     check(os.path.isfile(os.path.join(data, "skin", "default.less")), "no skin/default.less")
 
-    # Its caption drags it ("resize" "move"); dropped past the screen's right edge, it is pulled
-    # back so that the right edges touch.
-    run(["xdotool", "mousemove", "--sync", "520", "180"], d.env)
-    run(["xdotool", "mousedown", "1"], d.env)
-    time.sleep(0.5)
-    for step in range(1, 10):
-        run(["xdotool", "mousemove", "--sync", str(520 + step * 100), "180"], d.env)
-    run(["xdotool", "mouseup", "1"], d.env)
-    moved = wait_for("the window back on screen",
-                     lambda: (lambda s: s if s.get("x") == 640 else None)(d.geometry(sw)), 15)
-    check(moved["y"] == 165, "geometry after the drag %r" % moved)
-
     # A second request raises the same window, centred again.
+    run(["xdotool", "windowmove", "--sync", str(sw), "40", "40"], d.env)
     run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
     again, _ = open_settings(d, proc, g)
     check(again == sw, "a second window %r besides %r" % (again, sw))
@@ -161,6 +173,27 @@ def settings_open(d, exe):
     third, _ = open_settings(d, proc, g)
     check(third != sw, "the closed window came back")
     check("CRITICAL" not in d.log(proc), "toolkit errors on closing:\n" + d.log(proc))
+    check(proc.poll() is None, "tovo ended")
+
+
+def settings_drag(d, exe):
+    data = d.data_dir("drag")
+    proc, wid, g = start_panel(d, exe, data)
+    sw, _ = open_settings(d, proc, g)
+    wait_for("the settings window's place", lambda: d.geometry(sw).get("x") == 320, 10)
+    next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    # Its caption drags it ("resize" "move"); dropped past the screen's right edge, it is pulled
+    # back so that the right edges touch.
+    run(["xdotool", "mousemove", "--sync", "520", "180"], d.env)
+    run(["xdotool", "mousedown", "1"], d.env)
+    time.sleep(1.5)  # the page asks for the drag; the window manager takes the pointer
+    for step in range(1, 10):
+        run(["xdotool", "mousemove", "--sync", str(520 + step * 100), "180"], d.env)
+    run(["xdotool", "mouseup", "1"], d.env)
+    moved = wait_for("the window back on screen",
+                     lambda: (lambda s: s if s.get("x") == 640 else None)(d.geometry(sw)), 15)
+    check(moved["y"] == 165, "geometry after the drag %r" % moved)
+
     check(proc.poll() is None, "tovo ended")
 
 
@@ -224,6 +257,19 @@ def settings_theme(d, exe):
     panel = next_probe(d, proc, "panel", 0, lambda p: p["bar"] == "rgb(34, 34, 34)")
     wait_for("the title bar to darken", lambda: pixel(d, *title_bar) == (34, 34, 34), 10)
     print("panel with the theme: %r" % panel)
+
+    # A theme that stops compiling: the next apply says so and the panel keeps its look.
+    with open(os.path.join(data, "skin", "night.less"), "w") as f:
+        f.write("@colorPrimary: #222;\n.broken { color: ; {{\n")
+    count = len(probes(d, proc, "panel"))
+    click(d, s["x"] + LOCK_POSITION_BOX[0], s["y"] + LOCK_POSITION_BOX[1])  # any save applies
+    box = wait_for("the theme error box", lambda: [w for w in d.windows(cls=None, pid=proc.pid)
+                                                   if w not in (wid, sw)], 30)
+    b = d.geometry(box[0])
+    click(d, b["x"] + b["width"] // 2, b["y"] + b["height"] - 18)  # OK
+    panel = next_probe(d, proc, "panel", count, lambda p: True)
+    check(panel["bar"] == "rgb(34, 34, 34)", "the panel lost its look: %r" % panel)
+    check("lockPanelPosition=1" in cfg_text(data), "cfg.ini: " + cfg_text(data))
     check(proc.poll() is None, "tovo ended")
 
 
@@ -238,8 +284,10 @@ def settings_text_menu(d, exe):
     click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
     time.sleep(0.5)
     click(d, s["x"] + WIN_NAME_FIELD[0], s["y"] + WIN_NAME_FIELD[1])
+    before = windows_now(d, proc)
     run(["xdotool", "click", "3"], d.env)
-    time.sleep(1.0)
+    check(popup_shown(d, before) is not None, "no menu at the right click")
+    time.sleep(0.3)
     count = len(probes(d, proc, "panel"))
     run(["xdotool", "key", "Up", "Return"], d.env)  # the last entry: delete everything
     time.sleep(0.5)
@@ -270,11 +318,24 @@ def panel_close_button(d, exe):
     click(d, s["x"] + SETTINGS_TABS["action"][0], s["y"] + SETTINGS_TABS["action"][1])
     time.sleep(0.5)
     run(["xdotool", "mousemove", "--sync", str(s["x"] + 400), str(s["y"] + 200)], d.env)
-    for _ in range(10):  # down to the last block of the tab
-        run(["xdotool", "click", "5"], d.env)
-    time.sleep(1.0)  # smooth scrolling
-    count = len(probes(d, proc, "panel"))
     box = NOT_EXIT_CLOSE_BOX
+
+    run(["xdotool", "mousemove", "--sync", str(s["x"] + 400), str(s["y"] + 200)], d.env)
+    for _ in range(12):  # down to the last block of the tab
+        run(["xdotool", "click", "5"], d.env)
+    # The scrolling is smooth: wait until the content stands still, the ticked box in its place.
+    last = [None]
+
+    def settled():
+        shot = os.path.join(d.tmp, "content.png")
+        run(["import", "-window", "root", "-crop", "500x430+%d+%d" % (s["x"] + 100, s["y"] + 36), shot], d.env)
+        with open(shot, "rb") as f:
+            now = f.read()
+        same, last[0] = now == last[0], now
+        c = pixel(d, s["x"] + box[0], s["y"] + box[1])
+        return same and c[2] > 200 and c[0] < 100
+    wait_for("the tab scrolled to its end", settled, 30, 0.7)
+    count = len(probes(d, proc, "panel"))
     click(d, s["x"] + box[0], s["y"] + box[1])
     next_probe(d, proc, "panel", count, lambda p: True)
     check("notExitClose=0" in cfg_text(data), "cfg.ini: " + cfg_text(data))
@@ -292,8 +353,19 @@ def panel_close_button(d, exe):
     check(proc.poll() is None, "tovo ended after \"No\"")
 
 
-CASES = {f.__name__: f for f in (settings_open, settings_layout, settings_language, settings_theme,
-                                 settings_text_menu, panel_close_button)}
+def corner_and_edge_settings(d, exe):
+    # Screen-corner and edge docking are stored and shown but not built yet: starting with both
+    # on shows no error box.
+    data = d.data_dir("corner", cfg={"deskCornerShow": "1", "edgeHide": "1"})
+    proc, wid, g = start_panel(d, exe, data)
+    time.sleep(1.5)
+    others = [w for w in d.windows(cls=None, pid=proc.pid) if w != wid]
+    check(not others, "a box was shown: %r" % [d.title(w) for w in others])
+    check(proc.poll() is None, "tovo ended")
+
+
+CASES = {f.__name__: f for f in (settings_open, settings_drag, settings_layout, settings_language, settings_theme,
+                                 settings_text_menu, panel_close_button, corner_and_edge_settings)}
 
 
 def main():
