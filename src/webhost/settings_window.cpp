@@ -7,6 +7,7 @@
 #include "shell/config.h"
 #include "shell/language.h"
 #include "webhost/page_scripts.h"
+#include "webhost/panel_geometry.h"
 #include "webhost/text_menu.h"
 
 namespace tovo::webhost {
@@ -151,26 +152,16 @@ bool SettingsWindow::StartMove() {
     const unsigned generation = generation_;
     return window->BeginMoveDrag([this, generation] {
         if (generation != generation_ || !IsOpen()) return;
-        // Back onto the monitor nearest to it (the full monitor area).
-        platform::WindowRect f = window_->Frame();
-        platform::WindowRect best{};
-        long long bestDistance = -1;
-        for (const platform::WindowRect& m : window_->Monitors()) {
-            const long long dx = (f.left + f.width / 2) - (m.left + m.width / 2);
-            const long long dy = (f.top + f.height / 2) - (m.top + m.height / 2);
-            const long long d = dx * dx + dy * dy;
-            if (bestDistance < 0 || d < bestDistance) {
-                bestDistance = d;
-                best = m;
-            }
-        }
-        if (bestDistance < 0) return;
-        int left = f.left, top = f.top;
-        if (top < best.top) top = best.top;
-        if (left < best.left) left = best.left;
-        if (left + f.width > best.left + best.width) left = best.left + best.width - f.width;
-        if (top + f.height > best.top + best.height) top = best.top + best.height - f.height;
-        if (left != f.left || top != f.top) window_->Move(left, top);
+        // Back onto the monitor nearest to it (the full monitor area), as the panel is.
+        const platform::WindowRect f = window_->Frame();
+        const ScreenRect frame{f.left, f.top, f.width, f.height};
+        std::vector<ScreenRect> monitors;
+        for (const platform::WindowRect& m : window_->Monitors())
+            monitors.push_back({m.left, m.top, m.width, m.height});
+        std::optional<ScreenRect> monitor = NearestMonitor(frame, monitors);
+        if (!monitor) return;
+        if (std::optional<ScreenRect> moved = KeepOnScreen(frame, *monitor))
+            window_->Move(moved->left, moved->top);
     });
 }
 

@@ -98,6 +98,13 @@ TEST_F(SettingsWindowTest, OpensCentredScaledAboveWithItsPageAndBridge) {
     EXPECT_NE(page->bytes.find("Tova Setting"), std::string::npos);
     EXPECT_FALSE(v.urlHandler("file:///etc/passwd").has_value());
 
+    // The caption drags the window; dropped past the right edge, it comes back on screen.
+    EXPECT_EQ(v.Call("sendMessage_set", {"resize", "move"}).flag, true);
+    ASSERT_TRUE(window->dragEnded);
+    window->frame.left = 1700;
+    window->dragEnded();
+    EXPECT_EQ(window->frame.left, 1920 - 960);
+
     // A tiny screen never puts the window above or left of its origin.
     EXPECT_EQ(SettingsWindowRect(96, {0, 0, 600, 400}).left, 0);
     EXPECT_EQ(SettingsWindowRect(96, {0, 0, 600, 400}).top, 0);
