@@ -180,9 +180,9 @@ TEST_F(SettingsBridgeTest, TheSettingsDocumentFollowsTheReloadAndItsRanges) {
     const std::string& j = r.text;
     EXPECT_EQ(j.rfind("{\"version\":\"1.2.2\",\"language\":\"0\",\"autoStart\":true", 0), 0u) << j;
     for (const char* member :
-         {"\"edgeShowDelay\":\"500\"", "\"mouseNotifyIconShowDelay\":\"0\"", "\"zoomLevel\":\"100\"",
-          "\"HotKey\":\"Ctrl+Alt+K\"", "\"MemoryCache\":true", "\"disableTabHover\":true",
-          "\"mouseHotKey\":519", "\"layouNameLine\":0"})
+         {"\"edgeShowDelay\":\"500\"", "\"mouseNotifyIconShowDelay\":\"0\"",
+          "\"zoomLevel\":\"100\"", "\"HotKey\":\"Ctrl+Alt+K\"", "\"MemoryCache\":true",
+          "\"disableTabHover\":true", "\"mouseHotKey\":519", "\"layouNameLine\":0"})
         EXPECT_NE(j.find(member), std::string::npos) << member << " in " << j;
     // The file keeps what was typed.
     EXPECT_NE(Cfg().find("edgeShowDelay=900"), std::string::npos);
