@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/linux_bridge_cli.h"
+#include "app/linux_settings.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -249,6 +250,8 @@ int main(int argc, char** argv) {
     if (created == webhost::PanelWindow::CreateResult::EngineMissing) return 1;
     if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
     settingsPort.SetView(panel.view());
+    tovo::app::LinuxSettings settings(tovo::app::LinuxSettingsParts{
+        app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
     window->SetCloseHandler([&panel] { panel.Hide(); });
     instance.SetReceiver([&panel, trace](const std::string& text) {
         if (trace) fprintf(stderr, "tovo: request %s\n", text.c_str());

@@ -52,7 +52,8 @@ public:
     /// the window stays opaque.
     virtual bool SetTransparent(bool transparent) = 0;
 
-    /// Native handle of the window (X11 window id), 0 before it exists.
+    /// Native handle of the window (X11 window id); the native window is made (not shown) when it
+    /// does not exist yet, so its look must be chosen before. 0 when it cannot be made.
     virtual unsigned long NativeId() const = 0;
 
     /// Modal message box above everything, owned by the window; `caption` " " when empty.

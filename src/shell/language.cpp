@@ -81,27 +81,37 @@ void LanguageStore::Select(int languageSetting, std::string_view systemCode) {
 }
 
 void LanguageStore::Build(std::string_view baseText, std::optional<std::string_view> chosenText) {
-    std::array<store::JsonDocument*, 3> documents = {&exe_, &main_, &set_};
+    // Built aside and published whole: readers on other threads keep the set they took.
+    auto next = std::make_shared<Documents>();
+    std::array<store::JsonDocument*, 3> documents = {&next->exe, &next->main, &next->set};
     store::JsonDocument base;
     const bool haveBase = LoadPack(baseText, base);
     for (std::size_t i = 0; i < documents.size(); ++i) {
         *documents[i] = haveBase ? base.Copy(kSectionNames[i]) : store::JsonDocument();
     }
-    if (!chosenText) return;
-
     store::JsonDocument pack;
-    if (!LoadPack(*chosenText, pack)) return;
-    for (std::size_t i = 0; i < documents.size(); ++i) {
-        if (pack.Type(kSectionNames[i]) == store::JsonType::None) continue;
-        documents[i]->Merge({}, pack.Serialize(kSectionNames[i]));
+    if (chosenText && LoadPack(*chosenText, pack)) {
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            if (pack.Type(kSectionNames[i]) == store::JsonType::None) continue;
+            documents[i]->Merge({}, pack.Serialize(kSectionNames[i]));
+        }
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    docs_ = std::move(next);
+}
+
+std::shared_ptr<const LanguageStore::Documents> LanguageStore::Current() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return docs_;
 }
 
 std::string LanguageStore::SectionJson(Section section) const {
+    const std::shared_ptr<const Documents> docs = Current();
+    if (!docs) return "{}";
     switch (section) {
-        case Section::Exe: return exe_.Serialize();
-        case Section::Main: return main_.Serialize();
-        case Section::Set: return set_.Serialize();
+        case Section::Exe: return docs->exe.Serialize();
+        case Section::Main: return docs->main.Serialize();
+        case Section::Set: return docs->set.Serialize();
     }
     return "{}";
 }
@@ -109,8 +119,9 @@ std::string LanguageStore::SectionJson(Section section) const {
 std::string LanguageStore::Caption(
     std::string_view path,
     std::initializer_list<std::pair<std::string_view, std::string_view>> values) const {
-    if (exe_.Type(path) != store::JsonType::String) return {};
-    const std::string text = exe_.Text(path);
+    const std::shared_ptr<const Documents> docs = Current();
+    if (!docs || docs->exe.Type(path) != store::JsonType::String) return {};
+    const std::string text = docs->exe.Text(path);
     if (values.size() == 0) return text;
 
     // One pass over the text, so a value that itself holds "{...}" is not replaced again.

@@ -3,6 +3,8 @@
 // host's own menus and messages, "main" for the launcher page, "set" for the settings page) built
 // from the packs compiled into the program.
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,8 @@ std::string LanguageCodeFromLangId(unsigned langId);
 std::string LanguageCodeFromLocale(std::string_view locale);
 
 /// The three language documents of the selected pack, merged over the base (zh-CN) pack.
+/// Selection runs on the UI thread; the readers (`SectionJson`, `Caption`) may run on any thread:
+/// each reads one complete set of documents, the one published before or after a reselection.
 class LanguageStore {
 public:
     enum class Section { Exe, Main, Set };
@@ -48,9 +52,15 @@ public:
         std::initializer_list<std::pair<std::string_view, std::string_view>> values = {}) const;
 
 private:
-    store::JsonDocument exe_;
-    store::JsonDocument main_;
-    store::JsonDocument set_;
+    struct Documents {
+        store::JsonDocument exe;
+        store::JsonDocument main;
+        store::JsonDocument set;
+    };
+    std::shared_ptr<const Documents> Current() const;
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Documents> docs_;  // replaced whole, never changed in place
 };
 
 }  // namespace tovo::shell

@@ -8,6 +8,7 @@
 #include "shell/language.h"
 #include "webhost/main_bridge.h"
 #include "webhost/page_scripts.h"
+#include "webhost/text_menu.h"
 
 namespace tovo::webhost {
 
@@ -51,7 +52,6 @@ PanelWindow::~PanelWindow() = default;
 
 PanelWindow::CreateResult PanelWindow::Create() {
     shell::AppState& app = p_.app;
-    app.mainWindow = p_.window.NativeId();
 
     // Geometry from cfg.ini; a first start on a high-DPI screen scales and stores the zoom.
     shell::ConfigSnapshot snapshot = p_.config.file().Snapshot();
@@ -90,6 +90,9 @@ PanelWindow::CreateResult PanelWindow::Create() {
         return CreateResult::ViewFailed;
     }
     view_->SetTransparent(true);
+    // The native window exists from here on (its visual is chosen): a reload reaches the panel
+    // only while this id is set.
+    app.mainWindow = p_.window.NativeId();
 
     p_.window.SetResizable(cfg.lockPanelSize == 0);
     view_->SetNavigationToNewWindowEnabled(false);
@@ -197,16 +200,31 @@ bool PanelWindow::StartMove() {
 
 void PanelWindow::Quit(bool ask) {
     if (ask) {
+        // The close button: hides when the user asked for that, else asks; "No" hides too.
+        if (p_.config.config().notExitClose == 1) {
+            SetVisible(false);
+            return;
+        }
         std::string text = p_.language.Caption("tips.exitBtn", {{"name", p_.app.productName}});
         if (text.empty()) text = "确定退出？";
-        if (!p_.window.AskYesNo(text, p_.app.productName)) return;
+        if (!p_.window.AskYesNo(text, "")) {
+            SetVisible(false);
+            return;
+        }
     }
     if (p_.quit) p_.quit();
 }
 
-void PanelWindow::OpenSettings() {}
+void PanelWindow::OpenSettings() {
+    if (openSettings_) openSettings_();
+}
 
-void PanelWindow::ShowTextMenu() {}
+void PanelWindow::ShowTextMenu() {
+    if (!menus_ || !view_) return;
+    platform::WebView* view = view_.get();
+    menus_->ShowAtPointer(p_.window, TextMenuEntries(p_.language),
+                          [view](int command) { RunTextMenuCommand(*view, command); });
+}
 
 void PanelWindow::ReloadPage() {
     if (view_) view_->Reload();

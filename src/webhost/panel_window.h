@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/popup_menu_port.h"
 #include "platform/web_engine.h"
 #include "platform/window_port.h"
 #include "webhost/bridge_services.h"
@@ -73,6 +74,10 @@ public:
     void SetVisible(bool visible);
     /// Set while an edge slide moves the panel.
     void SetSliding(bool sliding) { sliding_ = sliding; }
+    /// What opens (or raises) the settings window.
+    void SetSettingsOpener(std::function<void()> open) { openSettings_ = std::move(open); }
+    /// The native menus; without them the text-field menu does nothing.
+    void SetMenus(platform::PopupMenuPort* menus) { menus_ = menus; }
 
     // PanelService
     void Hide() override;
@@ -93,6 +98,8 @@ private:
     std::unique_ptr<platform::WebView> view_;
     bool sliding_ = false;
     bool created_ = false;
+    std::function<void()> openSettings_;
+    platform::PopupMenuPort* menus_ = nullptr;
 };
 
 }  // namespace tovo::webhost

@@ -187,4 +187,70 @@ async function openPanel(env, opts = {}) {
   };
 }
 
-module.exports = { mainText, launch, openPanel, db, langMain, BASE_CFG, ROOT, UI };
+
+// The "set" section of a language pack.
+function langSet(code = 'zh-CN') {
+  return JSON.parse(fs.readFileSync(path.join(UI, 'lang', code + '.json'), 'utf8')).set;
+}
+
+// Opens the settings page from its real "tova:set.html" address. opts: cfg (the settings
+// document, an object or a text), lang (object or text; the zh-CN "set" section by default),
+// themes (array or text answered to "cfg load themeList"), answers ({"type action": value}),
+// saveResult (what "cfg save" answers, true by default), debug (binds Debug_set), noWait.
+async function openSettings(env, opts = {}) {
+  const page = await env.context.newPage();
+  await page.setViewportSize(opts.viewport || { width: 640, height: 470 });
+  page.setDefaultTimeout(8000);
+  const dialogs = [];
+  page.on('dialog', (d) => { dialogs.push(d.message()); d.accept().catch(() => {}); });
+  page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
+  const text = (v, def) => (v === undefined ? def : (typeof v === 'string' ? v : JSON.stringify(v)));
+  const answers = {
+    'cfg loadJson': text(opts.cfg, '{}'),
+    'LANG get': text(opts.lang, JSON.stringify(langSet())),
+    'cfg load': text(opts.themes, '[]'),
+    'cfg save': opts.saveResult === undefined ? true : opts.saveResult,
+    ...(opts.answers || {}),
+  };
+  await page.addInitScript(({ answers, debug }) => {
+    window.__calls = [];
+    window.__answers = answers;
+    window.sendMessage_set = function () {
+      const args = Array.prototype.slice.call(arguments);
+      window.__calls.push(args.map((a) => (a === undefined ? '<undefined>' : String(a))));
+      const key = args[0] + ' ' + args[1];
+      return Object.prototype.hasOwnProperty.call(window.__answers, key) ? window.__answers[key] : undefined;
+    };
+    if (debug) window.Debug_set = function () {};
+  }, { answers, debug: !!opts.debug });
+  await page.route(() => true, async (route) => {
+    const u = new URL(route.request().url());
+    const p = decodeURIComponent(u.pathname);
+    const serve = (file, type) => route.fulfill({ body: fs.readFileSync(file), contentType: type });
+    if (u.protocol !== 'file:' && u.protocol !== 'tova:') return route.abort();
+    const at = p.indexOf('tova:');
+    const name = at >= 0 ? p.slice(at + 5) : (u.protocol === 'tova:' ? p : null);
+    if (name !== null) {
+      if (name === 'set.html') return serve(path.join(UI, 'set.html'), 'text/html; charset=utf-8');
+      if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
+      if (/^ui\/(set|main)\.(js|less)$/.test(name)) return serve(path.join(UI, name.slice(3)), name.endsWith('.js') ? 'text/javascript; charset=utf-8' : 'text/plain; charset=utf-8');
+      return route.abort();
+    }
+    if (p.startsWith('/images/')) {
+      const f = path.join(UI, 'images', p.slice('/images/'.length));
+      if (f.startsWith(path.join(UI, 'images')) && fs.existsSync(f)) return serve(f, 'image/png');
+    }
+    return route.abort();
+  });
+  await page.goto('file:///tova:set.html');
+  if (!opts.noWait) await page.waitForFunction(() => !document.getElementById('styleInit') && window.SetPage && document.querySelector('[name="autoStart"]'), null, { timeout: 20000 });
+  return {
+    page,
+    dialogs,
+    calls: () => page.evaluate(() => window.__calls),
+    clearCalls: () => page.evaluate(() => { window.__calls = []; }),
+    saves: async () => (await page.evaluate(() => window.__calls)).filter((c) => c[0] === 'cfg' && c[1] === 'save').map((c) => [c[2], c[3]]),
+  };
+}
+
+module.exports = { mainText, launch, openPanel, db, langMain, BASE_CFG, ROOT, UI, langSet, openSettings };

@@ -1,7 +1,7 @@
 #pragma once
 // The native effects of the configuration on Linux. Effects that belong to features not built
 // yet (global hotkey, tray icon, mouse hook, screen-corner and edge polls, memory trimming) do
-// nothing, and those that report a result report failure.
+// nothing; those that report a result report success, so no false error is shown.
 #include <functional>
 #include <string>
 
@@ -28,7 +28,11 @@ public:
     bool CreateAutoStartShortcut(const AutoStartShortcut& shortcut) override;
     bool RemoveAutoStartShortcut(const std::string& path) override;
     void SetPanelTopmost(bool topmost) override { window_.SetTopmost(topmost); }
-    void RaiseSettingsWindow() override {}
+    void RaiseSettingsWindow() override {
+        if (raiseSettings_) raiseSettings_();
+    }
+    /// What keeps the settings window above the panel after a reload.
+    void SetSettingsRaiser(std::function<void()> raise) { raiseSettings_ = std::move(raise); }
     void RegisterPanelHotKey(bool, const std::string&) override {}
     void UpdateTrayIcon(bool, int) override {}
     void SetViewZoom(double factor) override {
@@ -37,8 +41,9 @@ public:
     void SetBorderResize(bool allowed) override { window_.SetResizable(allowed); }
     void ReevaluateTrimming() override {}
     void StartMouseHook() override {}
-    bool SetCornerPoll(bool armed) override { return !armed; }
-    bool SetEdgeDocking(bool docked) override { return !docked; }
+    // Corner and edge docking are stored and shown but do nothing yet; no false error box.
+    bool SetCornerPoll(bool) override { return true; }
+    bool SetEdgeDocking(bool) override { return true; }
     void KeepPanelOnScreen() override {
         if (keepOnScreen_) keepOnScreen_();
     }
@@ -57,6 +62,7 @@ private:
     std::function<void()> keepOnScreen_;
     WebView* view_ = nullptr;
     std::function<void(bool)> backupTimer_;
+    std::function<void()> raiseSettings_;
 };
 
 /// The text of a desktop entry that starts `shortcut.target` with its arguments at log-in.

@@ -150,6 +150,9 @@ public:
 
     void LoadUrl(std::string_view url) override {
         std::string u(url);
+        // A page named "tova:" + name is loaded under its "file:///tova:" form: its requests of
+        // the "file:" forms then come from a "file:" document, which the engine lets through.
+        if (StartsWith(u, "tova:")) u = "file:///" + u;
         if (webhost::IsOwnPageUrl(u)) {
             LoadOwnPage(u);
         } else {

@@ -76,6 +76,11 @@ void GtkHostWindow::SetContent(GtkWidget* content) {
     gtk_widget_add_events(content, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(content, "motion-notify-event", G_CALLBACK(OnMotion), this);
     g_signal_connect(content, "button-press-event", G_CALLBACK(OnButton), this);
+    // The content may be destroyed before the window (its owner goes first).
+    g_signal_connect(content, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<GtkHostWindow*>(self)->content_ = nullptr;
+                     }),
+                     this);
     gtk_widget_show(content);
 }
 
@@ -293,6 +298,8 @@ static unsigned long NativeIdOf(GtkWindow* window) {
 }
 
 unsigned long GtkHostWindow::NativeId() const {
+    // The X window exists once the widget is realised; realising does not show it.
+    if (!gtk_widget_get_realized(GTK_WIDGET(window_))) gtk_widget_realize(GTK_WIDGET(window_));
     return NativeIdOf(window_);
 }
 

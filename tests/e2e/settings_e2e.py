@@ -1,0 +1,393 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the settings window under Xvfb + openbox: python3 settings_e2e.py TOVO_EXE CASE.
+
+The program runs with TOVO_TRACE, which prints what both pages show ("tovo: probe panel {...}",
+"tovo: probe settings {...}") after the settings page has loaded and after each save."""
+import json
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tovo_e2e import Desktop, Failure, check, run, wait_for  # noqa: E402
+
+# Places on the 1280 x 800 screen, relative to the windows: the panel (590 x 540 at 345, 130) and
+# the settings window (640 x 470, centred at 320, 165).
+PANEL_MENU_BUTTON = (5 + 578 - 36 * 3 + 18, 18)
+PANEL_MENU_SETTINGS = (412, 178)
+PANEL_CLOSE_BUTTON = (5 + 578 - 18, 18)
+SETTINGS_TABS = {"about": (50, 49), "routine": (50, 81), "action": (50, 113), "interface": (50, 145)}
+SETTINGS_CLOSE = (620, 14)
+# Lists: the first control row of the routine tab (language) and rows of the interface tab.
+LANGUAGE_LIST = (530, 99)
+THEME_LIST = (530, 99)
+LAYOUT_LIST = (530, 219)
+WIN_NAME_FIELD = (530, 340)
+# The interface tab: the check box "lock the panel's position".
+LOCK_POSITION_BOX = (129, 413)
+# The action tab scrolled to its end: the check box "hide on the close button".
+NOT_EXIT_CLOSE_BOX = (129, 307)
+
+
+def click(d, x, y):
+    run(["xdotool", "mousemove", "--sync", str(x), str(y)], d.env)
+    run(["xdotool", "click", "1"], d.env)
+
+
+def start_panel(d, exe, data):
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 345 else None)(d.geometry(wid)), 10)
+    return proc, wid, g
+
+
+def open_settings(d, proc, g):
+    """The panel's top menu, then its Settings entry; returns the settings window id."""
+    before = len(probes(d, proc, "settings"))
+    time.sleep(0.3)
+    click(d, g["x"] + PANEL_MENU_BUTTON[0], g["y"] + PANEL_MENU_BUTTON[1])
+    time.sleep(0.6)
+    click(d, g["x"] + PANEL_MENU_SETTINGS[0], g["y"] + PANEL_MENU_SETTINGS[1])
+    try:
+        sw = wait_for("the settings window", lambda: d.windows(cls="TovoSetting", pid=proc.pid), 30)
+    except Failure:
+        raise Failure("no settings window shown; all windows of the program: %r" % [
+            (w, d.title(w), d.geometry(w)) for w in d.windows(cls=None, visible=False, pid=proc.pid)])
+    check(len(sw) == 1, "settings windows: %r" % sw)
+    return sw[0], before
+
+
+def probes(d, proc, page):
+    out = []
+    for line in d.log(proc).splitlines():
+        m = re.match(r"tovo: probe (\w+) (.*)$", line)
+        if m and m.group(1) == page:
+            try:
+                out.append(json.loads(m.group(2)))
+            except ValueError:
+                pass
+    return out
+
+
+def next_probe(d, proc, page, count, what, timeout=20):
+    """The first probe of `page` after `count` earlier ones that satisfies `what`."""
+    def found():
+        for p in probes(d, proc, page)[count:]:
+            if what(p):
+                return p
+        return None
+    return wait_for("the %s page to show the change" % page, found, timeout)
+
+
+def popup_shown(d, before):
+    """Waits for a window of the program that was not there before (a menu, a box); returns it
+    or None after a while."""
+    pid = before[0]
+    try:
+        return wait_for("a popup", lambda: [w for w in d.windows(cls=None, pid=pid) if w not in before[1]], 10)[0]
+    except Failure:
+        return None
+
+
+def windows_now(d, proc):
+    return (proc.pid, set(d.windows(cls=None, pid=proc.pid)))
+
+
+def pick_option(d, s, at, steps, proc=None):
+    """Opens the list at `at` in the settings window and moves `steps` entries (negative: up)."""
+    before = windows_now(d, proc) if proc else None
+    click(d, s["x"] + at[0], s["y"] + at[1])
+    if before is None or popup_shown(d, before) is None:
+        time.sleep(1.2)  # the list's menu opens
+    time.sleep(0.3)
+    keys = ["Down"] * steps if steps > 0 else ["Up"] * -steps
+    run(["xdotool", "key", "--delay", "120"] + keys + ["Return"], d.env)
+
+
+def choose(d, proc, s, at, key, options, target):
+    """Picks `target` in the settings list `at` (values `options`, in order); retries when a busy
+    machine lost the list's menu. Returns the settings page's probe that shows it chosen."""
+    current = probes(d, proc, "settings")[-1].get(key)
+    for _ in range(3):
+        count = len(probes(d, proc, "settings"))
+        at_index = options.index(current) if current in options else 0
+        pick_option(d, s, at, options.index(target) - at_index, proc)
+        try:
+            page = next_probe(d, proc, "settings", count, lambda p: p.get(key) is not None, 8)
+        except Failure:
+            continue
+        current = page.get(key)
+        if current == target:
+            return page
+    raise Failure("could not choose %s=%s in the settings page" % (key, target))
+
+
+def cfg_text(data):
+    with open(os.path.join(data, "cfg.ini"), "rb") as f:
+        raw = f.read()
+    try:
+        return raw.decode("utf-8-sig")
+    except UnicodeDecodeError:
+        return raw.decode("gbk")
+
+
+def pixel(d, x, y):
+    """The colour of one screen pixel as (r, g, b)."""
+    path = os.path.join(d.tmp, "shot.png")
+    run(["import", "-window", "root", path], d.env)
+    out = run(["convert", path, "-format", "%%[fx:int(255*p{%d,%d}.r)],%%[fx:int(255*p{%d,%d}.g)],%%[fx:int(255*p{%d,%d}.b)]"
+               % (x, y, x, y, x, y), "info:"], d.env).stdout
+    return tuple(int(v) for v in out.strip().split(","))
+
+
+def settings_open(d, exe):
+    data = d.data_dir("open")
+    proc, wid, g = start_panel(d, exe, data)
+    sw, _ = open_settings(d, proc, g)
+    check(d.title(sw) == "TovoSetting", "title is %r" % d.title(sw))
+    check('"TovoSetting"' in d.prop(sw, "WM_CLASS"), "WM_CLASS is " + d.prop(sw, "WM_CLASS"))
+    state = d.prop(sw, "_NET_WM_STATE")
+    check("_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_ABOVE" in state, "state " + state)
+    hints = d.prop(sw, "_MOTIF_WM_HINTS")
+    check("0x2" in hints and ", 0x0" in hints, "the settings window is decorated: " + hints)
+    s = wait_for("the settings window's place",
+                 lambda: (lambda s: s if s.get("x") == 320 else None)(d.geometry(sw)), 10)
+    check(s == {"x": 320, "y": 165, "width": 640, "height": 470}, "geometry %r" % s)
+    page = next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    check(page["title"] == "设置" and page["themes"] == ["default.less"], "settings page %r" % page)
+    check(os.path.isfile(os.path.join(data, "skin", "default.less")), "no skin/default.less")
+
+    # A second request raises the same window, centred again.
+    run(["xdotool", "windowmove", "--sync", str(sw), "40", "40"], d.env)
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    again, _ = open_settings(d, proc, g)
+    check(again == sw, "a second window %r besides %r" % (again, sw))
+    wait_for("the window centred again", lambda: d.geometry(sw).get("x") == 320, 10)
+    check(len(d.windows(cls="TovoSetting", visible=False, pid=proc.pid)) >= 1, "the window is gone")
+
+    # The page's close button destroys it; the next opening makes a new one.
+    click(d, 320 + SETTINGS_CLOSE[0], 165 + SETTINGS_CLOSE[1])
+    wait_for("the settings window to close", lambda: not d.windows(cls="TovoSetting", pid=proc.pid), 10)
+    third, _ = open_settings(d, proc, g)
+    check(third != sw, "the closed window came back")
+    check("CRITICAL" not in d.log(proc), "toolkit errors on closing:\n" + d.log(proc))
+    check(proc.poll() is None, "tovo ended")
+
+
+def settings_drag(d, exe):
+    data = d.data_dir("drag")
+    proc, wid, g = start_panel(d, exe, data)
+    sw, _ = open_settings(d, proc, g)
+    wait_for("the settings window's place", lambda: d.geometry(sw).get("x") == 320, 10)
+    next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    # Its caption drags it ("resize" "move"); dropped past the screen's right edge, it is pulled
+    # back so that the right edges touch.
+    run(["xdotool", "mousemove", "--sync", "520", "180"], d.env)
+    run(["xdotool", "mousedown", "1"], d.env)
+    time.sleep(1.5)  # the page asks for the drag; the window manager takes the pointer
+    for step in range(1, 10):
+        run(["xdotool", "mousemove", "--sync", str(520 + step * 100), "180"], d.env)
+    run(["xdotool", "mouseup", "1"], d.env)
+    moved = wait_for("the window back on screen",
+                     lambda: (lambda s: s if s.get("x") == 640 else None)(d.geometry(sw)), 15)
+    check(moved["y"] == 165, "geometry after the drag %r" % moved)
+
+    check(proc.poll() is None, "tovo ended")
+
+
+def settings_layout(d, exe):
+    data = d.data_dir("layout")
+    proc, wid, g = start_panel(d, exe, data)
+    # The panel's tab column shows below the settings window (it ends at y 635).
+    column = (g["x"] + 50, g["y"] + 520)
+    check(pixel(d, *column) == (230, 230, 230), "tab column colour %r" % (pixel(d, *column),))
+    sw, _ = open_settings(d, proc, g)
+    s = d.geometry(sw)
+    next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    count = len(probes(d, proc, "panel"))
+    click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
+    time.sleep(0.5)
+    choose(d, proc, s, LAYOUT_LIST, "layoutType", ["0", "1", "2", "3", "4"], "0")
+    panel = next_probe(d, proc, "panel", count, lambda p: "type-none" in p["main"])
+    check("layoutType=0" in cfg_text(data), "cfg.ini: " + cfg_text(data))
+    wait_for("the tab column to disappear", lambda: pixel(d, *column) == (255, 255, 255), 10)
+    check(proc.poll() is None, "tovo ended")
+    print("panel after the switch: %r" % panel)
+
+
+def settings_language(d, exe):
+    data = d.data_dir("language")
+    proc, wid, g = start_panel(d, exe, data)
+    sw, _ = open_settings(d, proc, g)
+    s = d.geometry(sw)
+    next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    panels, pages = len(probes(d, proc, "panel")), len(probes(d, proc, "settings"))
+    click(d, s["x"] + SETTINGS_TABS["routine"][0], s["y"] + SETTINGS_TABS["routine"][1])
+    time.sleep(0.5)
+    choose(d, proc, s, LANGUAGE_LIST, "language", ["0", "1", "2"], "2")
+    panel = next_probe(d, proc, "panel", panels, lambda p: p["search"].startswith("搜尋"))
+    page = next_probe(d, proc, "settings", pages, lambda p: p["title"] == "設定")
+    check(page["routine"] == "一般" and page["language"] == "2", "settings page %r" % page)
+    check("language=2" in cfg_text(data), "cfg.ini: " + cfg_text(data))
+    print("panel after the switch: %r" % panel)
+    check(proc.poll() is None, "tovo ended")
+
+
+def settings_theme(d, exe):
+    data = d.data_dir("theme")
+    proc, wid, g = start_panel(d, exe, data)
+    # Dropped in while the program runs: the settings page lists it when it opens.
+    os.makedirs(os.path.join(data, "skin"), exist_ok=True)
+    with open(os.path.join(data, "skin", "night.less"), "w") as f:
+        f.write("@colorPrimary: #222;\n")
+    title_bar = (g["x"] + 300, g["y"] + 20)
+    check(pixel(d, *title_bar) == (230, 230, 230), "title bar colour %r" % (pixel(d, *title_bar),))
+    sw, _ = open_settings(d, proc, g)
+    s = d.geometry(sw)
+    page = next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    check(sorted(page["themes"]) == ["default.less", "night.less"], "theme list %r" % page["themes"])
+    click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
+    time.sleep(0.5)
+    # The list is in the folder's order.
+    page = choose(d, proc, s, THEME_LIST, "theme", page["themes"], "night.less")
+    check(page["theme"] == "night.less", "theme chosen %r" % page)
+    check("theme=night.less" in cfg_text(data), "cfg.ini: " + cfg_text(data))
+    panel = next_probe(d, proc, "panel", 0, lambda p: p["bar"] == "rgb(34, 34, 34)")
+    wait_for("the title bar to darken", lambda: pixel(d, *title_bar) == (34, 34, 34), 10)
+    print("panel with the theme: %r" % panel)
+
+    # A theme that stops compiling: the next apply says so and the panel keeps its look.
+    with open(os.path.join(data, "skin", "night.less"), "w") as f:
+        f.write("@colorPrimary: #222;\n.broken { color: ; {{\n")
+    count = len(probes(d, proc, "panel"))
+    click(d, s["x"] + LOCK_POSITION_BOX[0], s["y"] + LOCK_POSITION_BOX[1])  # any save applies
+    box = wait_for("the theme error box", lambda: [w for w in d.windows(cls=None, pid=proc.pid)
+                                                   if w not in (wid, sw)], 30)
+    b = d.geometry(box[0])
+    click(d, b["x"] + b["width"] // 2, b["y"] + b["height"] - 18)  # OK
+    panel = next_probe(d, proc, "panel", count, lambda p: True)
+    check(panel["bar"] == "rgb(34, 34, 34)", "the panel lost its look: %r" % panel)
+    check("lockPanelPosition=1" in cfg_text(data), "cfg.ini: " + cfg_text(data))
+    check(proc.poll() is None, "tovo ended")
+
+
+def settings_text_menu(d, exe):
+    # A right click in a text field opens the native menu; its last entry empties the field, and
+    # leaving the field stores the empty name, which the panel's title shows at once.
+    data = d.data_dir("menu", cfg={"winName": "HelloTovo"})
+    proc, wid, g = start_panel(d, exe, data)
+    sw, _ = open_settings(d, proc, g)
+    s = d.geometry(sw)
+    next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
+    time.sleep(0.5)
+    click(d, s["x"] + WIN_NAME_FIELD[0], s["y"] + WIN_NAME_FIELD[1])
+    before = windows_now(d, proc)
+    run(["xdotool", "click", "3"], d.env)
+    check(popup_shown(d, before) is not None, "no menu at the right click")
+    time.sleep(0.3)
+    count = len(probes(d, proc, "panel"))
+    run(["xdotool", "key", "Up", "Return"], d.env)  # the last entry: delete everything
+    time.sleep(0.5)
+    click(d, s["x"] + 300, s["y"] + 440)  # elsewhere: the field loses the focus
+    panel = next_probe(d, proc, "panel", count, lambda p: p["title"].startswith(" - ") or p["title"].startswith("\x0b"))
+    check(re.search(r"^winName=\r?$", cfg_text(data), re.M), "cfg.ini: " + cfg_text(data))
+    check("no trigger event" not in d.log(proc), "the menu had no trigger event")
+    print("panel title after the change: %r" % panel["title"])
+
+
+def panel_close_button(d, exe):
+    # With notExitClose the page's close button hides the panel without asking; switched off in
+    # the settings (live), it asks, and "No" hides the panel and keeps the program running.
+    data = d.data_dir("close", cfg={"notExitClose": "1"})
+    proc, wid, g = start_panel(d, exe, data)
+    time.sleep(0.5)
+    click(d, g["x"] + PANEL_CLOSE_BUTTON[0], g["y"] + PANEL_CLOSE_BUTTON[1])
+    wait_for("the panel to hide", lambda: not d.windows(pid=proc.pid), 10)
+    check(not d.windows(cls=None, pid=proc.pid), "a box was shown")
+    check(proc.poll() is None, "tovo ended")
+
+    second = d.start(exe, data, "second")
+    check(second.wait(timeout=20) == 0, "the second start failed")
+    wait_for("the panel to show again", lambda: d.windows(pid=proc.pid), 10)
+    sw, _ = open_settings(d, proc, g)
+    s = d.geometry(sw)
+    next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    click(d, s["x"] + SETTINGS_TABS["action"][0], s["y"] + SETTINGS_TABS["action"][1])
+    time.sleep(0.5)
+    run(["xdotool", "mousemove", "--sync", str(s["x"] + 400), str(s["y"] + 200)], d.env)
+    box = NOT_EXIT_CLOSE_BOX
+
+    run(["xdotool", "mousemove", "--sync", str(s["x"] + 400), str(s["y"] + 200)], d.env)
+    for _ in range(12):  # down to the last block of the tab
+        run(["xdotool", "click", "5"], d.env)
+    # The scrolling is smooth: wait until the content stands still, the ticked box in its place.
+    last = [None]
+
+    def settled():
+        shot = os.path.join(d.tmp, "content.png")
+        run(["import", "-window", "root", "-crop", "500x430+%d+%d" % (s["x"] + 100, s["y"] + 36), shot], d.env)
+        with open(shot, "rb") as f:
+            now = f.read()
+        same, last[0] = now == last[0], now
+        c = pixel(d, s["x"] + box[0], s["y"] + box[1])
+        return same and c[2] > 200 and c[0] < 100
+    wait_for("the tab scrolled to its end", settled, 30, 0.7)
+    count = len(probes(d, proc, "panel"))
+    click(d, s["x"] + box[0], s["y"] + box[1])
+    next_probe(d, proc, "panel", count, lambda p: True)
+    check("notExitClose=0" in cfg_text(data), "cfg.ini: " + cfg_text(data))
+    click(d, 320 + SETTINGS_CLOSE[0], 165 + SETTINGS_CLOSE[1])
+    wait_for("the settings window to close", lambda: not d.windows(cls="TovoSetting", pid=proc.pid), 10)
+
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    click(d, g["x"] + PANEL_CLOSE_BUTTON[0], g["y"] + PANEL_CLOSE_BUTTON[1])
+    ask = wait_for("the question", lambda: [w for w in d.windows(cls=None, pid=proc.pid) if w != wid], 10)
+    # "No": the left button along the box's bottom edge.
+    a = d.geometry(ask[0])
+    click(d, a["x"] + a["width"] // 4, a["y"] + a["height"] - 18)
+    wait_for("the question and the panel to go", lambda: not d.windows(cls=None, pid=proc.pid), 10)
+    time.sleep(0.5)
+    check(proc.poll() is None, "tovo ended after \"No\"")
+
+
+def corner_and_edge_settings(d, exe):
+    # Screen-corner and edge docking are stored and shown but not built yet: starting with both
+    # on shows no error box.
+    data = d.data_dir("corner", cfg={"deskCornerShow": "1", "edgeHide": "1"})
+    proc, wid, g = start_panel(d, exe, data)
+    time.sleep(1.5)
+    others = [w for w in d.windows(cls=None, pid=proc.pid) if w != wid]
+    check(not others, "a box was shown: %r" % [d.title(w) for w in others])
+    check(proc.poll() is None, "tovo ended")
+
+
+CASES = {f.__name__: f for f in (settings_open, settings_drag, settings_layout, settings_language, settings_theme,
+                                 settings_text_menu, panel_close_button, corner_and_edge_settings)}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print("usage: settings_e2e.py TOVO_EXE {%s}" % ",".join(CASES), file=sys.stderr)
+        return 2
+    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    d = Desktop()
+    try:
+        CASES[case](d, exe)
+    except Failure as e:
+        print("FAIL %s: %s" % (case, e), file=sys.stderr)
+        for name in os.listdir(d.tmp):
+            if name.endswith(".log"):
+                with open(os.path.join(d.tmp, name), errors="replace") as f:
+                    print("--- %s\n%s" % (name, f.read()[-4000:]), file=sys.stderr)
+        return 1
+    finally:
+        d.close()
+    print("ok %s" % case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
