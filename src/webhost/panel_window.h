@@ -73,6 +73,10 @@ public:
     void SetVisible(bool visible);
     /// Set while an edge slide moves the panel.
     void SetSliding(bool sliding) { sliding_ = sliding; }
+    /// Told after the panel was shown (true) or hidden (false).
+    void SetVisibilityObserver(std::function<void(bool visible)> observer) {
+        visibilityObserver_ = std::move(observer);
+    }
 
     // PanelService
     void Hide() override;
@@ -93,6 +97,7 @@ private:
     std::unique_ptr<platform::WebView> view_;
     bool sliding_ = false;
     bool created_ = false;
+    std::function<void(bool)> visibilityObserver_;
 };
 
 }  // namespace tovo::webhost
