@@ -172,7 +172,10 @@ void LinuxIcons::Attach(webhost::PanelWindow& panel, platform::gtk::GtkHostWindo
 }
 
 void LinuxIcons::Quit() {
-    if (impl_->quit) impl_->quit->Run();
+    if (!impl_->quit || impl_->quit->running()) return;
+    if (getenv("TOVO_TRACE"))
+        fprintf(stderr, "tovo: quitting after %d extractions\n", impl_->cache->extractions());
+    impl_->quit->Run();
 }
 
 }  // namespace tovo::app

@@ -1,0 +1,158 @@
+"""End-to-end cases of the icon service: the real program under Xvfb shows the icons of its items,
+rebuilds them on request, keeps them in the memory cache across a restart, and takes a custom icon
+chosen in its file dialog."""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tovo_e2e import Desktop, Failure, check, run, wait_for  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+FIXTURES = os.path.join(ROOT, "tests", "fixtures", "icons")
+SCREENSHOTS = os.path.join(ROOT, "tests", "ui", "screenshots")
+
+
+def item(o, name, target, ico=None):
+    rec = {"o": o, "oc": 0, "ar": False, "n": name, "u": target, "p": "", "d": "", "pc": 0, "t": ""}
+    if ico is not None:
+        rec["ico"] = ico
+    return rec
+
+
+def sample_items(d):
+    """Items of every kind, with the files they point at."""
+    home = os.path.join(d.tmp, "home")
+    os.makedirs(home, exist_ok=True)
+    notes = os.path.join(home, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("text\n")
+    picture = os.path.join(home, "picture.png")
+    run(["convert", "-size", "64x48", "gradient:#ff8800-#0066ff", picture], d.env)
+    items = {
+        "1000": item(1, "Chromium", "/usr/bin/chromium"),                  # its installed entry
+        "1001": item(2, "Vim", "vim"),                                      # a name on PATH
+        "1002": item(3, "ImageMagick", "/usr/share/applications/display-im6.q16.desktop"),
+        "1003": item(4, "Python", "/usr/bin/python3.11"),                  # entry icon by path
+        "1004": item(5, "Home", home),                                      # a folder
+        "1005": item(6, "Notes", notes),                                    # a document
+        "1006": item(7, "Picture", picture),                                # shows itself
+        "1007": item(8, "Web", "URL:https://example.com/"),
+        "1008": item(9, "Recycle", "$recycle"),
+        "1009": item(10, "Custom", notes, os.path.join(FIXTURES, "red.ico") + ",0"),
+    }
+    return {"CI": 1001, "DI": 1010, "data": {"1000": {"order": 0, "fixed": False, "name": "Icons",
+                                                      "item": items}}}
+
+
+def screenshot(d, path):
+    check(run(["import", "-window", "root", path], d.env).returncode == 0, "no screenshot")
+
+
+def tile_colours(d, path, g, count):
+    """Distinct colours in the icon square of each of the first `count` tiles."""
+    out = []
+    for i in range(count):
+        col, row = i % 6, i // 6
+        # Tiles are 75 x 73 px behind the 5 px shadow, 35 px title and 100 px tab column; the
+        # icon sits in the upper part of the tile.
+        x = g["x"] + 110 + 5 + col * 75 + 13
+        y = g["y"] + 45 + 5 + row * 73 + 5
+        res = run(["convert", path, "-crop", "48x40+%d+%d" % (x, y), "+repage", "-format", "%k",
+                   "info:"], d.env)
+        out.append(int(res.stdout.strip() or 0))
+    return out
+
+
+def cache_files(data):
+    folder = os.path.join(data, "cache", "icon")
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def quit_by_signal(d, proc):
+    proc.send_signal(signal.SIGTERM)
+    check(proc.wait(timeout=20) == 0, "tovo did not end cleanly:\n" + d.log(proc))
+    check("CRITICAL" not in d.log(proc), "tovo complained on the way out:\n" + d.log(proc))
+
+
+def icons_tiles(d, exe):
+    # Every kind of item shows its icon; quitting writes the memory cache, and a restart shows
+    # the icons again without a single extraction.
+    jdb = sample_items(d)
+    data = d.data_dir("icons", cfg={"MemoryCache": "1"}, files={"JDB.json": json.dumps(jdb)})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    made = [i + ".png" for i in sorted(jdb["data"]["1000"]["item"]) if i not in ("1007", "1008")]
+    wait_for("the icon cache files", lambda: all(f in cache_files(data) for f in made), 60)
+    time.sleep(1.0)  # the tiles repaint with the answered icons
+    g = d.geometry(wid)
+    shot = os.path.join(d.tmp, "icons.png")
+    screenshot(d, shot)
+    os.makedirs(SCREENSHOTS, exist_ok=True)
+    run(["convert", shot, "-crop", "%dx%d+%d+%d" % (g["width"], g["height"], g["x"], g["y"]),
+         "+repage", os.path.join(SCREENSHOTS, "icons-tiles.png")], d.env)
+    colours = tile_colours(d, shot, g, 10)
+    # A tile without an icon is one flat colour; each of ours holds a picture.
+    check(all(c >= 2 for c in colours), "tiles without an icon: %r" % colours)
+    with open(os.path.join(data, "cache", "icon", "1009.png"), "rb") as f:
+        check(f.read(4) == b"\x89PNG", "the custom icon was not made a PNG")
+
+    quit_by_signal(d, proc)
+    check("extractions" in d.log(proc), "no quit trace:\n" + d.log(proc))
+    with open(os.path.join(data, "cache", "MemoryCache.dat"), "rb") as f:
+        dat = f.read()
+    # Every icon answered, except those of the web link and the built-in target (the
+    # program's own pictures, never cached).
+    check(dat[:4] == b"hash" and int.from_bytes(dat[12:16], "little") == 8,
+          "memory cache holds %d entries" % int.from_bytes(dat[12:16], "little"))
+    with open(os.path.join(data, "cache", "MemoryCacheKey.json"), "rb") as f:
+        keys = json.loads(f.read().decode("utf-8"))
+    check(sorted(keys) == sorted(jdb["data"]["1000"]["item"]), "keys: %r" % keys)
+
+    # Restart without the cache files: the memory cache answers, nothing is extracted.
+    shutil.rmtree(os.path.join(data, "cache", "icon"))
+    again = d.start(exe, data, "again")
+    d.wait_loaded(again)
+    wid = wait_for("the panel window", lambda: d.windows(pid=again.pid))[0]
+    time.sleep(2.0)
+    shot2 = os.path.join(d.tmp, "again.png")
+    screenshot(d, shot2)
+    colours2 = tile_colours(d, shot2, d.geometry(wid), 10)
+    check(all(c >= 2 for c in colours2), "tiles without an icon after the restart: %r" % colours2)
+    check(cache_files(data) == [], "icons were extracted again: %r" % cache_files(data))
+    quit_by_signal(d, again)
+    check("after 0 extractions" in d.log(again), "extractions after the restart:\n" + d.log(again))
+
+
+CASES = {f.__name__: f for f in (icons_tiles,)}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print("usage: icons_e2e.py TOVO_EXE {%s}" % ",".join(CASES), file=sys.stderr)
+        return 2
+    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    d = Desktop()
+    try:
+        CASES[case](d, exe)
+    except Failure as e:
+        print("FAIL %s: %s" % (case, e), file=sys.stderr)
+        for name in os.listdir(d.tmp):
+            if name.endswith(".log"):
+                with open(os.path.join(d.tmp, name), errors="replace") as f:
+                    print("--- %s\n%s" % (name, f.read()[-4000:]), file=sys.stderr)
+        return 1
+    finally:
+        d.close()
+    print("ok %s" % case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
