@@ -10,11 +10,13 @@
 
 #include <cmath>
 
+#include "icons/custom_icons.h"
 #include "icons/icon_cache.h"
 #include "icons/icon_image.h"
 #include "icons/icon_memory.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
+#include "platform/linux/icons_dialogs.h"
 #include "platform/linux/icons_gtk.h"
 #include "platform/linux/icons_process.h"
 #include "platform/linux/launch_threads.h"
@@ -84,6 +86,12 @@ struct LinuxIcons::Impl {
     std::unique_ptr<store::MemoryTrim> trim;
     std::unique_ptr<store::QuitSequence> quit;
     std::vector<guint> signalSources;
+    webhost::MainBridge* bridge = nullptr;
+    int pixels = 48;
+    // The custom icon dialogs, on the UI thread.
+    std::unique_ptr<linux_adapter::GtkIconRenderer> renderer;
+    std::unique_ptr<linux_adapter::GtkIconDialogs> dialogs;
+    std::unique_ptr<icons::CustomIcons> custom;
 
     Impl(shell::AppState& a, shell::ConfigStore& c, shell::LanguageStore& l,
          const launch::PathVariables& p)
@@ -94,6 +102,7 @@ LinuxIcons::LinuxIcons(shell::AppState& app, shell::ConfigStore& config,
                        shell::LanguageStore& language, const launch::PathVariables& paths)
     : impl_(std::make_unique<Impl>(app, config, language, paths)) {
     const int pixels = IconPixels(app.dpi);
+    impl_->pixels = pixels;
     std::vector<std::string> env{"TOVO_ICON_THEME=" + linux_adapter::CurrentIconThemeName()};
     impl_->helpers = std::make_shared<linux_adapter::IconHelperPool>(sys::ExecutablePath(), env);
     icons::IconCacheOptions options;
@@ -114,6 +123,7 @@ LinuxIcons::~LinuxIcons() {
 }
 
 void LinuxIcons::Connect(webhost::MainBridge& bridge, webhost::ResourceContext& resources) {
+    impl_->bridge = &bridge;
     bridge.services().icons = impl_->cache.get();
     resources.icons = impl_->cache.get();
     resources.iconMemory = &impl_->memoryView;
@@ -123,6 +133,18 @@ void LinuxIcons::Attach(webhost::PanelWindow& panel, platform::gtk::GtkHostWindo
                         platform::WebEngine& engine, platform::TimerPort& timers,
                         std::function<void()> endLoop) {
     Impl& s = *impl_;
+    s.renderer = std::make_unique<linux_adapter::GtkIconRenderer>(
+        linux_adapter::IconRendererOptions{linux_adapter::CurrentIconThemeName(), {}, {}});
+    s.dialogs = std::make_unique<linux_adapter::GtkIconDialogs>(window.window());
+    s.custom = std::make_unique<icons::CustomIcons>(
+        icons::CustomIconParts{*s.dialogs, *s.renderer, *s.cache, s.paths, s.cache->folder(),
+                               [&s] { return s.config.config().priorityRelativePath == 1; },
+                               [&s](std::string_view key) {
+                                   return s.language.Caption(key, {{"name", s.app.productName}});
+                               },
+                               s.pixels});
+    if (s.bridge) s.bridge->services().customIcons = s.custom.get();
+
     store::QuitParts parts;
     parts.dataDir = s.app.dataDir;
     parts.memoryCacheOn = [&s] { return s.memoryCacheOn; };

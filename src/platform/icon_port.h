@@ -1,6 +1,8 @@
 #pragma once
 // What the icon service needs from the desktop: pictures decoded and scaled, the icon theme, the
 // desktop's icon of a file, the installed programs, and a separate process to run extractions in.
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,43 @@ public:
     /// atomically). Written when the file was made, Failed when no icon could be obtained,
     /// TimedOut when the process was ended for taking too long (nothing is written then).
     virtual IconJobResult Run(const std::string& spec, const std::string& outPath, int pixels) = 0;
+};
+
+}  // namespace tovo::platform
+
+namespace tovo::platform {
+
+/// One filter of the file-open dialog: a caption and file name patterns ("*.png").
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> patterns;
+};
+
+/// What the icon picker shows: the icons of one file, each a PNG picture, by index.
+struct IconPickRequest {
+    std::string title;
+    std::string file;  ///< may be empty: the picker then starts with no icons
+    int index = 0;     ///< the icon marked at first
+    /// The icons of a file (empty when it holds none); called again when the user picks
+    /// another file in the picker.
+    std::function<std::vector<std::string>(const std::string& file)> iconsOf;
+};
+
+struct PickedIcon {
+    std::string file;
+    int index = 0;
+};
+
+/// The dialogs of the custom item icons, modal to the launcher panel.
+class IconDialogs {
+public:
+    virtual ~IconDialogs() = default;
+    /// The file-open dialog with a preview of pictures. Returns the chosen path, or an empty text
+    /// when cancelled.
+    virtual std::string ChooseFile(const std::string& title,
+                                   const std::vector<FileFilter>& filters) = 0;
+    /// The icon picker. Returns the file and index chosen, or nothing when cancelled.
+    virtual std::optional<PickedIcon> PickIcon(const IconPickRequest& request) = 0;
 };
 
 }  // namespace tovo::platform

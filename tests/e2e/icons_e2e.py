@@ -130,7 +130,107 @@ def icons_tiles(d, exe):
     check("after 0 extractions" in d.log(again), "extractions after the restart:\n" + d.log(again))
 
 
-CASES = {f.__name__: f for f in (icons_tiles,)}
+def two_icons_exe(d, exe):
+    """The Windows program with two icon groups (red, then blue) the test build makes."""
+    path = os.path.join(os.path.dirname(exe), "fixtures", "two_icons.exe")
+    if not os.path.exists(path):
+        path = os.path.join(d.tmp, "two_icons.exe")
+        res = os.path.join(d.tmp, "two_icons_res.o")
+        check(run(["x86_64-w64-mingw32-windres", "-I", FIXTURES, os.path.join(FIXTURES, "two_icons.rc"),
+                   "-O", "coff", "-o", res], d.env).returncode == 0, "windres failed")
+        check(run(["x86_64-w64-mingw32-gcc", "-s", "-o", path, os.path.join(FIXTURES, "two_icons.c"), res],
+                  d.env).returncode == 0, "mingw gcc failed")
+    return path
+
+
+def dialog_window(d, proc, panel):
+    others = [w for w in d.windows(cls=None, pid=proc.pid) if w != panel]
+    return others[0] if others else None
+
+
+def colour_at(d, path, x, y):
+    return run(["convert", path, "-format", "%[pixel:p{" + str(x) + "," + str(y) + "}]", "info:"],
+               d.env).stdout.strip()
+
+
+def custom_icon(d, exe):
+    # The tile menu's custom icon entry: the file chooser takes a program typed into its location
+    # field, the icon picker shows its two icons and takes the second; the tile shows it and the
+    # item keeps the spec.
+    program = two_icons_exe(d, exe)
+    home = os.path.join(d.tmp, "home")
+    os.makedirs(home, exist_ok=True)
+    notes = os.path.join(home, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("text\n")
+    jdb = {"CI": 1000, "DI": 1006, "data": {"1000": {"order": 0, "fixed": False, "name": "Icons",
+                                                     "item": {"1005": item(1, "Notes", notes)}}}}
+    with open(os.path.join(ROOT, "ui", "index.html"), encoding="utf-8") as f:
+        index = f.read()
+    # The page as shipped, plus a line that picks the tile menu's custom icon entry once the tiles
+    # are there (the developer override of the page files is on).
+    trigger = """<script>
+setTimeout(function () {
+  if (Fn.menu && Fn.menu.pick && Fn.menu.pick.tile) Fn.menu.pick.tile(2011, 1000, 1005);
+  else document.title = 'no tile menu';
+}, 1500);
+</script>
+</body>"""
+    files = {"JDB.json": json.dumps(jdb), "ui/index.html": index.replace("</body>", trigger)}
+    for name in ("main.js", "main.less"):
+        with open(os.path.join(ROOT, "ui", name), encoding="utf-8") as f:
+            files["ui/" + name] = f.read()
+    data = d.data_dir("custom", cfg={"debug": "1"}, files=files)
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    panel = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+
+    chooser = wait_for("the file chooser", lambda: dialog_window(d, proc, panel), 30)
+    run(["xdotool", "windowactivate", "--sync", str(chooser)], d.env)
+    time.sleep(0.5)
+    run(["xdotool", "key", "ctrl+l"], d.env)
+    time.sleep(0.3)
+    run(["xdotool", "type", "--delay", "20", program], d.env)
+    time.sleep(0.3)
+    run(["xdotool", "key", "Return"], d.env)
+
+    def picker():
+        w = dialog_window(d, proc, panel)
+        return w if w and w != chooser else None
+    pick = wait_for("the icon picker", picker, 30)
+    run(["xdotool", "windowactivate", "--sync", str(pick)], d.env)
+    time.sleep(0.5)
+    shot = os.path.join(d.tmp, "picker.png")
+    screenshot(d, shot)
+    g = d.geometry(pick)
+    run(["convert", shot, "-crop", "%dx%d+%d+%d" % (g["width"], g["height"], g["x"], g["y"]),
+         "+repage", os.path.join(SCREENSHOTS, "icons-picker.png")], d.env)
+    run(["xdotool", "key", "Right", "Return"], d.env)
+
+    db = os.path.join(data, "JDB.json")
+
+    def saved_icon():
+        try:
+            with open(db, encoding="utf-8") as f:
+                return json.load(f)["data"]["1000"]["item"]["1005"].get("ico")
+        except (OSError, ValueError, KeyError):
+            return None
+    ico = wait_for("the item's new icon", saved_icon, 30)
+    check(ico == program + ",1", "the item keeps %r" % ico)
+    cache = os.path.join(data, "cache", "icon", "1005.png")
+    check(os.path.exists(cache), "no cache file was made")
+    time.sleep(1.0)
+    shot = os.path.join(d.tmp, "tile.png")
+    screenshot(d, shot)
+    pg = d.geometry(panel)
+    # The first tile's icon: 32 px blue, centred in the tile's 48 px icon square.
+    colour = colour_at(d, shot, pg["x"] + 110 + 5 + 37, pg["y"] + 45 + 5 + 29)
+    check(colour.startswith("srgb(0,0,255") or colour.startswith("srgba(0,0,255"),
+          "the tile shows %s" % colour)
+    check(proc.poll() is None, "tovo ended")
+
+
+CASES = {f.__name__: f for f in (icons_tiles, custom_icon)}
 
 
 def main():
