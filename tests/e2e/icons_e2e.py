@@ -230,7 +230,49 @@ setTimeout(function () {
     check(proc.poll() is None, "tovo ended")
 
 
-CASES = {f.__name__: f for f in (icons_tiles, custom_icon)}
+def read_report(path):
+    try:
+        with open(path, encoding="utf-8-sig") as f:
+            r = json.load(f)
+        return r if "items" not in r else None
+    except (OSError, ValueError):
+        return None
+
+
+def icon_rebuild(d, exe):
+    # "Rebuild icon cache" through the bridge: every item's file is made in the background while
+    # the page keeps running, each request answered as the page expects, and a deleted item's
+    # file removed.
+    home = os.path.join(d.tmp, "home")
+    os.makedirs(home)
+    notes = os.path.join(home, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("x\n")
+    items = [[2001, "/usr/bin/chromium"], [2002, home], [2003, notes],
+             [2004, notes + "|" + os.path.join(FIXTURES, "blue.ico") + ",0"],
+             [2005, "$recycle"], [2006, "URL:|"], [2007, os.path.join(home, "missing.txt")],
+             [2008, "URL:|" + os.path.join(FIXTURES, "star.svg")]]
+    with open(os.path.join(HERE, "pages", "icons.html"), encoding="utf-8") as f:
+        page = f.read()
+    data = d.data_dir("rebuild", cfg={"debug": "1"},
+                      files={"ui/index.html": page,
+                             "JDB.json": json.dumps({"items": items, "rounds": 20, "delete": 2003})})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    r = wait_for("the page's report", lambda: read_report(os.path.join(data, "JDB.json")), 60)
+    check("error" not in r, "the page failed: %r" % r.get("error"))
+    expected = {"2001": True, "2002": True, "2003": True, "2004": True, "2005": True,
+                "2006": False, "2007": False, "2008": True}
+    check(r["created"] == expected, "answers: %r" % r["created"])
+    check(r["loaded"] == 6 and r["failed"] == 0, "icons loaded %r, failed %r" % (r["loaded"], r["failed"]))
+    made = cache_files(data)
+    check(made == ["2001.png", "2002.png", "2004.png", "2008.png"], "cache files: %r" % made)
+    check(r["deleteAgain"] == "undefined" and r["badId"] is False, "report: %r" % r)
+    check(r["keys"] == "{}", "memory cache keys with the cache off: %r" % r["keys"])
+    check(proc.poll() is None, "tovo ended")
+
+
+CASES = {f.__name__: f for f in (icons_tiles, custom_icon, icon_rebuild)}
 
 
 def main():
