@@ -118,6 +118,13 @@ TEST_F(CustomIconsTest, CancelsAndFailuresReplyNothing) {
     EXPECT_EQ(custom.ChooseItemIcon("../1", "/t"), "");  // never a path outside the cache
 }
 
+// A path of the tests in the platform's own separators (specs are read that way).
+std::string Native(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = sys::PathSeparator();
+    return path;
+}
+
 TEST_F(CustomIconsTest, PickerFromTheEditorField) {
     CustomIcons custom = Make();
     dialogs.picked = platform::PickedIcon{dll, 2};
@@ -127,7 +134,7 @@ TEST_F(CustomIconsTest, PickerFromTheEditorField) {
     sys::WriteFileAtomic(dir.path() + "panel/lib.dll", "x");
     dialogs.picked = platform::PickedIcon{dir.path() + "panel/lib.dll", 7};
     EXPECT_EQ(custom.PickIconFromSpec("/usr/bin/app|%mp%/lib.dll,3"), "%mp%/lib.dll,7");
-    EXPECT_EQ(dialogs.pickerCalls.back(), dir.path() + "panel/lib.dll,3");
+    EXPECT_EQ(dialogs.pickerCalls.back(), Native(paths.programFolder + "/lib.dll") + ",3");
     dialogs.picked.reset();
     EXPECT_EQ(custom.PickIconFromSpec("/usr/bin/app|/x.dll,1"), "");
     EXPECT_TRUE(icons.calls.empty());  // the editor saves the item, then rebuilds
