@@ -1,10 +1,13 @@
 #include "icons/icon_cache.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "icons/icon_image.h"
@@ -45,6 +48,8 @@ struct IconCache::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> queue;
+    std::set<std::string, std::less<>>
+        running;  // items whose job runs now: one job per item at a time
     bool stopping = false;
     int workersStarted = 0;
     std::atomic<int> extractions{0};
@@ -151,11 +156,20 @@ bool IconCache::QueueIconCache(std::string_view itemId, std::string_view spec) {
     }
     if (!shared_->options.postToUi) return CreateIconCache(itemId, spec);
     if (!sys::MakeDirectories(shared_->folder)) return false;
-    shared_->pending[std::string(itemId)].jobs += 1;
+    bool merged = false;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
-        shared_->queue.push_back({std::string(itemId), std::string(spec)});
+        // A job of the item still waiting takes the newer spec instead of a second job.
+        for (Shared::Job& waiting : shared_->queue) {
+            if (waiting.itemId == itemId) {
+                waiting.spec = spec;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) shared_->queue.push_back({std::string(itemId), std::string(spec)});
     }
+    if (!merged) shared_->pending[std::string(itemId)].jobs += 1;
     StartWorkers();
     shared_->wake.notify_one();
     return true;
@@ -185,15 +199,30 @@ void IconCache::StartWorkers() {
                 Shared::Job job;
                 {
                     std::unique_lock<std::mutex> jobLock(shared->mutex);
-                    shared->wake.wait(jobLock,
-                                      [&] { return shared->stopping || !shared->queue.empty(); });
+                    // The first waiting job whose item has no job running (jobs of one item run
+                    // in the order they were asked for, never side by side).
+                    auto next = shared->queue.end();
+                    shared->wake.wait(jobLock, [&] {
+                        if (shared->stopping) return true;
+                        next = std::find_if(shared->queue.begin(), shared->queue.end(),
+                                            [&](const Shared::Job& j) {
+                                                return shared->running.count(j.itemId) == 0;
+                                            });
+                        return next != shared->queue.end();
+                    });
                     if (shared->stopping) return;
-                    job = std::move(shared->queue.front());
-                    shared->queue.pop_front();
+                    job = std::move(*next);
+                    shared->queue.erase(next);
+                    shared->running.insert(job.itemId);
                 }
                 const std::string out = shared->folder + job.itemId + ".png";
                 const bool written =
                     shared->RunJob(job.spec, out) == platform::IconJobResult::Written;
+                {
+                    std::lock_guard<std::mutex> doneLock(shared->mutex);
+                    shared->running.erase(job.itemId);
+                }
+                shared->wake.notify_all();
                 shared->options.postToUi([shared, id = job.itemId, written] {
                     if (!shared->alive) return;
                     auto it = shared->pending.find(id);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -26,11 +27,18 @@ public:
         }
         if (spec.find("broken") != std::string::npos) return platform::IconJobResult::Failed;
         if (spec.find("hangs") != std::string::npos) return platform::IconJobResult::TimedOut;
+        if (spec.find("slow") != std::string::npos) {
+            if (busy.fetch_add(1) != 0) overlapped = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            busy.fetch_sub(1);
+        }
         return sys::WriteFileAtomic(out, "icon of " + spec) ? platform::IconJobResult::Written
                                                             : platform::IconJobResult::Failed;
     }
     std::mutex mutex;
     std::vector<std::string> jobs;
+    std::atomic<int> busy{0};
+    std::atomic<bool> overlapped{false};
 };
 
 // The UI thread's queue: tasks posted by the workers, run when the test says so.
@@ -148,7 +156,23 @@ TEST_F(IconCacheTest, QueuedWorkIsAnsweredOnTheUiThreadWhenDone) {
     EXPECT_NE(std::find(ready.begin(), ready.end(), "2 failed"), ready.end());
     EXPECT_FALSE(cache->IsPending("1"));
     EXPECT_TRUE(sys::FileExists(File("1")));
-    EXPECT_EQ(cache->extractions(), 3);
+    // Asked twice before it was done: the second request joins the waiting job or follows it.
+    EXPECT_GE(cache->extractions(), 2);
+    EXPECT_LE(cache->extractions(), 3);
+}
+
+TEST_F(IconCacheTest, OneItemsJobsNeverRunSideBySideAndTheLastSpecWins) {
+    std::vector<std::string> specs;
+    for (const char* name : {"slow-a", "slow-b", "slow-c"}) {
+        specs.push_back(dir.path() + name);
+        sys::WriteFileAtomic(specs.back(), "x");
+    }
+    bool done = false;
+    for (const std::string& spec : specs) EXPECT_TRUE(cache->QueueIconCache("5", spec));
+    cache->WhenReady("5", [&](bool ok) { done = ok; });
+    ASSERT_TRUE(ui.RunUntil([&] { return done; }));
+    EXPECT_FALSE(runner->overlapped.load());
+    EXPECT_EQ(sys::ReadFile(File("5")), "icon of " + specs.back());
 }
 
 // The icon route with background making: a missing cache file is queued and its request answered
