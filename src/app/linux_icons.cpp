@@ -170,6 +170,7 @@ void LinuxIcons::Attach(webhost::PanelWindow& panel, platform::gtk::GtkHostWindo
     });
     auto reevaluate = [&s](bool visible) {
         s.trim->Reevaluate(visible, s.config.config().enableActiveMemoryManagement == 1);
+        if (!visible) s.quit->SaveIfChanged();
     };
     panel.SetVisibilityObserver(reevaluate);
     reevaluate(window.IsVisible());

@@ -61,6 +61,7 @@ struct IconCache::Shared {
         std::vector<std::function<void(bool)>> waiters;
     };
     std::map<std::string, Pending, std::less<>> pending;
+    std::set<std::string, std::less<>> failed;  // items whose last background attempt wrote nothing
     bool alive = true;
 
     platform::IconJobResult RunJob(const std::string& spec, const std::string& out) {
@@ -170,6 +171,8 @@ bool IconCache::QueueIconCache(std::string_view itemId, std::string_view spec) {
         if (!merged) shared_->queue.push_back({std::string(itemId), std::string(spec)});
     }
     if (!merged) shared_->pending[std::string(itemId)].jobs += 1;
+    if (auto it = shared_->failed.find(itemId); it != shared_->failed.end())
+        shared_->failed.erase(it);
     StartWorkers();
     shared_->wake.notify_one();
     return true;
@@ -178,6 +181,10 @@ bool IconCache::QueueIconCache(std::string_view itemId, std::string_view spec) {
 bool IconCache::IsPending(std::string_view itemId) const {
     auto it = shared_->pending.find(itemId);
     return it != shared_->pending.end() && it->second.jobs > 0;
+}
+
+bool IconCache::LastAttemptFailed(std::string_view itemId) const {
+    return shared_->failed.count(itemId) != 0;
 }
 
 void IconCache::WhenReady(std::string_view itemId, std::function<void(bool)> done) {
@@ -229,6 +236,10 @@ void IconCache::StartWorkers() {
                     if (it == shared->pending.end()) return;
                     Shared::Pending& p = it->second;
                     p.lastWritten = written;
+                    if (written)
+                        shared->failed.erase(id);
+                    else
+                        shared->failed.insert(id);
                     if (--p.jobs > 0) return;
                     std::vector<std::function<void(bool)>> waiters = std::move(p.waiters);
                     shared->pending.erase(it);

@@ -41,6 +41,7 @@ public:
     void DeleteIconCache(std::string_view itemId) override;
     bool QueueIconCache(std::string_view itemId, std::string_view spec) override;
     bool IsPending(std::string_view itemId) const override;
+    bool LastAttemptFailed(std::string_view itemId) const override;
     void WhenReady(std::string_view itemId, std::function<void(bool written)> done) override;
     bool TargetExists(std::string_view target) const override;
 

@@ -55,6 +55,7 @@ std::optional<std::string_view> MemoryCache::Find(std::string_view key) const {
 }
 
 void MemoryCache::Store(std::string_view key, std::string_view bytes) {
+    ++changes_;
     auto it = entries_.find(key);
     if (it != entries_.end())
         it->second.assign(bytes);

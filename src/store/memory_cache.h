@@ -27,6 +27,8 @@ public:
     void Store(std::string_view key, std::string_view bytes);
     std::size_t size() const { return entries_.size(); }
     void Clear() { entries_.clear(); }
+    /// Counts the stores so far: tells whether the cache changed since it was last written.
+    unsigned long long changes() const { return changes_; }
 
     /// The file content for the current entries (16 bytes and N = 0 when empty).
     std::string Serialize() const;
@@ -43,6 +45,7 @@ private:
         }
     };
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> entries_;
+    unsigned long long changes_ = 0;
 };
 
 }  // namespace tovo::store

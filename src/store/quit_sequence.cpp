@@ -84,6 +84,19 @@ void QuitSequence::Run() {
     if (p_.after) p_.after(kKeysTimeoutMs, [this] { Finish(std::nullopt); });
 }
 
+void QuitSequence::SaveIfChanged() {
+    if (running_ || p_.cache == nullptr || !p_.memoryCacheOn || !p_.memoryCacheOn()) return;
+    if (p_.cache->changes() == savedChanges_) return;
+    savedChanges_ = p_.cache->changes();
+    SaveMemoryCache(p_.dataDir, *p_.cache, std::nullopt);
+    if (p_.view == nullptr) return;
+    p_.view->EvaluateToString("getCacheKey()", [this](std::optional<std::string> keys) {
+        if (running_ || !keys) return;  // quitting writes them itself
+        SaveMemoryCache(p_.dataDir, *p_.cache, keys);
+        savedChanges_ = p_.cache->changes();
+    });
+}
+
 void QuitSequence::Finish(const std::optional<std::string>&) {
     if (finished_) return;
     finished_ = true;

@@ -55,6 +55,10 @@ public:
     /// Starts quitting; later calls while it runs do nothing. The loop ends once the files are
     /// written (or the page did not answer in time).
     void Run();
+    /// Writes the files without quitting when the cache changed since they were last written
+    /// (the cache now, the page's keys when it answers), so an end that never reaches Run (the
+    /// display going away with the session) loses little.
+    void SaveIfChanged();
     bool running() const { return running_; }
 
 private:
@@ -63,6 +67,7 @@ private:
     QuitParts p_;
     bool running_ = false;
     bool finished_ = false;
+    unsigned long long savedChanges_ = 0;
 };
 
 }  // namespace tovo::store

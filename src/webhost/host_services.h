@@ -44,6 +44,12 @@ public:
         (void)itemId;
         done(true);
     }
+    /// True when the last attempt to make the cache file of `itemId` in the background wrote
+    /// nothing (it is tried again when the page asks for the file to be made).
+    virtual bool LastAttemptFailed(std::string_view itemId) const {
+        (void)itemId;
+        return false;
+    }
     /// True when an icon target names something that exists (a bare program name counts when it
     /// is found on the search path).
     virtual bool TargetExists(std::string_view target) const;

@@ -294,6 +294,10 @@ std::optional<ResourceAnswer> IconRoute(std::string_view rest, const ResourceCon
     auto madeLater = [&](std::string_view fallback) -> std::optional<ResourceAnswer> {
         IconService* icons = ctx.icons;
         IconMemoryCache* memory = ctx.memoryCache ? ctx.iconMemory : nullptr;
+        // An item whose last attempt failed (or was ended for taking too long) is not tried
+        // again on every display, only when the page asks for its file to be made.
+        if (!icons->IsPending(*itemId) && icons->LastAttemptFailed(*itemId))
+            return EmbeddedImage(fallback.empty() ? kBlankIcon : fallback);
         if (!icons->IsPending(*itemId) && !icons->QueueIconCache(*itemId, spec)) {
             if (fallback.empty()) return std::nullopt;
             return EmbeddedImage(fallback);

@@ -126,8 +126,16 @@ def icons_tiles(d, exe):
     colours2 = tile_colours(d, shot2, d.geometry(wid), 10)
     check(all(c >= 2 for c in colours2), "tiles without an icon after the restart: %r" % colours2)
     check(cache_files(data) == [], "icons were extracted again: %r" % cache_files(data))
-    quit_by_signal(d, again)
+    # This time the window manager's close request ends it, through the same quit sequence.
+    os.remove(os.path.join(data, "cache", "MemoryCacheKey.json"))
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    wait_for("the panel to take the focus",
+             lambda: run(["xdotool", "getwindowfocus"], d.env).stdout.strip() == str(wid), 20)
+    run(["xdotool", "key", "alt+F4"], d.env)
+    check(again.wait(timeout=20) == 0, "the close request did not end tovo:\n" + d.log(again))
     check("after 0 extractions" in d.log(again), "extractions after the restart:\n" + d.log(again))
+    check(os.path.exists(os.path.join(data, "cache", "MemoryCacheKey.json")),
+          "closing did not write the page's keys")
 
 
 def two_icons_exe(d, exe):

@@ -209,7 +209,16 @@ TEST_F(IconCacheTest, IconRequestsWaitForTheirFile) {
     auto blank = request("8", hangs);
     ASSERT_TRUE(blank);
     EXPECT_TRUE(blank->starts_with("\x89PNG"));
-    EXPECT_FALSE(sys::FileExists(File("8")));  // tried again next time
+    EXPECT_FALSE(sys::FileExists(File("8")));
+    // Not tried again on every display: answered at once, no new job ...
+    const size_t jobs = runner->jobs.size();
+    EXPECT_EQ(request("8", hangs), blank);
+    EXPECT_FALSE(later);
+    EXPECT_EQ(runner->jobs.size(), jobs);
+    // ... but when the page asks for the file to be made (a rebuild).
+    EXPECT_TRUE(cache->QueueIconCache("8", hangs));
+    ASSERT_TRUE(ui.RunUntil([&] { return !cache->IsPending("8"); }));
+    EXPECT_EQ(runner->jobs.size(), jobs + 1);
 }
 
 }  // namespace

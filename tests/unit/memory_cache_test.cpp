@@ -174,6 +174,22 @@ TEST_F(QuitTest, WithTheCacheOffNothingIsWritten) {
     EXPECT_FALSE(sys::DirectoryExists(dir.path() + "cache"));
 }
 
+TEST_F(QuitTest, ChangedCacheIsWrittenWhenThePanelHides) {
+    QuitSequence quit(Parts(true));
+    quit.SaveIfChanged();  // nothing stored yet: nothing written
+    EXPECT_FALSE(Read(MemoryCacheFile(dir.path())));
+    cache.Store("1700", "icon");
+    quit.SaveIfChanged();
+    view.pending(std::string(R"({"1":"1700"})"));
+    EXPECT_TRUE(events.empty());  // the program goes on
+    EXPECT_TRUE(Read(MemoryCacheKeyFile(dir.path())));
+    sys::RemoveFile(MemoryCacheFile(dir.path()));
+    view.pending = nullptr;
+    quit.SaveIfChanged();  // unchanged since: not written again
+    EXPECT_FALSE(Read(MemoryCacheFile(dir.path())));
+    EXPECT_FALSE(view.pending);
+}
+
 TEST_F(QuitTest, KeysThatAreNoObjectAreNotWritten) {
     QuitSequence quit(Parts(true));
     quit.Run();
