@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cmath>
 
 #include "icons/custom_icons.h"
@@ -73,6 +75,44 @@ int RunCreateCacheIcon(const std::string& source, const std::string& output) {
     return MakeIconFile(renderer, source, output, pixels) ? 0 : 1;
 }
 
+double MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// With TOVO_TRACE: counts the page's icon requests (each one asks whether its target exists) and
+// the time of the last, for the first-show benchmark.
+class TracedIcons final : public webhost::IconService {
+public:
+    explicit TracedIcons(webhost::IconService& inner) : inner_(inner) {}
+    std::string IconImage(std::string_view spec) override { return inner_.IconImage(spec); }
+    bool CreateIconCache(std::string_view id, std::string_view spec) override {
+        return inner_.CreateIconCache(id, spec);
+    }
+    void DeleteIconCache(std::string_view id) override { inner_.DeleteIconCache(id); }
+    bool QueueIconCache(std::string_view id, std::string_view spec) override {
+        return inner_.QueueIconCache(id, spec);
+    }
+    bool IsPending(std::string_view id) const override { return inner_.IsPending(id); }
+    void WhenReady(std::string_view id, std::function<void(bool)> done) override {
+        inner_.WhenReady(id, std::move(done));
+    }
+    bool LastAttemptFailed(std::string_view id) const override {
+        return inner_.LastAttemptFailed(id);
+    }
+    bool TargetExists(std::string_view target) const override {
+        ++requests;
+        last = MonotonicMs();
+        return inner_.TargetExists(target);
+    }
+    mutable int requests = 0;
+    mutable double last = 0;
+
+private:
+    webhost::IconService& inner_;
+};
+
 struct LinuxIcons::Impl {
     shell::AppState& app;
     shell::ConfigStore& config;
@@ -92,6 +132,7 @@ struct LinuxIcons::Impl {
     std::unique_ptr<linux_adapter::GtkIconRenderer> renderer;
     std::unique_ptr<linux_adapter::GtkIconDialogs> dialogs;
     std::unique_ptr<icons::CustomIcons> custom;
+    std::unique_ptr<TracedIcons> traced;
 
     Impl(shell::AppState& a, shell::ConfigStore& c, shell::LanguageStore& l,
          const launch::PathVariables& p)
@@ -126,6 +167,10 @@ void LinuxIcons::Connect(webhost::MainBridge& bridge, webhost::ResourceContext& 
     impl_->bridge = &bridge;
     bridge.services().icons = impl_->cache.get();
     resources.icons = impl_->cache.get();
+    if (getenv("TOVO_TRACE")) {
+        impl_->traced = std::make_unique<TracedIcons>(*impl_->cache);
+        resources.icons = impl_->traced.get();
+    }
     resources.iconMemory = &impl_->memoryView;
 }
 
@@ -171,6 +216,9 @@ void LinuxIcons::Attach(webhost::PanelWindow& panel, platform::gtk::GtkHostWindo
     auto reevaluate = [&s](bool visible) {
         s.trim->Reevaluate(visible, s.config.config().enableActiveMemoryManagement == 1);
         if (!visible) s.quit->SaveIfChanged();
+        if (!visible && s.traced)
+            fprintf(stderr, "tovo: icon requests %d, last at %.1f ms\n", s.traced->requests,
+                    s.traced->last);
     };
     panel.SetVisibilityObserver(reevaluate);
     reevaluate(window.IsVisible());

@@ -181,6 +181,12 @@ def custom_icon(d, exe):
 setTimeout(function () {
   if (Fn.menu && Fn.menu.pick && Fn.menu.pick.tile) Fn.menu.pick.tile(2011, 1000, 1005);
   else document.title = 'no tile menu';
+  // Then the editor's picker button on the spec the item now has.
+  setTimeout(function () {
+    var rec = JDB.data['1000'].item['1005'];
+    JDB.viewReply = sendMessage('listIcon', 'editIconView', rec.u + '|' + rec.ico);
+    saveCfg();
+  }, 500);
 }, 1500);
 </script>
 </body>"""
@@ -277,6 +283,22 @@ def icon_rebuild(d, exe):
     check(made == ["2001.png", "2002.png", "2004.png", "2008.png"], "cache files: %r" % made)
     check(r["deleteAgain"] == "undefined" and r["badId"] is False, "report: %r" % r)
     check(r["keys"] == "{}", "memory cache keys with the cache off: %r" % r["keys"])
+
+    # The editor's picker opens on the item's icon (the second one marked); Left and Enter take
+    # the first.
+    second = wait_for("the editor's icon picker", lambda: dialog_window(d, proc, panel), 30)
+    run(["xdotool", "windowactivate", "--sync", str(second)], d.env)
+    time.sleep(0.5)
+    run(["xdotool", "key", "Left", "Return"], d.env)
+
+    def view_reply():
+        try:
+            with open(db, encoding="utf-8") as f:
+                return json.load(f).get("viewReply")
+        except (OSError, ValueError):
+            return None
+    reply = wait_for("the picker's reply", view_reply, 30)
+    check(reply == program + ",0", "editIconView replied %r" % reply)
     check(proc.poll() is None, "tovo ended")
 
 
