@@ -209,9 +209,10 @@ void LinuxIcons::Attach(webhost::PanelWindow& panel, platform::gtk::GtkHostWindo
     parts.endLoop = std::move(endLoop);
     s.quit = std::make_unique<store::QuitSequence>(std::move(parts));
 
-    s.trim = std::make_unique<store::MemoryTrim>(timers, [&engine] {
+    s.trim = std::make_unique<store::MemoryTrim>(timers, [&engine, &s] {
         malloc_trim(0);
         engine.ReleaseMemory();
+        s.helpers->EndIdleHelpers();  // extraction processes come back when there is work
     });
     auto reevaluate = [&s](bool visible) {
         s.trim->Reevaluate(visible, s.config.config().enableActiveMemoryManagement == 1);

@@ -66,6 +66,15 @@ IconHelperPool::IconHelperPool(std::string program, std::vector<std::string> env
 
 IconHelperPool::~IconHelperPool() = default;
 
+void IconHelperPool::EndIdleHelpers() {
+    std::vector<std::unique_ptr<Helper>> ending;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending.swap(idle_);
+    }
+    // Destroyed here, outside the lock: each sees its input end and leaves.
+}
+
 int IconHelperPool::started() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return started_;

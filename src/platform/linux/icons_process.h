@@ -26,6 +26,10 @@ public:
     platform::IconJobResult Run(const std::string& spec, const std::string& outPath,
                                 int pixels) override;
 
+    /// Ends the helpers waiting for work (their memory goes back to the system); the next job
+    /// starts a new one.
+    void EndIdleHelpers();
+
     /// Helpers started so far (for tests).
     int started() const;
 

@@ -187,6 +187,9 @@ TEST(IconHelperPoolTest, JobsGoToTheHelperAndAHangingOneIsEnded) {
     EXPECT_EQ(sys::ReadFile(dir.path() + "1.png"), "96:/a b|c,1");
     EXPECT_EQ(pool.Run("bad", dir.path() + "2.png", 48), platform::IconJobResult::Failed);
     EXPECT_EQ(pool.started(), 1);  // one helper for every job
+    pool.EndIdleHelpers();         // trimmed while the panel is hidden ...
+    EXPECT_EQ(pool.Run("again", dir.path() + "4.png", 48), platform::IconJobResult::Written);
+    EXPECT_EQ(pool.started(), 2);  // ... and back for the next job
 
     IconHelperPool slow(hanging, {}, 300);
     auto start = std::chrono::steady_clock::now();
