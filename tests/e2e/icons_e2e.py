@@ -241,6 +241,22 @@ setTimeout(function () {
     colour = colour_at(d, shot, pg["x"] + 110 + 5 + 37, pg["y"] + 45 + 5 + 29)
     check(colour.startswith("srgb(0,0,255") or colour.startswith("srgba(0,0,255"),
           "the tile shows %s" % colour)
+
+    # The editor's picker opens on the item's icon (the second one marked); Left and Enter take
+    # the first.
+    second = wait_for("the editor's icon picker", lambda: dialog_window(d, proc, panel), 30)
+    run(["xdotool", "windowactivate", "--sync", str(second)], d.env)
+    time.sleep(0.5)
+    run(["xdotool", "key", "Left", "Return"], d.env)
+
+    def view_reply():
+        try:
+            with open(db, encoding="utf-8") as f:
+                return json.load(f).get("viewReply")
+        except (OSError, ValueError):
+            return None
+    reply = wait_for("the picker's reply", view_reply, 30)
+    check(reply == program + ",0", "editIconView replied %r" % reply)
     check(proc.poll() is None, "tovo ended")
 
 
@@ -283,22 +299,6 @@ def icon_rebuild(d, exe):
     check(made == ["2001.png", "2002.png", "2004.png", "2008.png"], "cache files: %r" % made)
     check(r["deleteAgain"] == "undefined" and r["badId"] is False, "report: %r" % r)
     check(r["keys"] == "{}", "memory cache keys with the cache off: %r" % r["keys"])
-
-    # The editor's picker opens on the item's icon (the second one marked); Left and Enter take
-    # the first.
-    second = wait_for("the editor's icon picker", lambda: dialog_window(d, proc, panel), 30)
-    run(["xdotool", "windowactivate", "--sync", str(second)], d.env)
-    time.sleep(0.5)
-    run(["xdotool", "key", "Left", "Return"], d.env)
-
-    def view_reply():
-        try:
-            with open(db, encoding="utf-8") as f:
-                return json.load(f).get("viewReply")
-        except (OSError, ValueError):
-            return None
-    reply = wait_for("the picker's reply", view_reply, 30)
-    check(reply == program + ",0", "editIconView replied %r" % reply)
     check(proc.poll() is None, "tovo ended")
 
 
