@@ -260,6 +260,75 @@ setTimeout(function () {
     check(proc.poll() is None, "tovo ended")
 
 
+def shipped_page_with(script):
+    """The shipped page files, with `script` run by the page once it is up."""
+    with open(os.path.join(ROOT, "ui", "index.html"), encoding="utf-8") as f:
+        files = {"ui/index.html": f.read().replace("</body>", script + "\n</body>")}
+    for name in ("main.js", "main.less"):
+        with open(os.path.join(ROOT, "ui", name), encoding="utf-8") as f:
+            files["ui/" + name] = f.read()
+    return files
+
+
+def rebuild_menu(d, exe):
+    # The tile menu's "rebuild icon cache" on the shipped page: an item with a target has its file
+    # made again without a message; an item whose target is gone gets the failure message, once.
+    home = os.path.join(d.tmp, "home")
+    os.makedirs(home)
+    notes = os.path.join(home, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("x\n")
+    jdb = {"CI": 1000, "DI": 1003, "data": {"1000": {"order": 0, "fixed": False, "name": "Icons",
+                                                     "item": {"1001": item(1, "Notes", notes),
+                                                              "1002": item(2, "Gone", notes + ".gone")}}}}
+    script = """<script>
+setTimeout(function () {
+  var good = '', error = '';
+  try {
+    Fn.menu.pick.tile(2006, 1000, 1001);
+    good = document.body.innerText;
+    Fn.menu.pick.tile(2006, 1000, 1002);
+  } catch (e) { error = String(e); }
+  sendMessage('JDB', 'save', JSON.stringify({ report: { afterGood: good, error: error, afterGone: document.body.innerText } }));
+}, 4000);
+</script>"""
+    files = shipped_page_with(script)
+    files["JDB.json"] = json.dumps(jdb)
+    data = d.data_dir("menu", cfg={"debug": "1"}, files=files)
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    panel = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    cache = os.path.join(data, "cache", "icon", "1001.png")
+    wait_for("the first icon", lambda: os.path.exists(cache), 30)
+    first = os.stat(cache).st_ino
+    wait_for("the rebuilt icon", lambda: os.path.exists(cache) and os.stat(cache).st_ino != first, 30)
+
+    def report():
+        try:
+            with open(os.path.join(data, "JDB.json"), "rb") as f:
+                raw = f.read()
+            try:
+                text = raw.decode("utf-8-sig")
+            except UnicodeDecodeError:
+                text = raw.decode("gb18030")  # the program stores Chinese text as GBK
+            return json.loads(text).get("report")
+        except (OSError, ValueError):
+            return None
+    r = wait_for("the page's report", report, 30)
+    time.sleep(0.5)
+    shot = os.path.join(d.tmp, "failed.png")
+    screenshot(d, shot)
+    g = d.geometry(panel)
+    run(["convert", shot, "-crop", "%dx%d+%d+%d" % (g["width"], g["height"], g["x"], g["y"]),
+         "+repage", os.path.join(SCREENSHOTS, "icons-rebuild-failed.png")], d.env)
+    failure = "图标缓存重建失败"
+    check(not r["error"], "the page failed: %s" % r["error"])
+    check(failure not in r["afterGood"], "a message after the good rebuild")
+    check(r["afterGone"].count(failure) == 1, "the failure message: %r" % r["afterGone"][-200:])
+    check(not os.path.exists(os.path.join(data, "cache", "icon", "1002.png")), "a file for a gone target")
+    check(proc.poll() is None, "tovo ended")
+
+
 def read_report(path):
     try:
         with open(path, encoding="utf-8-sig") as f:
@@ -302,7 +371,7 @@ def icon_rebuild(d, exe):
     check(proc.poll() is None, "tovo ended")
 
 
-CASES = {f.__name__: f for f in (icons_tiles, custom_icon, icon_rebuild)}
+CASES = {f.__name__: f for f in (icons_tiles, custom_icon, icon_rebuild, rebuild_menu)}
 
 
 def main():
