@@ -13,6 +13,7 @@
 
 #include "app/linux_bridge_cli.h"
 #include "app/linux_settings.h"
+#include "app/linux_icons.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -142,8 +143,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "tovo: %s\n%s", cl.error.c_str(), shell::UsageText().c_str());
             return 2;
         case shell::CommandLine::Mode::CreateCacheIcon:
-            fputs("tovo: icon extraction is not available in this build\n", stderr);
-            return 1;
+            return app::RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
         case shell::CommandLine::Mode::Bridge:
         case shell::CommandLine::Mode::Run: break;
     }
@@ -216,8 +216,10 @@ int main(int argc, char** argv) {
     webhost::ResourceContext resources;
     resources.exeDir = app.dataDir;
     resources.paths = &paths;
+    app::LinuxIcons icons(app, config, language, paths);
+    icons.Connect(bridge, resources);
     webhost::PanelWindow panel(webhost::PanelParts{app, config, language, *window, engine, bridge,
-                                                   resources, [] { gtk_main_quit(); }});
+                                                   resources, [&icons] { icons.Quit(); }});
     panelPtr = &panel;
     bridge.services().panel = &panel;
     bridge.services().developer = &panel;
@@ -252,7 +254,7 @@ int main(int argc, char** argv) {
     settingsPort.SetView(panel.view());
     tovo::app::LinuxSettings settings(tovo::app::LinuxSettingsParts{
         app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
-    window->SetCloseHandler([&panel] { panel.Hide(); });
+    icons.Attach(panel, *window, engine, timers, [] { gtk_main_quit(); });
     instance.SetReceiver([&panel, trace](const std::string& text) {
         if (trace) fprintf(stderr, "tovo: request %s\n", text.c_str());
         panel.OnInstanceRequest(text);

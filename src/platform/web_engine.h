@@ -55,6 +55,12 @@ struct PageDialogHandlers {
 /// the engine then treats it as a failed load.
 using UrlBeginHandler = std::function<std::optional<WebResource>(const std::string& url)>;
 
+/// Answers one request of a page now or later: returns false to leave the request to the
+/// UrlBeginHandler; true when it will call `done` with the answer (nothing declines), at once or
+/// later on the UI thread while the page keeps running.
+using DeferredUrlHandler = std::function<bool(
+    const std::string& url, std::function<void(std::optional<WebResource>)> done)>;
+
 /// A bound function: receives the page's arguments converted to texts (missing -> "undefined",
 /// null -> "null"; always exactly the bound count).
 using BoundFunction = std::function<ScriptResult(const std::vector<std::string>& args)>;
@@ -93,6 +99,12 @@ public:
 
     /// Every request of the view goes to `handler` first.
     virtual void SetUrlBeginHandler(UrlBeginHandler handler) = 0;
+    /// Requests of page resources go to `handler` before the UrlBeginHandler. Returns false when
+    /// the view cannot answer later (the handler is then never called).
+    virtual bool SetDeferredUrlHandler(DeferredUrlHandler handler) {
+        (void)handler;
+        return false;
+    }
     virtual void SetDialogHandlers(PageDialogHandlers handlers) = 0;
     /// Makes `name` a synchronous function of the program's own pages (from their next load on).
     /// Returns false when the name is not a plain identifier.
@@ -123,6 +135,9 @@ public:
     /// A new view inside `window`. Returns nothing when the engine is not started or the view
     /// cannot be made.
     virtual std::unique_ptr<WebView> CreateView(HostWindow& window) = 0;
+    /// Asks the engine to give back memory it can do without (caches, unreachable script
+    /// objects); does nothing where the engine offers no way.
+    virtual void ReleaseMemory() {}
 };
 
 }  // namespace tovo::platform

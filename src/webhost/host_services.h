@@ -4,6 +4,7 @@
 // cache kept across restarts, the custom-icon dialogs, item hotkeys and the developer commands.
 // Each is optional: a caller holding no service behaves as if extraction had failed or
 // answers the request with no value.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,35 @@ public:
     virtual bool CreateIconCache(std::string_view itemId, std::string_view spec) = 0;
     /// Removes the cache file of item `itemId`; a missing file is no error.
     virtual void DeleteIconCache(std::string_view itemId) = 0;
+
+    // Background making of cache files. A service without it makes the file at once.
+
+    /// Starts making the cache file of item `itemId` from `spec` without waiting for it. Returns
+    /// what CreateIconCache would, judged before the work is done: false when no icon can be
+    /// obtained (nothing to read, or a web link without an icon of its own).
+    virtual bool QueueIconCache(std::string_view itemId, std::string_view spec) {
+        return CreateIconCache(itemId, spec);
+    }
+    /// True while the cache file of `itemId` is being made.
+    virtual bool IsPending(std::string_view itemId) const {
+        (void)itemId;
+        return false;
+    }
+    /// Calls `done` once the cache file of `itemId` is no longer being made (at once when it is
+    /// not), with false when the last attempt wrote nothing.
+    virtual void WhenReady(std::string_view itemId, std::function<void(bool written)> done) {
+        (void)itemId;
+        done(true);
+    }
+    /// True when the last attempt to make the cache file of `itemId` in the background wrote
+    /// nothing (it is tried again when the page asks for the file to be made).
+    virtual bool LastAttemptFailed(std::string_view itemId) const {
+        (void)itemId;
+        return false;
+    }
+    /// True when an icon target names something that exists (a bare program name counts when it
+    /// is found on the search path).
+    virtual bool TargetExists(std::string_view target) const;
 };
 
 /// The icon memory cache: icon bytes by the page's cache key.

@@ -17,6 +17,9 @@
 namespace tovo::webhost {
 namespace {
 
+// Largest "cache/MemoryCacheKey.json" read back (a key per item, a few dozen bytes each).
+constexpr unsigned long long kMaxCacheKeyFileBytes = 16ull * 1048576ull;
+
 bool IsAbsent(std::string_view arg) {
     return arg.empty() || arg == "null" || arg == "undefined";
 }
@@ -120,7 +123,9 @@ BridgeReply MainBridge::LoadCfg(std::string_view action) {
         if (s_.app == nullptr) return BridgeReply::Nothing();
         const char sep = sys::PathSeparator();
         std::string path = s_.app->dataDir + "cache" + sep + "MemoryCacheKey.json";
-        auto bytes = sys::ReadFile(path);
+        // A file this large was not written by us: it is not trusted.
+        auto size = sys::FileSize(path);
+        auto bytes = size && *size <= kMaxCacheKeyFileBytes ? sys::ReadFile(path) : std::nullopt;
         return BridgeReply::Text(bytes ? store::DecodeStoredText(*bytes) : std::string());
     }
     return BridgeReply::Nothing();
@@ -188,7 +193,8 @@ BridgeReply MainBridge::ListIcon(std::string_view action, std::string_view a, st
             // The id names a file in the icon cache folder: only plain numbers are taken.
             if (!IsItemId(b)) return BridgeReply::Bool(false);
             const std::string spec = s_.paths != nullptr ? s_.paths->Expand(c) : std::string(c);
-            return BridgeReply::Bool(s_.icons->CreateIconCache(b, spec));
+            // Made in the background; the tile's icon request waits for it.
+            return BridgeReply::Bool(s_.icons->QueueIconCache(b, spec));
         }
         return BridgeReply::Nothing();
     }

@@ -40,6 +40,19 @@ platform::ScriptResult ToScript(const BridgeReply& reply) {
     return platform::ScriptResult::Undefined();
 }
 
+// The resource server's context with the settings as they are now.
+ResourceContext CurrentContext(const ResourceContext& base, const shell::Config& cfg) {
+    ResourceContext ctx = base;
+    ctx.debug = cfg.debug == 1;
+    ctx.theme = cfg.theme;
+    ctx.memoryCache = cfg.MemoryCache == 1;
+    return ctx;
+}
+
+platform::WebResource ToWebResource(ResourceAnswer answer) {
+    return platform::WebResource{std::move(answer.bytes), std::move(answer.mimeType)};
+}
+
 }  // namespace
 
 std::string EngineMissingText(const std::string& component) {
@@ -143,14 +156,30 @@ void PanelWindow::ConfigureView() {
 
     view_->SetUrlBeginHandler(
         [this](const std::string& url) -> std::optional<platform::WebResource> {
-            ResourceContext ctx = p_.resources;
-            const shell::Config& cfg = p_.config.config();
-            ctx.debug = cfg.debug == 1;
-            ctx.theme = cfg.theme;
-            ctx.memoryCache = cfg.MemoryCache == 1;
-            std::optional<ResourceAnswer> answer = ServeResource(url, ctx);
+            std::optional<ResourceAnswer> answer =
+                ServeResource(url, CurrentContext(p_.resources, p_.config.config()));
             if (!answer) return std::nullopt;
-            return platform::WebResource{std::move(answer->bytes), std::move(answer->mimeType)};
+            return ToWebResource(std::move(*answer));
+        });
+    // Icons still being made are answered when they are ready; the page keeps running.
+    view_->SetDeferredUrlHandler(
+        [this](const std::string& url,
+               std::function<void(std::optional<platform::WebResource>)> done) {
+            ResourceContext ctx = CurrentContext(p_.resources, p_.config.config());
+            DeferredResource later;
+            ctx.deferred = &later;
+            std::optional<ResourceAnswer> answer = ServeResource(url, ctx);
+            if (later) {
+                later([done](std::optional<ResourceAnswer> late) {
+                    if (!late) return done(std::nullopt);
+                    done(ToWebResource(std::move(*late)));
+                });
+            } else if (answer) {
+                done(ToWebResource(std::move(*answer)));
+            } else {
+                done(std::nullopt);
+            }
+            return true;
         });
 }
 
@@ -179,6 +208,7 @@ void PanelWindow::SetVisible(bool visible) {
     }
     p_.app.panelVisible = visible ? 1 : 0;
     if (view_ && created_) view_->RunScript(visible ? PanelShownScript() : PanelHiddenScript());
+    if (visibilityObserver_) visibilityObserver_(visible);
 }
 
 void PanelWindow::Hide() {

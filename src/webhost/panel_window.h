@@ -78,6 +78,10 @@ public:
     void SetSettingsOpener(std::function<void()> open) { openSettings_ = std::move(open); }
     /// The native menus; without them the text-field menu does nothing.
     void SetMenus(platform::PopupMenuPort* menus) { menus_ = menus; }
+    /// Told after the panel was shown (true) or hidden (false).
+    void SetVisibilityObserver(std::function<void(bool visible)> observer) {
+        visibilityObserver_ = std::move(observer);
+    }
 
     // PanelService
     void Hide() override;
@@ -100,6 +104,7 @@ private:
     bool created_ = false;
     std::function<void()> openSettings_;
     platform::PopupMenuPort* menus_ = nullptr;
+    std::function<void(bool)> visibilityObserver_;
 };
 
 }  // namespace tovo::webhost

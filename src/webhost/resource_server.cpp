@@ -286,8 +286,43 @@ std::optional<ResourceAnswer> IconRoute(std::string_view rest, const ResourceCon
                (ctx.icons != nullptr && ctx.icons->CreateIconCache(*itemId, spec));
     };
 
+    auto targetExists = [&] {
+        return ctx.icons != nullptr ? ctx.icons->TargetExists(target) : Exists(target);
+    };
+    // The cache file made in the background; the answer follows once it is there. `fallback`
+    // answers when no file could be made.
+    auto madeLater = [&](std::string_view fallback) -> std::optional<ResourceAnswer> {
+        IconService* icons = ctx.icons;
+        IconMemoryCache* memory = ctx.memoryCache ? ctx.iconMemory : nullptr;
+        // An item whose last attempt failed (or was ended for taking too long) is not tried
+        // again on every display, only when the page asks for its file to be made.
+        if (!icons->IsPending(*itemId) && icons->LastAttemptFailed(*itemId))
+            return EmbeddedImage(fallback.empty() ? kBlankIcon : fallback);
+        if (!icons->IsPending(*itemId) && !icons->QueueIconCache(*itemId, spec)) {
+            if (fallback.empty()) return std::nullopt;
+            return EmbeddedImage(fallback);
+        }
+        *ctx.deferred = [icons, memory, id = *itemId, key = *key, cacheFile,
+                         fallback = std::string(fallback)](
+                            std::function<void(std::optional<ResourceAnswer>)> done) {
+            icons->WhenReady(id, [memory, key, cacheFile, fallback, done](bool) {
+                std::optional<std::string> bytes = sys::ReadFile(cacheFile);
+                if (!bytes || bytes->empty()) {
+                    // Nothing was made (or the extraction was ended for taking too long): the
+                    // default picture, not remembered, so the next rebuild tries again.
+                    done(EmbeddedImage(fallback.empty() ? kBlankIcon : fallback));
+                    return;
+                }
+                if (memory != nullptr) memory->Store(key, *bytes);
+                done(Image(std::move(*bytes)));
+            });
+        };
+        return ResourceAnswer{};
+    };
+    const bool background = ctx.deferred != nullptr && ctx.icons != nullptr;
+
     if (ctx.memoryCache) {
-        if (!builtin && !webLink && !Exists(target)) return EmbeddedImage(kBlankIcon);
+        if (!builtin && !webLink && !targetExists()) return EmbeddedImage(kBlankIcon);
         if (ctx.iconMemory != nullptr) {
             if (auto bytes = ctx.iconMemory->Find(*key)) return Image(std::move(*bytes));
         }
@@ -296,16 +331,20 @@ std::optional<ResourceAnswer> IconRoute(std::string_view rest, const ResourceCon
     if (webLink) {
         if (spec.empty() || EqualsNoCase(spec, "URL:|") || EqualsNoCase(spec, "URL:"))
             return EmbeddedImage(kWebLinkIcon);
+        if (background && (ctx.icons->IsPending(*itemId) || !sys::FileExists(cacheFile)))
+            return madeLater(kWebLinkIcon);
         if (haveCacheFile()) return answerCached(std::nullopt);
         return EmbeddedImage(kWebLinkIcon);
     }
-    if (!Exists(target)) return answerCached(std::string(bundle::Find(kBlankIcon)));
+    if (!targetExists()) return answerCached(std::string(bundle::Find(kBlankIcon)));
     if (*itemId == "0") {
         // Extracted on every request, never cached.
         std::string bytes = ctx.icons != nullptr ? ctx.icons->IconImage(spec) : std::string();
         if (bytes.empty()) return std::nullopt;
         return Image(std::move(bytes));
     }
+    if (background && (ctx.icons->IsPending(*itemId) || !sys::FileExists(cacheFile)))
+        return madeLater({});
     if (haveCacheFile()) return answerCached(std::nullopt);
     return std::nullopt;
 }
@@ -325,6 +364,10 @@ std::optional<ResourceAnswer> PathRoute(std::string_view path, const ResourceCon
 }
 
 }  // namespace
+
+bool IconService::TargetExists(std::string_view target) const {
+    return Exists(std::string(target));
+}
 
 std::string_view BuiltinTargetIcon(std::string_view target) {
     for (const auto& [name, file] : kBuiltinIcons) {

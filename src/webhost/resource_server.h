@@ -4,6 +4,7 @@
 // developer overrides of the pages, icon cache) and through the icon services; what it declines is
 // left to the web engine. It never answers with a file outside the data folder's "ui/", "skin/"
 // and "cache/icon/" folders, except for the icon extraction of an item's own target.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ struct ResourceAnswer {
     std::string mimeType;
 };
 
+/// An answer that comes later (an icon still being made): started with a function that receives
+/// the answer on the UI thread (nothing = declined).
+using DeferredResource = std::function<void(std::function<void(std::optional<ResourceAnswer>)>)>;
+
 /// What the answers depend on. The pointers may be null: no path expansion, no icon extraction
 /// (a missing cache file then counts as a failed extraction), no memory cache.
 struct ResourceContext {
@@ -29,6 +34,10 @@ struct ResourceContext {
     bool debug = false;  ///< the `debug` setting: serve the page overrides from exeDir + "ui/"
     std::string theme;   ///< the `theme` setting: a file name in exeDir + "skin/"
     bool memoryCache = false;  ///< the `MemoryCache` setting
+    /// Set when the caller can answer a request later: missing icon cache files are then made in
+    /// the background, and for their requests ServeResource stores here how to get the answer
+    /// (returning an empty answer that is not to be used).
+    DeferredResource* deferred = nullptr;
     const PathService* paths = nullptr;
     IconService* icons = nullptr;
     IconMemoryCache* iconMemory = nullptr;

@@ -37,3 +37,12 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()
+
+# Icons: extraction, the icon cache, the memory cache across a restart, custom icons.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case icons_tiles custom_icon icon_rebuild rebuild_menu)
+        add_test(NAME e2e.${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/icons_e2e.py $<TARGET_FILE:tovo> ${case})
+        set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()

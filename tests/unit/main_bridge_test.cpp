@@ -272,6 +272,9 @@ TEST_F(MainBridgeTest, MemoryCacheKeysOnlyWithTheMemoryCache) {
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text("{}"));
     config.MemoryCache = 1;
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text(R"({"1001":"k1"})"));
+    // A file far larger than any page's keys is not trusted.
+    ASSERT_TRUE(sys::WriteFileAtomic(keys, std::string(17u << 20, ' ')));
+    EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text(""));
     sys::RemoveFile(keys);
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text(""));
 }

@@ -242,6 +242,16 @@ TEST_F(PanelWindowTest, EngineFailuresEndTheStartWithTheirBoxes) {
     EXPECT_EQ(window.notices[0], "Tovo|窗口创建失败");
 }
 
+TEST_F(PanelWindowTest, CloseButtonOnlyHidesWhenTheSettingSaysSo) {
+    WriteCfg("notExitClose=1\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    window.yes = true;
+    panel->SetVisible(true);
+    panel->Quit(true);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(quits, 0);
+}
+
 TEST_F(PanelWindowTest, ShowRequestsAndPanelOperations) {
     WriteCfg("hidePanelStart=1\n");
     ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
@@ -258,8 +268,10 @@ TEST_F(PanelWindowTest, ShowRequestsAndPanelOperations) {
     EXPECT_EQ(v.scripts.back(), "javascript:Fn.winEvent.hide();");
 
     window.yes = false;
-    panel->Quit(true);
+    panel->SetVisible(true);
+    panel->Quit(true);  // the close button, not confirmed: the panel hides, the program stays
     EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(window.visible);
     panel->Quit(false);
     EXPECT_EQ(quits, 1);
 

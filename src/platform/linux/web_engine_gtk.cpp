@@ -247,6 +247,19 @@ public:
         // "file:" requests arrive rewritten by the web process extension as "tova:" + the
         // original text; the resource server sees what the page wrote.
         std::string original = StartsWith(uri, "tova:file:") ? uri.substr(5) : uri;
+        if (deferredHandler_) {
+            // The request stays alive until the host answers it.
+            g_object_ref(request);
+            bool taken = deferredHandler_(original, [request](std::optional<WebResource> late) {
+                if (late)
+                    FinishBytes(request, std::move(late->bytes), late->mimeType);
+                else
+                    FinishError(request, "not found");
+                g_object_unref(request);
+            });
+            if (taken) return;
+            g_object_unref(request);
+        }
         std::optional<WebResource> answer;
         if (urlHandler_) answer = urlHandler_(original);
         if (!answer) {
@@ -254,6 +267,10 @@ public:
             return;
         }
         FinishBytes(request, std::move(answer->bytes), answer->mimeType);
+    }
+    bool SetDeferredUrlHandler(DeferredUrlHandler handler) override {
+        deferredHandler_ = std::move(handler);
+        return true;
     }
 
 private:
@@ -411,6 +428,7 @@ private:
     WebKitWebView* view_ = nullptr;  // owned by the window's container
     GObjectPtr<WebKitUserContentManager> manager_;
     UrlBeginHandler urlHandler_;
+    DeferredUrlHandler deferredHandler_;
     PageDialogHandlers dialogs_;
     std::map<std::string, Bound> functions_;
     std::vector<webhost::BoundName> names_;

@@ -65,13 +65,22 @@ GtkHostWindow::~GtkHostWindow() {
     if (moveWatch_) g_source_remove(moveWatch_);
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_, this);
-        if (content_) g_signal_handlers_disconnect_by_data(content_, this);
+        if (content_) {
+            g_signal_handlers_disconnect_by_data(content_, this);
+            g_object_remove_weak_pointer(G_OBJECT(content_),
+                                         reinterpret_cast<gpointer*>(&content_));
+        }
         gtk_widget_destroy(GTK_WIDGET(window_));
     }
 }
 
 void GtkHostWindow::SetContent(GtkWidget* content) {
+    if (content_)
+        g_object_remove_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
     content_ = content;
+    // The view may be destroyed before the window (the panel goes first at the end).
+    if (content_)
+        g_object_add_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
     gtk_container_add(GTK_CONTAINER(window_), content);
     gtk_widget_add_events(content, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(content, "motion-notify-event", G_CALLBACK(OnMotion), this);

@@ -1,0 +1,23 @@
+#pragma once
+// The custom icon dialogs on GTK: the file chooser with a preview of pictures, and our own icon
+// picker showing every icon of a file with its index.
+#include <gtk/gtk.h>
+
+#include "platform/icon_port.h"
+
+namespace tovo::linux_adapter {
+
+class GtkIconDialogs final : public platform::IconDialogs {
+public:
+    /// `parent` is the launcher panel; the dialogs are modal to it.
+    explicit GtkIconDialogs(GtkWindow* parent) : parent_(parent) {}
+
+    std::string ChooseFile(const std::string& title,
+                           const std::vector<platform::FileFilter>& filters) override;
+    std::optional<platform::PickedIcon> PickIcon(const platform::IconPickRequest& request) override;
+
+private:
+    GtkWindow* parent_;
+};
+
+}  // namespace tovo::linux_adapter

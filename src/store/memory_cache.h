@@ -1,0 +1,51 @@
+#pragma once
+// The icon memory cache: icon image bytes by the page's cache key, kept across restarts in
+// "cache/MemoryCache.dat" (the page's keys themselves go to "cache/MemoryCacheKey.json").
+//
+// File layout (32-bit little-endian integers, offsets from the start of the file):
+//   "hash", key kind, value kind (3 integer, 10 text, 11 byte string), entry count N,
+//   N pairs of words (key, value: the integer itself, or the offset of its data), then the data:
+//   a text is its bytes and one zero byte; a byte string is 1, its length L and L bytes.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tovo::store {
+
+class MemoryCache {
+public:
+    /// Files larger than this are not read (they were not written by us).
+    static constexpr std::size_t kMaxFileBytes = 512u * 1024u * 1024u;
+    /// More entries than any panel has items many times over.
+    static constexpr std::size_t kMaxEntries = 1u << 20;
+
+    /// The bytes stored under `key`, or nothing.
+    std::optional<std::string_view> Find(std::string_view key) const;
+    /// Stores `bytes` under `key`, replacing an existing entry.
+    void Store(std::string_view key, std::string_view bytes);
+    std::size_t size() const { return entries_.size(); }
+    void Clear() { entries_.clear(); }
+    /// Counts the stores so far: tells whether the cache changed since it was last written.
+    unsigned long long changes() const { return changes_; }
+
+    /// The file content for the current entries (16 bytes and N = 0 when empty).
+    std::string Serialize() const;
+    /// Replaces the entries by those of a file's content. A content that is not a well-formed
+    /// file (wrong magic or kinds, an offset or length past the end, too large) leaves the cache
+    /// empty and returns false; nothing of it is trusted.
+    bool Load(std::string_view file);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> entries_;
+    unsigned long long changes_ = 0;
+};
+
+}  // namespace tovo::store

@@ -1,0 +1,163 @@
+#include "icons/custom_icons.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "support/fake_host_services.h"
+#include "support/temp_dir.h"
+
+namespace tovo::icons {
+namespace {
+
+class FakeDialogs : public platform::IconDialogs {
+public:
+    std::string chosenFile;                      // "" = cancelled
+    std::optional<platform::PickedIcon> picked;  // nothing = cancelled
+    std::vector<platform::FileFilter> filters;
+    std::string title;
+    std::vector<std::string> pickerCalls;
+    std::vector<std::string> shownIcons;
+
+    std::string ChooseFile(const std::string& t,
+                           const std::vector<platform::FileFilter>& f) override {
+        title = t;
+        filters = f;
+        return chosenFile;
+    }
+    std::optional<platform::PickedIcon> PickIcon(const platform::IconPickRequest& r) override {
+        pickerCalls.push_back(r.file + "," + std::to_string(r.index));
+        shownIcons = r.iconsOf(r.file);
+        return picked;
+    }
+};
+
+// Draws nothing: every picture is the text "png" and its size.
+class TextRenderer : public platform::IconRenderer {
+public:
+    std::string RenderImage(std::string_view b, int px) override {
+        return b.empty() ? "" : "\x89PNG " + std::to_string(px);
+    }
+    std::string RenderImageFile(const std::string&, int px) override {
+        return "\x89PNG file " + std::to_string(px);
+    }
+    std::string ThemeIcon(const std::string& n, int) override { return "\x89PNG theme " + n; }
+    std::string FileIcon(const std::string&, int) override { return "\x89PNG file icon"; }
+    std::string ContentType(const std::string&) override { return "text/plain"; }
+    bool IsProgram(const std::string&) override { return false; }
+    std::vector<platform::InstalledApp> InstalledApps() override { return {}; }
+};
+
+class CustomIconsTest : public ::testing::Test {
+protected:
+    CustomIconsTest() {
+        icons.cacheDir = dir.path() + "cache/";
+        paths.programFolder = dir.path() + "panel";
+        sys::MakeDirectories(dir.path() + "panel/icons");
+        sys::WriteFileAtomic(jpg, "\xFF\xD8\xFF jpeg bytes");
+        sys::WriteFileAtomic(ico, "icon file");
+        sys::WriteFileAtomic(dll, "library");
+        sys::WriteFileAtomic(doc, "document");
+    }
+    CustomIcons Make() {
+        return CustomIcons(CustomIconParts{
+            dialogs, renderer, icons, paths, dir.path() + "cache/", [this] { return relative; },
+            [](std::string_view key) { return "<" + std::string(key) + ">"; }, 48});
+    }
+
+    test::TempDir dir;
+    FakeDialogs dialogs;
+    TextRenderer renderer;
+    test::FakeIcons icons;
+    test::FakePaths paths;
+    bool relative = false;
+    std::string jpg = dir.path() + "logo.jpg";
+    std::string ico = dir.path() + "panel/icons/x.ico";
+    std::string dll = dir.path() + "shell.dll";
+    std::string doc = dir.path() + "notes.odt";
+};
+
+TEST_F(CustomIconsTest, TheChosenFileBecomesTheSpecAndTheCacheFile) {
+    CustomIcons custom = Make();
+    dialogs.chosenFile = jpg;
+    EXPECT_EQ(custom.ChooseItemIcon("1005", "/usr/bin/app"), jpg + ",0");
+    EXPECT_EQ(sys::ReadFile(dir.path() + "cache/1005.png"), "\xFF\xD8\xFF jpeg bytes");
+    EXPECT_EQ(dialogs.title, "<tips.openFile>");
+    EXPECT_TRUE(icons.calls.empty());  // a picture is copied, not extracted
+
+    dialogs.chosenFile = ico;
+    relative = true;
+    EXPECT_EQ(custom.ChooseItemIcon("1006", "undefined"), "%mp%/icons/x.ico,0");
+    EXPECT_EQ(icons.calls.back(), "CreateIconCache 1006|" + ico + ",0");
+
+    dialogs.chosenFile = dll;
+    relative = false;
+    dialogs.picked = platform::PickedIcon{dll, 4};
+    EXPECT_EQ(custom.ChooseItemIcon("1007", "/usr/bin/app"), dll + ",4");
+    EXPECT_EQ(dialogs.pickerCalls.back(), dll + ",0");
+    EXPECT_EQ(icons.calls.back(), "CreateIconCache 1007|/usr/bin/app|" + dll + ",4");
+
+    dialogs.chosenFile = doc;
+    EXPECT_EQ(custom.ChooseItemIcon("1008", "/usr/bin/app"), doc);
+    EXPECT_EQ(icons.calls.back(), "CreateIconCache 1008|" + doc);
+}
+
+TEST_F(CustomIconsTest, CancelsAndFailuresReplyNothing) {
+    CustomIcons custom = Make();
+    dialogs.chosenFile = "";
+    EXPECT_EQ(custom.ChooseItemIcon("1", "/t"), "");
+    dialogs.chosenFile = dll;
+    dialogs.picked.reset();  // the picker cancelled after choosing a library
+    EXPECT_EQ(custom.ChooseItemIcon("1", "/t"), "");
+    EXPECT_TRUE(icons.calls.empty());
+    dialogs.chosenFile = doc;
+    icons.createResult = false;  // no icon obtainable
+    EXPECT_EQ(custom.ChooseItemIcon("1", "/t"), "");
+    dialogs.chosenFile = dir.path() + "gone.png";  // unreadable picture
+    EXPECT_EQ(custom.ChooseItemIcon("1", "/t"), "");
+    dialogs.chosenFile = jpg;
+    EXPECT_EQ(custom.ChooseItemIcon("../1", "/t"), "");  // never a path outside the cache
+}
+
+// A path of the tests in the platform's own separators (specs are read that way).
+std::string Native(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = sys::PathSeparator();
+    return path;
+}
+
+TEST_F(CustomIconsTest, PickerFromTheEditorField) {
+    CustomIcons custom = Make();
+    dialogs.picked = platform::PickedIcon{dll, 2};
+    EXPECT_EQ(custom.PickIconFromSpec("/usr/bin/app|"), dll + ",2");
+    EXPECT_EQ(dialogs.pickerCalls.back(), ",0");  // an empty file field
+    relative = true;
+    sys::WriteFileAtomic(dir.path() + "panel/lib.dll", "x");
+    dialogs.picked = platform::PickedIcon{dir.path() + "panel/lib.dll", 7};
+    EXPECT_EQ(custom.PickIconFromSpec("/usr/bin/app|%mp%/lib.dll,3"), "%mp%/lib.dll,7");
+    EXPECT_EQ(dialogs.pickerCalls.back(), Native(paths.programFolder + "/lib.dll") + ",3");
+    dialogs.picked.reset();
+    EXPECT_EQ(custom.PickIconFromSpec("/usr/bin/app|/x.dll,1"), "");
+    EXPECT_TRUE(icons.calls.empty());  // the editor saves the item, then rebuilds
+}
+
+#ifdef TOVO_TWO_ICONS_EXE
+TEST_F(CustomIconsTest, ThePickerShowsEveryIconGroupOfAProgram) {
+    EXPECT_EQ(IconsOfFile(TOVO_TWO_ICONS_EXE, renderer, 48).size(), 2u);
+    EXPECT_EQ(IconsOfFile(doc, renderer, 48).size(), 1u);  // the file's own icon
+    EXPECT_TRUE(IconsOfFile(dir.path() + "gone", renderer, 48).empty());
+}
+#endif
+
+TEST(CustomIconFiltersTest, LanguageCaptionBecomesFilters) {
+    auto filters = CustomIconFilters(
+        "图片(*.png;*.jpg;*.ico)|*.png;*.jpg;*.ico|可执行文件(*.exe)|*.exe|所有文件(*.*)|*.*");
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[0].name, "图片(*.png;*.jpg;*.ico)");
+    EXPECT_EQ(filters[0].patterns, (std::vector<std::string>{"*.png", "*.jpg", "*.ico", "*.svg"}));
+    EXPECT_EQ(filters[1].patterns, (std::vector<std::string>{"*.exe", "*.dll"}));
+    EXPECT_EQ(filters[2].patterns, (std::vector<std::string>{"*"}));
+    EXPECT_EQ(CustomIconFilters("").size(), 3u);  // a missing caption still offers every kind
+}
+
+}  // namespace
+}  // namespace tovo::icons

@@ -1,0 +1,225 @@
+#include "icons/icon_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/files.h"
+#include "support/temp_dir.h"
+#include "webhost/resource_server.h"
+
+namespace tovo::icons {
+namespace {
+
+// Stands in for the extraction process: writes "icon of " + spec, or fails for specs holding
+// "broken", or reports a time-out for specs holding "hangs".
+class FakeRunner : public platform::IconJobRunner {
+public:
+    platform::IconJobResult Run(const std::string& spec, const std::string& out,
+                                int pixels) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back(spec + "@" + std::to_string(pixels));
+        }
+        if (spec.find("broken") != std::string::npos) return platform::IconJobResult::Failed;
+        if (spec.find("hangs") != std::string::npos) return platform::IconJobResult::TimedOut;
+        if (spec.find("slow") != std::string::npos) {
+            if (busy.fetch_add(1) != 0) overlapped = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            busy.fetch_sub(1);
+        }
+        return sys::WriteFileAtomic(out, "icon of " + spec) ? platform::IconJobResult::Written
+                                                            : platform::IconJobResult::Failed;
+    }
+    std::mutex mutex;
+    std::vector<std::string> jobs;
+    std::atomic<int> busy{0};
+    std::atomic<bool> overlapped{false};
+};
+
+// The UI thread's queue: tasks posted by the workers, run when the test says so.
+class UiQueue {
+public:
+    void Post(std::function<void()> task) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+        cv_.notify_all();
+    }
+    // Runs posted tasks until `done` holds (or two seconds pass).
+    bool RunUntil(const std::function<bool()>& done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done()) {
+            std::vector<std::function<void()>> tasks;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (!cv_.wait_until(lock, until, [&] { return !tasks_.empty(); })) return false;
+                tasks.swap(tasks_);
+            }
+            for (auto& t : tasks) t();
+        }
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::function<void()>> tasks_;
+};
+
+class IconCacheTest : public ::testing::Test {
+protected:
+    IconCacheTest() {
+        IconCacheOptions options;
+        options.dataDir = dir.path();
+        options.pixels = 96;
+        options.postToUi = [this](std::function<void()> t) { ui.Post(std::move(t)); };
+        cache = std::make_unique<IconCache>(options, runner);
+        existing = dir.path() + "program";
+        sys::WriteFileAtomic(existing, "#!/bin/sh\n");
+        sys::WriteFileAtomic(existing + "broken", "no icon in here");
+    }
+    std::string File(std::string_view id) { return cache->CacheFile(id); }
+
+    test::TempDir dir;
+    std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+    UiQueue ui;
+    std::unique_ptr<IconCache> cache;
+    std::string existing;
+};
+
+TEST_F(IconCacheTest, WhatIsMadeForEachKindOfSpec) {
+    const std::string missing = dir.path() + "gone";
+    struct Case {
+        std::string spec;
+        bool result;
+        bool fileWritten;
+    };
+    const Case cases[] = {
+        {existing, true, true},
+        {existing + "|" + existing, true, true},
+        {"URL:|" + existing, true, true},  // a web link with an icon of its own
+        {"$recycle", true, false},         // answered from the program's own pictures
+        {"$$shutdown", true, false},
+        {"URL:|", false, false},
+        {"url:|", false, false},
+        {missing, false, false},  // nothing to take an icon from
+        {existing + "|" + missing, false, false},
+        {existing + "|" + existing + "broken", false, false},
+        {"a|b|c", false, false},
+    };
+    int id = 100;
+    for (const Case& c : cases) {
+        const std::string itemId = std::to_string(++id);
+        EXPECT_EQ(cache->CreateIconCache(itemId, c.spec), c.result) << c.spec;
+        EXPECT_EQ(sys::FileExists(File(itemId)), c.fileWritten) << c.spec;
+    }
+    // Ids that are not plain numbers never become paths.
+    for (std::string_view bad : {"../x", "", "1/2", "1.png"}) {
+        EXPECT_FALSE(cache->CreateIconCache(bad, existing)) << bad;
+        EXPECT_FALSE(cache->QueueIconCache(bad, existing)) << bad;
+    }
+    EXPECT_EQ(File("101"), dir.path() + "cache" + sys::PathSeparator() + "icon" +
+                               sys::PathSeparator() + "101.png");
+    EXPECT_EQ(sys::ReadFile(File("101")).value_or(""), "icon of " + existing);
+    EXPECT_EQ(runner->jobs.front(), existing + "@96");
+
+    cache->DeleteIconCache("101");
+    EXPECT_FALSE(sys::FileExists(File("101")));
+    cache->DeleteIconCache("101");  // again: harmless
+}
+
+TEST_F(IconCacheTest, PreviewImagesLeaveNoFileBehind) {
+    EXPECT_EQ(cache->IconImage(existing), "icon of " + existing);
+    EXPECT_EQ(cache->IconImage(dir.path() + "gone"), "");
+    EXPECT_TRUE(sys::ListFiles(cache->folder()).empty());
+}
+
+TEST_F(IconCacheTest, QueuedWorkIsAnsweredOnTheUiThreadWhenDone) {
+    EXPECT_TRUE(cache->QueueIconCache("1", existing));
+    EXPECT_TRUE(cache->QueueIconCache("2", existing + "|" + existing + "broken"));
+    EXPECT_TRUE(cache->QueueIconCache("1", existing));  // asked again before it was done
+    EXPECT_TRUE(cache->IsPending("1"));
+    EXPECT_TRUE(cache->QueueIconCache("3", "$computer"));  // nothing to make
+    EXPECT_FALSE(cache->IsPending("3"));
+
+    std::vector<std::string> ready;
+    cache->WhenReady("1", [&](bool ok) { ready.push_back(ok ? "1 ok" : "1 failed"); });
+    cache->WhenReady("2", [&](bool ok) { ready.push_back(ok ? "2 ok" : "2 failed"); });
+    cache->WhenReady("3", [&](bool ok) { ready.push_back(ok ? "3 ok" : "3 none"); });
+    EXPECT_EQ(ready, std::vector<std::string>{"3 none"});  // nothing pending: answered at once
+    ASSERT_TRUE(ui.RunUntil([&] { return ready.size() == 3; }));
+    EXPECT_NE(std::find(ready.begin(), ready.end(), "1 ok"), ready.end());
+    EXPECT_NE(std::find(ready.begin(), ready.end(), "2 failed"), ready.end());
+    EXPECT_FALSE(cache->IsPending("1"));
+    EXPECT_TRUE(sys::FileExists(File("1")));
+    // Asked twice before it was done: the second request joins the waiting job or follows it.
+    EXPECT_GE(cache->extractions(), 2);
+    EXPECT_LE(cache->extractions(), 3);
+}
+
+TEST_F(IconCacheTest, OneItemsJobsNeverRunSideBySideAndTheLastSpecWins) {
+    std::vector<std::string> specs;
+    for (const char* name : {"slow-a", "slow-b", "slow-c"}) {
+        specs.push_back(dir.path() + name);
+        sys::WriteFileAtomic(specs.back(), "x");
+    }
+    bool done = false;
+    for (const std::string& spec : specs) EXPECT_TRUE(cache->QueueIconCache("5", spec));
+    cache->WhenReady("5", [&](bool ok) { done = ok; });
+    ASSERT_TRUE(ui.RunUntil([&] { return done; }));
+    EXPECT_FALSE(runner->overlapped.load());
+    EXPECT_EQ(sys::ReadFile(File("5")), "icon of " + specs.back());
+}
+
+// The icon route with background making: a missing cache file is queued and its request answered
+// once the file is there; a file that could not be made answers the default picture.
+TEST_F(IconCacheTest, IconRequestsWaitForTheirFile) {
+    webhost::ResourceContext ctx;
+    ctx.exeDir = dir.path();
+    ctx.icons = cache.get();
+    webhost::DeferredResource later;
+    ctx.deferred = &later;
+
+    auto request = [&](std::string_view id, const std::string& spec) {
+        later = nullptr;
+        std::optional<std::string> body;
+        bool answered = false;
+        auto now = webhost::ServeResource(
+            "file:/cache/icon/k" + std::string(id) + "||" + std::string(id) + "||" + spec + "/",
+            ctx);
+        if (!later) return now ? std::optional<std::string>(now->bytes) : std::nullopt;
+        later([&](std::optional<webhost::ResourceAnswer> a) {
+            answered = true;
+            if (a) body = a->bytes;
+        });
+        EXPECT_TRUE(ui.RunUntil([&] { return answered; }));
+        return body;
+    };
+    EXPECT_EQ(request("7", existing), "icon of " + existing);
+    EXPECT_EQ(runner->jobs.size(), 1u);
+    EXPECT_EQ(request("7", existing), "icon of " + existing);  // now from the file
+    EXPECT_EQ(runner->jobs.size(), 1u);
+
+    const std::string hangs = dir.path() + "hangs";
+    sys::WriteFileAtomic(hangs, "x");
+    auto blank = request("8", hangs);
+    ASSERT_TRUE(blank);
+    EXPECT_TRUE(blank->starts_with("\x89PNG"));
+    EXPECT_FALSE(sys::FileExists(File("8")));
+    // Not tried again on every display: answered at once, no new job ...
+    const size_t jobs = runner->jobs.size();
+    EXPECT_EQ(request("8", hangs), blank);
+    EXPECT_FALSE(later);
+    EXPECT_EQ(runner->jobs.size(), jobs);
+    // ... but when the page asks for the file to be made (a rebuild).
+    EXPECT_TRUE(cache->QueueIconCache("8", hangs));
+    ASSERT_TRUE(ui.RunUntil([&] { return !cache->IsPending("8"); }));
+    EXPECT_EQ(runner->jobs.size(), jobs + 1);
+}
+
+}  // namespace
+}  // namespace tovo::icons

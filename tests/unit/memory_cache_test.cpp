@@ -1,0 +1,230 @@
+#include "store/memory_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/files.h"
+#include "platform/timer_port.h"
+#include "platform/web_engine.h"
+#include "store/memory_trim.h"
+#include "store/quit_sequence.h"
+#include "store/stored_text.h"
+#include "support/temp_dir.h"
+
+namespace tovo::store {
+namespace {
+
+std::string Le32(std::uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    return s;
+}
+
+TEST(MemoryCacheTest, FileRoundTripKeepsEveryEntry) {
+    MemoryCache cache;
+    EXPECT_EQ(cache.Serialize(), "hash" + Le32(10) + Le32(11) + Le32(0));
+    cache.Store("1001700000000", std::string("\x89PNG\0\1\2", 7));
+    cache.Store("1002700000001", "");
+    cache.Store("1001700000000", "replaced");
+    cache.Store("图标", std::string(70000, 'x'));
+    MemoryCache loaded;
+    ASSERT_TRUE(loaded.Load(cache.Serialize()));
+    EXPECT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded.Find("1001700000000"), "replaced");
+    EXPECT_EQ(loaded.Find("1002700000001"), "");
+    EXPECT_EQ(loaded.Find("图标")->size(), 70000u);
+    EXPECT_FALSE(loaded.Find("missing"));
+}
+
+TEST(MemoryCacheTest, DamagedFilesAreIgnoredWhole) {
+    MemoryCache good;
+    good.Store("k", "value");
+    const std::string file = good.Serialize();
+    // Layout of the one-entry file: header, table (key at 24, value at 26), "k\0", 1, 5, "value".
+    std::string badMagic = file, badKind = file, keyPastEnd = file, lengthPastEnd = file,
+                notOne = file, manyEntries = file, noTerminator = file;
+    badMagic[0] = 'H';
+    badKind.replace(8, 4, Le32(7));
+    keyPastEnd.replace(16, 4, Le32(0x7fffffff));
+    lengthPastEnd.replace(30, 4, Le32(0xffffffff));
+    notOne.replace(26, 4, Le32(2));
+    manyEntries.replace(12, 4, Le32(0x40000000));
+    noTerminator = noTerminator.substr(0, 25);
+    for (const std::string& bad :
+         {badMagic, badKind, keyPastEnd, lengthPastEnd, notOne, manyEntries, noTerminator,
+          file.substr(0, file.size() - 1), std::string("hash"), std::string()}) {
+        MemoryCache cache;
+        cache.Store("left", "over");
+        EXPECT_FALSE(cache.Load(bad));
+        EXPECT_EQ(cache.size(), 0u);
+    }
+    // Integer keys, as other writers of the format may use, read as their decimal text.
+    std::string ints =
+        "hash" + Le32(3) + Le32(11) + Le32(1) + Le32(1005) + Le32(24) + Le32(1) + Le32(2) + "ok";
+    MemoryCache cache;
+    ASSERT_TRUE(cache.Load(ints));
+    EXPECT_EQ(cache.Find("1005"), "ok");
+}
+
+// A page that answers its keys when told to.
+class KeysView : public platform::WebView {
+public:
+    std::function<void(std::optional<std::string>)> pending;
+    std::string asked;
+    bool SetTransparent(bool) override { return false; }
+    void Resize(int, int) override {}
+    int Width() const override { return 0; }
+    int Height() const override { return 0; }
+    void SetFocus(bool) override {}
+    void SetNavigationToNewWindowEnabled(bool) override {}
+    void SetMemoryCacheEnabled(bool) override {}
+    bool SetCspCheckEnabled(bool) override { return false; }
+    bool SetDeviceParameter(std::string_view, std::string_view) override { return false; }
+    void SetZoomFactor(double) override {}
+    void LoadUrl(std::string_view) override {}
+    void Reload() override {}
+    void SetUrlBeginHandler(platform::UrlBeginHandler) override {}
+    void SetDialogHandlers(platform::PageDialogHandlers) override {}
+    bool BindFunction(std::string_view, int, platform::BoundFunction) override { return false; }
+    void RunScript(std::string_view) override {}
+    void EvaluateToString(std::string_view s,
+                          std::function<void(std::optional<std::string>)> done) override {
+        asked = s;
+        pending = std::move(done);
+    }
+    bool ShowDevTools() override { return false; }
+    void RunEditorCommand(platform::EditorCommand) override {}
+    void SetLoadFinishedHandler(std::function<void(const std::string&)>) override {}
+};
+
+class QuitTest : public ::testing::Test {
+protected:
+    QuitParts Parts(bool memoryOn) {
+        QuitParts p;
+        p.dataDir = dir.path();
+        p.memoryCacheOn = [memoryOn] { return memoryOn; };
+        p.cache = &cache;
+        p.view = &view;
+        p.hidePanel = [this] { events.push_back("hide"); };
+        p.removeTray = [this] { events.push_back("tray"); };
+        p.after = [this](unsigned ms, std::function<void()> fn) {
+            EXPECT_EQ(ms, QuitSequence::kKeysTimeoutMs);
+            timeout = std::move(fn);
+        };
+        p.endLoop = [this] { events.push_back("end"); };
+        return p;
+    }
+    std::optional<std::string> Read(const std::string& path) { return sys::ReadFile(path); }
+
+    test::TempDir dir;
+    MemoryCache cache;
+    KeysView view;
+    std::vector<std::string> events;
+    std::function<void()> timeout;
+};
+
+TEST_F(QuitTest, WritesTheCacheAndThePagesKeysThenEnds) {
+    cache.Store("1700", "icon one");
+    cache.Store("2700", "icon two");
+    cache.Store("1600", "an older key of item 1");
+    QuitSequence quit(Parts(true));
+    quit.Run();
+    quit.Run();  // a second request while quitting changes nothing
+    EXPECT_EQ(view.asked, "getCacheKey()");
+    EXPECT_EQ(events, std::vector<std::string>{"hide"});
+    // The cache is on disk before the page answers.
+    EXPECT_TRUE(Read(MemoryCacheFile(dir.path())));
+
+    view.pending(std::string(R"({"1":"1700","2":"2700","3":"名"})"));
+    EXPECT_EQ(events, (std::vector<std::string>{"hide", "tray", "end"}));
+    timeout();  // the time limit passing afterwards changes nothing
+    EXPECT_EQ(events.size(), 3u);
+
+    MemoryCache loaded;
+    ASSERT_TRUE(LoadMemoryCache(dir.path(), loaded));
+    EXPECT_EQ(loaded.size(), 2u);  // the key no item uses any more is gone
+    EXPECT_EQ(loaded.Find("2700"), "icon two");
+    auto keys = Read(MemoryCacheKeyFile(dir.path()));
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(DecodeStoredText(*keys), R"({"1":"1700","2":"2700","3":"名"})");
+    EXPECT_NE(*keys, R"({"1":"1700","2":"2700","3":"名"})");  // stored as GBK
+}
+
+TEST_F(QuitTest, APageThatDoesNotAnswerDoesNotHoldTheQuitUp) {
+    cache.Store("1700", "icon");
+    QuitSequence quit(Parts(true));
+    quit.Run();
+    ASSERT_TRUE(timeout);
+    timeout();
+    EXPECT_EQ(events, (std::vector<std::string>{"hide", "tray", "end"}));
+    view.pending(std::string("{}"));  // too late: nothing more is written
+    MemoryCache loaded;
+    ASSERT_TRUE(LoadMemoryCache(dir.path(), loaded));
+    EXPECT_EQ(loaded.size(), 1u);
+    EXPECT_FALSE(Read(MemoryCacheKeyFile(dir.path())));
+}
+
+TEST_F(QuitTest, WithTheCacheOffNothingIsWritten) {
+    cache.Store("1700", "icon");
+    QuitSequence quit(Parts(false));
+    quit.Run();
+    EXPECT_EQ(events, (std::vector<std::string>{"hide", "tray", "end"}));
+    EXPECT_TRUE(view.asked.empty());
+    EXPECT_FALSE(sys::DirectoryExists(dir.path() + "cache"));
+}
+
+TEST_F(QuitTest, ChangedCacheIsWrittenWhenThePanelHides) {
+    QuitSequence quit(Parts(true));
+    quit.SaveIfChanged();  // nothing stored yet: nothing written
+    EXPECT_FALSE(Read(MemoryCacheFile(dir.path())));
+    cache.Store("1700", "icon");
+    quit.SaveIfChanged();
+    view.pending(std::string(R"({"1":"1700"})"));
+    EXPECT_TRUE(events.empty());  // the program goes on
+    EXPECT_TRUE(Read(MemoryCacheKeyFile(dir.path())));
+    sys::RemoveFile(MemoryCacheFile(dir.path()));
+    view.pending = nullptr;
+    quit.SaveIfChanged();  // unchanged since: not written again
+    EXPECT_FALSE(Read(MemoryCacheFile(dir.path())));
+    EXPECT_FALSE(view.pending);
+}
+
+TEST_F(QuitTest, KeysThatAreNoObjectAreNotWritten) {
+    QuitSequence quit(Parts(true));
+    quit.Run();
+    view.pending(std::string("undefined"));
+    EXPECT_FALSE(Read(MemoryCacheKeyFile(dir.path())));
+    EXPECT_EQ(Read(MemoryCacheFile(dir.path())), MemoryCache().Serialize());
+}
+
+class RecordingTimers : public platform::TimerPort {
+public:
+    std::map<unsigned, unsigned> armed;
+    std::function<void()> fire;
+    bool Arm(unsigned id, unsigned ms, std::function<void()> f) override {
+        armed[id] = ms;
+        fire = std::move(f);
+        return true;
+    }
+    void Kill(unsigned id) override { armed.erase(id); }
+};
+
+TEST(MemoryTrimTest, TrimsWhileHiddenAndStopsWhenShown) {
+    RecordingTimers timers;
+    int trims = 0;
+    MemoryTrim trim(timers, [&] { ++trims; });
+    trim.Reevaluate(false, true);  // hidden: at once, then every 10 s
+    EXPECT_EQ(trims, 1);
+    EXPECT_EQ(timers.armed[kTrimTimerId], 10000u);
+    timers.fire();
+    EXPECT_EQ(trims, 2);
+    trim.Reevaluate(true, true);  // shown
+    EXPECT_TRUE(timers.armed.empty());
+    trim.Reevaluate(false, false);  // hidden, setting off
+    EXPECT_TRUE(timers.armed.empty());
+    EXPECT_EQ(trims, 2);
+}
+
+}  // namespace
+}  // namespace tovo::store
