@@ -164,7 +164,7 @@ void PanelWindow::KeepOnScreen(bool force) {
 }
 
 void PanelWindow::OnInstanceRequest(const std::string& text) {
-    if (shell::IsWinShowRequest(text)) SetVisible(true);
+    if (shell::IsWinShowRequest(text)) TogglePanel(true);
 }
 
 void PanelWindow::SetVisible(bool visible) {
@@ -176,6 +176,23 @@ void PanelWindow::SetVisible(bool visible) {
     }
     p_.app.panelVisible = visible ? 1 : 0;
     if (view_ && created_) view_->RunScript(visible ? PanelShownScript() : PanelHiddenScript());
+    if (visibilityListener_) visibilityListener_(visible);
+}
+
+void PanelWindow::TogglePanel(bool showOnly) {
+    const bool visible = p_.window.IsVisible();
+    if (visible && p_.config.config().winTop == 0 && covered_ && covered_()) {
+        // Bring it to the front without hiding it.
+        p_.window.Show(true);
+        p_.window.SetTopmost(true);
+        p_.window.SetTopmost(false);
+        return;
+    }
+    if (visible && showOnly) {
+        p_.window.Show(true);
+        return;
+    }
+    SetVisible(!visible);
 }
 
 void PanelWindow::Hide() {

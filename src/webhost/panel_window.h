@@ -71,6 +71,16 @@ public:
     void OnInstanceRequest(const std::string& text);
     /// Shows (and activates) or hides the panel, telling the page.
     void SetVisible(bool visible);
+    /// The request of every trigger (hotkey, tray icon, command line, second start): shows a
+    /// hidden panel; a visible one is hidden, unless `showOnly`, or brought to the front instead
+    /// when it is not kept above other windows and another window covers it.
+    void TogglePanel(bool showOnly);
+    /// Answers whether another window covers the visible panel; none: never covered.
+    void SetCoverTest(std::function<bool()> covered) { covered_ = std::move(covered); }
+    /// Called after every show (true) and hide (false) of the panel.
+    void SetVisibilityListener(std::function<void(bool visible)> listener) {
+        visibilityListener_ = std::move(listener);
+    }
     /// Set while an edge slide moves the panel.
     void SetSliding(bool sliding) { sliding_ = sliding; }
 
@@ -93,6 +103,8 @@ private:
     std::unique_ptr<platform::WebView> view_;
     bool sliding_ = false;
     bool created_ = false;
+    std::function<bool()> covered_;
+    std::function<void(bool)> visibilityListener_;
 };
 
 }  // namespace tovo::webhost

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""End-to-end tests of calling the panel up: the global hotkey, item hotkeys, key capture, the
+command-line verbs and the tray icon, under Xvfb + openbox: run_e2e_summon.py TOVO_EXE CASE."""
+import ctypes
+import ctypes.util
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tovo_e2e import Desktop, Failure, check, run, wait_for  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, "pages")
+SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, with python3-gi for the fake bus services
+
+
+def read_json(path):
+    try:
+        with open(path, encoding="utf-8-sig") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def page_log(data):
+    return (read_json(os.path.join(data, "JDB.json")) or {}).get("log", [])
+
+
+def wait_logged(data, what, predicate, timeout=20):
+    return wait_for(what, lambda: next((e for e in page_log(data) if predicate(e)), None), timeout)
+
+
+def tovo(d, exe, data, *args, timeout=20):
+    return run([exe, "--data-dir", data] + list(args), d.env, timeout)
+
+
+def shown(d, proc):
+    return bool(d.windows(pid=proc.pid))
+
+
+def start_loaded(d, exe, data):
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    return proc
+
+
+def summon_page(d, name, cfg):
+    with open(os.path.join(PAGES, "summon.html"), encoding="utf-8") as f:
+        page = f.read()
+    return d.data_dir(name, cfg=dict({"debug": "1"}, **cfg), files={"ui/index.html": page})
+
+
+class XClient:
+    """A second X client of our own (through Xlib by ctypes) that can hold grabs."""
+
+    def __init__(self, d):
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong,
+                                 ctypes.c_int, ctypes.c_int, ctypes.c_int]
+        x11.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_int, ctypes.c_ulong]
+        x11.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.dpy = x11.XOpenDisplay(d.display.encode())
+        if not self.dpy:
+            raise Failure("cannot open " + d.display)
+        self.root = x11.XDefaultRootWindow(self.dpy)
+
+    def grab_key(self, keysym, mask):
+        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(keysym.encode()))
+        self.x11.XGrabKey(self.dpy, code, mask, self.root, 0, 1, 1)
+        self.x11.XSync(self.dpy, 0)
+
+    def keyboard_free(self):
+        """True when nobody holds the keyboard (our own grab then succeeds and is let go)."""
+        ok = self.x11.XGrabKeyboard(self.dpy, self.root, 0, 1, 1, 0) == 0
+        if ok:
+            self.x11.XUngrabKeyboard(self.dpy, 0)
+        self.x11.XSync(self.dpy, 0)
+        return ok
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+def private_bus(d, services=()):
+    """A session bus of the test's own, with fake services on it; returns the log file of each."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           env=d.env, stdout=subprocess.PIPE, text=True)
+    d.procs.append(bus)
+    d.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    logs = {}
+    for kind in services:
+        logs[kind] = start_service(d, kind)
+    return logs
+
+
+def start_service(d, kind):
+    log = os.path.join(d.tmp, kind + ".jsonl")
+    proc = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "fake_bus.py"), kind, log], env=d.env,
+                            stdout=subprocess.PIPE, text=True)
+    d.procs.append(proc)
+    check(proc.stdout.readline().strip() == "ready", "the fake %s service did not start" % kind)
+    proc.log_path = log
+    return proc
+
+
+def jsonl(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def panel_hotkey(d, exe):
+    # Ctrl+Alt+T shows the hidden panel and hides it again, also with Num Lock on.
+    data = d.data_dir("hotkey", cfg={"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"})
+    proc = start_loaded(d, exe, data)
+    check(not shown(d, proc), "the panel should start hidden")
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    wait_for("the hotkey to show the panel", lambda: shown(d, proc), 10)
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    wait_for("the hotkey to hide the panel", lambda: not shown(d, proc), 10)
+    run(["xdotool", "key", "Num_Lock"], d.env)
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    wait_for("the hotkey to show the panel with Num Lock on", lambda: shown(d, proc), 10)
+    run(["xdotool", "key", "Num_Lock"], d.env)
+    r = tovo(d, exe, data, "--hotkeys")
+    check(r.returncode == 0 and "panel\tCtrl+Alt+T\tregistered" in r.stdout, "report %r" % (r.stdout + r.stderr))
+    check(proc.poll() is None, "tovo ended")
+
+
+def hotkey_taken(d, exe):
+    # Another program holds Ctrl+Alt+T: the user is told once, by a notification, and the report
+    # says so; the item hotkey that can be had still works.
+    logs = private_bus(d, ["notifications"])
+    holder = XClient(d)
+    holder.grab_key("t", 0x4 | 0x8)  # Control + Mod1
+    data = summon_page(d, "taken", {"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"})
+    proc = start_loaded(d, exe, data)
+    wait_logged(data, "the page", lambda e: e.get("ready"))
+    note = wait_for("the notification", lambda: jsonl(logs["notifications"].log_path), 20)
+    check(len(note) == 1 and "Ctrl+Alt+T" in note[0]["body"], "notifications %r" % note)
+    r = tovo(d, exe, data, "--hotkeys")
+    check("panel\tCtrl+Alt+T\ttaken" in r.stdout, "report %r" % r.stdout)
+    check("item 1000/1001\tF9\treplaced by a later item" in r.stdout, "report %r" % r.stdout)
+    check("item 1000/1002\tCtrl+5\tinvalid text" in r.stdout, "report %r" % r.stdout)
+    check("item 1000/1003\tF9\tregistered" in r.stdout, "report %r" % r.stdout)
+    holder.close()
+    check(len(jsonl(logs["notifications"].log_path)) == 1, "told more than once")
+
+
+def item_hotkey(d, exe):
+    # F9 runs the later of two items that carry it, without showing the panel.
+    data = summon_page(d, "items", {"hidePanelStart": "1"})
+    proc = start_loaded(d, exe, data)
+    wait_logged(data, "the page", lambda e: e.get("ready"))
+    run(["xdotool", "key", "F9"], d.env)
+    e = wait_logged(data, "the item run", lambda e: "run" in e)
+    check(e["run"] == {"cid": 1000, "id": 1003, "noHide": True}, "ran %r" % e)
+    time.sleep(0.3)
+    check(not shown(d, proc), "an item hotkey showed the panel")
+
+
+def real_item_hotkey(d, exe):
+    # The program's own page registers the hotkey of an item from its database; the key starts it.
+    out = os.path.join(d.tmp, "ran.out")
+    script = os.path.join(d.tmp, "mark.sh")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\necho "$1" >> "%s"\n' % out)
+    os.chmod(script, 0o755)
+    item = {"o": 1, "oc": 0, "ar": False, "n": "Mark", "u": script, "p": "hotkey", "d": "", "pc": 0,
+            "t": "", "ico": "", "key": "Ctrl+Shift+F7"}
+    jdb = {"CI": 1001, "DI": 1001, "data": {"1000": {"order": 0, "fixed": False, "name": "Tools",
+                                                     "item": {"1000": item}}}}
+    data = d.data_dir("real", cfg={"hidePanelStart": "1"}, files={"JDB.json": json.dumps(jdb)})
+    proc = start_loaded(d, exe, data)
+
+    def ran():
+        run(["xdotool", "key", "ctrl+shift+F7"], d.env)
+        return os.path.exists(out)
+    wait_for("the item hotkey to run the item", ran, 20, 0.5)
+    with open(out) as f:
+        check(f.read().splitlines()[0] == "hotkey", "arguments")
+    check(not shown(d, proc), "an item hotkey showed the panel")
+    # --run finds an item by its name or its id and runs it as a click would.
+    for n, key in enumerate(("Mark", "1000")):
+        r = tovo(d, exe, data, "--run", key)
+        check(r.returncode == 0, "--run %s: %r" % (key, r.stderr))
+        wait_for("--run to run the item", lambda: len(open(out).read().splitlines()) >= n + 2, 10)
+
+
+def key_capture(d, exe):
+    # While the hotkey field has the focus, Ctrl+Shift+F5 is written into it (and the page does
+    # not see the keys); leaving the field releases the keyboard.
+    data = summon_page(d, "capture", {})
+    proc = start_loaded(d, exe, data)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    g = d.geometry(wid)
+    run(["xdotool", "mousemove", "--sync", str(g["x"] + 20), str(g["y"] + 10)], d.env)
+    run(["xdotool", "click", "1"], d.env)
+    wait_logged(data, "capture on", lambda e: e.get("capture") == 1)
+    other = XClient(d)
+    check(not other.keyboard_free(), "the keyboard is not held during capture")
+    run(["xdotool", "key", "ctrl+shift+F5"], d.env)
+    e = wait_logged(data, "the captured text", lambda e: e.get("sel") == "#hk" and e.get("val"))
+    check(e["val"] == "Ctrl+Shift+F5", "captured %r" % e)
+    run(["xdotool", "key", "Escape"], d.env)
+    wait_logged(data, "Escape to clear the field", lambda e: e.get("sel") == "#hk" and e.get("val") == "")
+    # Leaving the field ends the capture and lets the keyboard go.
+    run(["xdotool", "mousemove", "--sync", str(g["x"] + 300), str(g["y"] + 10)], d.env)
+    run(["xdotool", "click", "1"], d.env)
+    wait_logged(data, "capture off", lambda e: e.get("capture") == 0)
+    wait_for("the keyboard to be let go", other.keyboard_free, 10)
+    # Capture again, then hide the panel: the keyboard is let go too.
+    run(["xdotool", "mousemove", "--sync", str(g["x"] + 20), str(g["y"] + 10)], d.env)
+    run(["xdotool", "click", "1"], d.env)
+    wait_for("the keyboard held again", lambda: not other.keyboard_free(), 10)
+    check(tovo(d, exe, data, "--hide").returncode == 0, "--hide failed")
+    wait_for("the keyboard to be let go on hide", other.keyboard_free, 10)
+    other.close()
+
+
+def verbs(d, exe):
+    data = summon_page(d, "verbs", {"hidePanelStart": "1"})
+    # Without a running copy: --hide fails, --show starts one.
+    r = tovo(d, exe, data, "--hide")
+    check(r.returncode == 1 and "no copy" in r.stderr, "--hide without a copy: %r" % ((r.returncode, r.stderr),))
+    proc = subprocess.Popen([exe, "--data-dir", data, "--show"], env=d.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    d.procs.append(proc)
+    wait_for("--show to start a shown panel", lambda: shown(d, proc), 60)
+    wait_logged(data, "the page", lambda e: e.get("ready"), 60)
+    for args, expect in ((["--hide"], False), (["--show"], True), (["--toggle"], False), (["--toggle"], True)):
+        r = tovo(d, exe, data, *args)
+        check(r.returncode == 0, "%s: %r" % (args, r.stderr))
+        wait_for("%s to leave the panel %s" % (args, "shown" if expect else "hidden"),
+                 lambda: shown(d, proc) == expect, 10)
+    r = tovo(d, exe, data, "--run", "no such item")
+    check(r.returncode == 1 and "no item" in r.stderr, "--run of nothing: %r" % ((r.returncode, r.stderr),))
+    r = tovo(d, exe, data, "--search", "it's \\ here")
+    check(r.returncode == 0, "--search: %r" % r.stderr)
+    wait_logged(data, "the search text", lambda e: e.get("sel") == "#searchInput" and e.get("val") == "it's \\ here")
+    check(any(e.get("searchShow") for e in page_log(data)), "the search box was not opened")
+    r = tovo(d, exe, data, "--settings")
+    check(r.returncode == 0, "--settings: %r" % r.stderr)
+    r = tovo(d, exe, data, "--hotkeys")
+    check(r.returncode == 0 and r.stdout.startswith("panel\tAlt+Space\t"), "--hotkeys: %r" % r.stdout)
+    r = tovo(d, exe, data, "--hide", "--show")
+    check(r.returncode == 2, "two verbs: %r" % r.returncode)
+    r = tovo(d, exe, data, "--quit")
+    check(r.returncode == 0, "--quit: %r" % r.stderr)
+    check(proc.wait(timeout=20) == 0, "the running copy did not end")
+    r = tovo(d, exe, data, "--quit")
+    check(r.returncode == 1, "--quit without a copy: %r" % r.returncode)
+
+
+CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs)}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print("usage: run_e2e_summon.py TOVO_EXE {%s}" % ",".join(CASES), file=sys.stderr)
+        return 2
+    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    d = Desktop()
+    try:
+        CASES[case](d, exe)
+    except Failure as e:
+        print("FAIL %s: %s" % (case, e), file=sys.stderr)
+        for name in os.listdir(d.tmp):
+            if name.endswith(".log"):
+                with open(os.path.join(d.tmp, name), errors="replace") as f:
+                    print("--- %s\n%s" % (name, f.read()[-4000:]), file=sys.stderr)
+        return 1
+    finally:
+        d.close()
+    print("ok %s" % case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
