@@ -2,10 +2,14 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 #include "desktop/hotkeys.h"
+#include "desktop/panel_commands.h"
 #include "desktop/panel_requests.h"
 #include "platform/linux/launch_threads.h"
 #include "platform/linux/window_gtk.h"
+#include "platform/linux/tray_gtk.h"
 #include "platform/linux/x11_hotkeys.h"
 #include "shell/app_state.h"
 #include "shell/config.h"
@@ -26,7 +30,45 @@ struct LinuxDesktop::State {
     gtk::DbusNotifier notifier;
     std::unique_ptr<desktop::Hotkeys> hotkeys;
     desktop::PanelRequestHandlers requests;
+    std::unique_ptr<desktop::PanelCommands> commands;
+    gtk::LinuxTray tray;
+    gtk::GtkPopupMenu menus;
+    guint hoverTimer = 0;
+    int hoverX = 0, hoverY = 0;
     gulong keyPress = 0, keyRelease = 0;
+
+    void Command(int id) {
+        if (commands) commands->Run(id);
+    }
+
+    static bool Pointer(int* x, int* y) {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer) return false;
+        gdk_device_get_position(pointer, nullptr, x, y);
+        return true;
+    }
+
+    // The cursor rests on the tray icon: with the option on, a hidden panel shows when the cursor
+    // has not moved for the set delay.
+    void OnTrayHover() {
+        const shell::Config& cfg = parts.config.config();
+        if (cfg.mouseNotifyIconShow != 1 || parts.panel.IsVisible() || hoverTimer) return;
+        if (!Pointer(&hoverX, &hoverY)) return;
+        hoverTimer = g_timeout_add(
+            static_cast<guint>(std::max(cfg.mouseNotifyIconShowDelay, 0)),
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<State*>(data);
+                self->hoverTimer = 0;
+                int x = 0, y = 0;
+                if (Pointer(&x, &y) && x == self->hoverX && y == self->hoverY &&
+                    !self->parts.panel.IsVisible())
+                    self->parts.panel.TogglePanel(true);
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
 
     void RunPageScript(const std::string& script) {
         if (platform::WebView* view = parts.panel.view()) view->RunScript(script);
@@ -54,7 +96,9 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>
     actions.runPageScript = [&s](const std::string& script) { s.RunPageScript(script); };
     actions.quiet = [&s] {
         const shell::Config& cfg = s.parts.config.config();
-        return cfg.fullScreenMode == 1 && gtk::ActiveWindowIsFullScreen(s.parts.window.NativeId());
+        return cfg.fullScreenMode == 1 &&
+               ((s.commands && s.commands->undisturbed()) ||
+                gtk::ActiveWindowIsFullScreen(s.parts.window.NativeId()));
     };
     actions.reportTaken = [&s](const std::string& combination) {
         std::string text = s.parts.language.Caption("tips.hotkeyTaken", {{"key", combination}});
@@ -75,6 +119,41 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>
     // Never leave the keyboard held: capture ends when the panel hides.
     parts.panel.SetVisibilityListener([&s](bool visible) {
         if (!visible && s.hotkeys) s.hotkeys->EndCapture();
+    });
+
+    // The command dispatcher behind both native menus.
+    desktop::CommandTargets targets;
+    webhost::PanelWindow& panel = parts.panel;
+    targets.panelVisible = [&panel] { return panel.IsVisible(); };
+    targets.setPanelVisible = [&panel](bool visible) { panel.SetVisible(visible); };
+    targets.togglePanel = [&panel](bool showOnly) { panel.TogglePanel(showOnly); };
+    targets.openSettings = [&panel] { panel.OpenSettings(); };
+    targets.quit = [&panel] { panel.Quit(false); };
+    targets.runPageScript = [&s](const std::string& script) { s.RunPageScript(script); };
+    targets.editor = [&panel](platform::EditorCommand c) {
+        if (platform::WebView* view = panel.view()) view->RunEditorCommand(c);
+    };
+    targets.reloadPage = [&panel] { panel.ReloadPage(); };
+    targets.developerTools = [&panel] { panel.ShowDeveloperTools(); };
+    s.commands = std::make_unique<desktop::PanelCommands>(std::move(targets));
+
+    s.tray.SetHandlers(platform::TrayHandlers{
+        [&panel] { panel.TogglePanel(false); },
+        [&s] {
+            const shell::Config& cfg = s.parts.config.config();
+            s.menus.Popup(
+                desktop::TrayMenu(s.parts.language, cfg.debug == 1, s.commands->undisturbed()),
+                [&s](int id) { s.Command(id); });
+        },
+        [&s] { s.OnTrayHover(); }});
+    parts.settings.onTray = [&s](bool hidden, int colour) {
+        if (hidden)
+            s.tray.Remove();
+        else
+            s.tray.Show(desktop::TrayIconImage(colour), s.parts.app.productName);
+    };
+    panel.SetTextMenuHandler([&s] {
+        s.menus.Popup(desktop::TextFieldMenu(s.parts.language), [&s](int id) { s.Command(id); });
     });
 
     s.requests.toggle = [&panel = parts.panel](bool showOnly) { panel.TogglePanel(showOnly); };
@@ -103,6 +182,9 @@ LinuxDesktop::~LinuxDesktop() {
     s.parts.panel.SetVisibilityListener(nullptr);
     s.parts.bridge.services().hotkeys = nullptr;
     s.parts.settings.onHotKey = nullptr;
+    s.parts.settings.onTray = nullptr;
+    s.parts.panel.SetTextMenuHandler(nullptr);
+    if (s.hoverTimer) g_source_remove(s.hoverTimer);
 }
 
 std::string LinuxDesktop::AnswerRequest(const std::string& text) {

@@ -223,7 +223,9 @@ void PanelWindow::Quit(bool ask) {
 
 void PanelWindow::OpenSettings() {}
 
-void PanelWindow::ShowTextMenu() {}
+void PanelWindow::ShowTextMenu() {
+    if (textMenu_) textMenu_();
+}
 
 void PanelWindow::ReloadPage() {
     if (view_) view_->Reload();

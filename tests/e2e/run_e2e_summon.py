@@ -269,7 +269,94 @@ def verbs(d, exe):
     check(r.returncode == 1, "--quit without a copy: %r" % r.returncode)
 
 
-CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs)}
+def item_call(d, name, method, *args):
+    return run(["gdbus", "call", "--session", "--dest", name, "--object-path", "/StatusNotifierItem",
+                "--method", "org.kde.StatusNotifierItem." + method] + list(args), d.env)
+
+
+def tray_menu(d, grabber, name, downs):
+    """Opens the tray menu through the item and picks the entry `downs` steps down."""
+    check(item_call(d, name, "ContextMenu", "10", "10").returncode == 0, "ContextMenu failed")
+    wait_for("the tray menu", lambda: not grabber.keyboard_free(), 10)
+    run(["xdotool", "key", "--delay", "100"] + ["Down"] * downs + ["Return"], d.env)
+    wait_for("the tray menu to close", grabber.keyboard_free, 10)
+
+
+def tray_sni(d, exe):
+    # With a StatusNotifierWatcher on the bus the icon registers as an item; Activate toggles the
+    # panel, ContextMenu opens the menu, whose commands do their jobs; a watcher that restarts
+    # gets the item again.
+    watcher = private_bus(d)
+    watcher = start_service(d, "watcher")
+    data = summon_page(d, "tray", {"hidePanelStart": "1", "HotKey": "Ctrl+Alt+T"})
+    proc = start_loaded(d, exe, data)
+    reg = wait_for("the item to register", lambda: jsonl(watcher.log_path), 20)
+    name = reg[0]["item"]
+    check(name.startswith("org.kde.StatusNotifierItem-"), "registered %r" % reg)
+    r = run(["gdbus", "call", "--session", "--dest", name, "--object-path", "/StatusNotifierItem", "--method",
+             "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "IconPixmap"], d.env)
+    check(r.stdout.startswith("(<[(48, 48, [byte 0x00"), "icon %r" % r.stdout[:80])
+    check(item_call(d, name, "Activate", "0", "0").returncode == 0, "Activate failed")
+    wait_for("Activate to show the panel", lambda: shown(d, proc), 10)
+    item_call(d, name, "Activate", "0", "0")
+    wait_for("Activate to hide the panel", lambda: not shown(d, proc), 10)
+
+    grabber = XClient(d)
+    # With debug on, reload and developer tools come first: run is the third entry.
+    tray_menu(d, grabber, name, 3)  # run: the panel shows with its Run dialog
+    wait_for("the run command to show the panel", lambda: shown(d, proc), 10)
+    wait_logged(data, "the Run dialog", lambda e: e.get("modalExecute"))
+    tovo(d, exe, data, "--hide")
+    wait_for("the panel to hide", lambda: not shown(d, proc), 10)
+    tray_menu(d, grabber, name, 4)  # do-not-disturb on: the hotkey does nothing
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    time.sleep(0.5)
+    check(not shown(d, proc), "the hotkey acted in do-not-disturb mode")
+    tray_menu(d, grabber, name, 4)  # and off again
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    wait_for("the hotkey after do-not-disturb", lambda: shown(d, proc), 10)
+    tray_menu(d, grabber, name, 5)  # settings
+    check(proc.poll() is None, "tovo ended on the settings command")
+
+    # The watcher restarts: the item registers with the new one.
+    watcher.terminate()
+    watcher.wait(timeout=10)
+    os.remove(watcher.log_path)
+    watcher = start_service(d, "watcher")
+    again = wait_for("the item to register again", lambda: jsonl(watcher.log_path), 20)
+    check(again[0]["item"] == name, "registered again as %r" % again)
+
+    tray_menu(d, grabber, name, 6)  # quit
+    check(proc.wait(timeout=20) == 0, "quit from the tray menu")
+    grabber.close()
+
+
+def tray_xembed(d, exe):
+    # Without a watcher, the icon goes into an X11 system tray; a click on it toggles the panel.
+    private_bus(d)
+    tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "left", "--widthtype", "request",
+                             "--height", "48", "--SetDockType", "true"], env=d.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    d.procs.append(tray)
+    data = d.data_dir("xembed", cfg={"hidePanelStart": "1"})
+    proc = start_loaded(d, exe, data)
+    host = wait_for("the tray", lambda: d.windows(cls="trayer", visible=True), 20)[0]
+
+    def icon_size():
+        g = d.geometry(host)
+        return g if g.get("width", 0) >= 16 else None
+    g = wait_for("the icon in the tray", icon_size, 20)
+    time.sleep(0.5)
+    run(["xdotool", "mousemove", "--sync", str(g["x"] + g["width"] // 2), str(g["y"] + g["height"] // 2)], d.env)
+    run(["xdotool", "click", "1"], d.env)
+    wait_for("a click on the icon to show the panel", lambda: shown(d, proc), 10)
+    run(["xdotool", "mousemove", "--sync", str(g["x"] + g["width"] // 2), str(g["y"] + g["height"] // 2)], d.env)
+    run(["xdotool", "click", "1"], d.env)
+    wait_for("a second click to hide it", lambda: not shown(d, proc), 10)
+
+
+CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs,
+                                 tray_sni, tray_xembed)}
 
 
 def main():
