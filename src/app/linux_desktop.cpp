@@ -9,6 +9,7 @@
 #include "desktop/panel_requests.h"
 #include "platform/linux/launch_threads.h"
 #include "platform/linux/window_gtk.h"
+#include "platform/linux/portal_shortcuts.h"
 #include "platform/linux/tray_gtk.h"
 #include "platform/linux/x11_hotkeys.h"
 #include "shell/app_state.h"
@@ -26,6 +27,7 @@ struct LinuxDesktop::State {
     explicit State(LinuxDesktopParts p) : parts(p) {}
     LinuxDesktopParts parts;
     std::unique_ptr<gtk::X11Hotkeys> x11;
+    std::unique_ptr<gtk::PortalShortcuts> portal;
     std::unique_ptr<gtk::GtkKeyboardGrab> keyboard;
     gtk::DbusNotifier notifier;
     std::unique_ptr<desktop::Hotkeys> hotkeys;
@@ -35,7 +37,7 @@ struct LinuxDesktop::State {
     gtk::GtkPopupMenu menus;
     guint hoverTimer = 0;
     int hoverX = 0, hoverY = 0;
-    gulong keyPress = 0, keyRelease = 0;
+    std::unique_ptr<gtk::KeyCaptureHook> keys;
 
     void Command(int id) {
         if (commands) commands->Run(id);
@@ -73,21 +75,21 @@ struct LinuxDesktop::State {
     void RunPageScript(const std::string& script) {
         if (platform::WebView* view = parts.panel.view()) view->RunScript(script);
     }
-
-    static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
-        auto* self = static_cast<State*>(data);
-        if (!self->hotkeys || !self->hotkeys->capturing()) return FALSE;
-        if (event->type == GDK_KEY_PRESS) {
-            auto [keyCode, modifiers] = gtk::VirtualKeyOfEvent(event);
-            self->hotkeys->OnKeyDown(keyCode, modifiers);
-        }
-        return TRUE;  // the page never sees a key while its hotkey field captures
-    }
 };
 
 LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>(parts)) {
     State& s = *s_;
-    s.x11 = gtk::X11Hotkeys::Create();
+    // On a Wayland session key grabs see only the keys meant for X programs: the desktop
+    // portal binds the panel hotkey there.
+    const char* session = g_getenv("XDG_SESSION_TYPE");
+    const bool wayland = session && g_strcmp0(session, "wayland") == 0;
+    platform::HotkeyPort* hotkeyPort = nullptr;
+    if (!wayland) s.x11 = gtk::X11Hotkeys::Create();
+    if (s.x11) {
+        hotkeyPort = s.x11.get();
+    } else if ((s.portal = gtk::PortalShortcuts::Create())) {
+        hotkeyPort = s.portal.get();
+    }
     GtkWidget* window = GTK_WIDGET(parts.window.window());
     s.keyboard = std::make_unique<gtk::GtkKeyboardGrab>(window);
 
@@ -106,16 +108,18 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>
             text = "The hotkey " + combination + " cannot be used: another program holds it.";
         s.notifier.Notify(s.parts.app.productName, text);
     };
-    if (s.x11) {
-        s.hotkeys = std::make_unique<desktop::Hotkeys>(*s.x11, s.keyboard.get(), actions);
+    if (hotkeyPort) {
+        s.hotkeys = std::make_unique<desktop::Hotkeys>(*hotkeyPort, s.keyboard.get(), actions);
         parts.settings.onHotKey = [&s](bool enabled, const std::string& text) {
             s.hotkeys->RegisterPanelHotKey(enabled, text);
         };
         parts.bridge.services().hotkeys = s.hotkeys.get();
     }
 
-    s.keyPress = g_signal_connect(window, "key-press-event", G_CALLBACK(State::OnKey), &s);
-    s.keyRelease = g_signal_connect(window, "key-release-event", G_CALLBACK(State::OnKey), &s);
+    // The page never sees a key while its hotkey field captures.
+    s.keys = std::make_unique<gtk::KeyCaptureHook>(
+        window, [&s] { return s.hotkeys && s.hotkeys->capturing(); },
+        [&s](unsigned keyCode, unsigned modifiers) { s.hotkeys->OnKeyDown(keyCode, modifiers); });
     // Never leave the keyboard held: capture ends when the panel hides.
     parts.panel.SetVisibilityListener([&s](bool visible) {
         if (!visible && s.hotkeys) s.hotkeys->EndCapture();
@@ -168,7 +172,7 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>
     s.requests.itemDatabase = [&jdb = parts.jdb] { return jdb.Load(); };
     s.requests.runPageScript = [&s](const std::string& script) { s.RunPageScript(script); };
     s.requests.hotkeyReport = [&s]() -> std::string {
-        if (!s.hotkeys) return "error: global hotkeys need an X11 display";
+        if (!s.hotkeys) return "error: no global hotkeys on this desktop";
         return desktop::FormatHotkeyReport(s.hotkeys->Report());
     };
 }
@@ -176,9 +180,7 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>
 LinuxDesktop::~LinuxDesktop() {
     State& s = *s_;
     if (s.hotkeys) s.hotkeys->EndCapture();
-    GtkWidget* window = GTK_WIDGET(s.parts.window.window());
-    if (s.keyPress) g_signal_handler_disconnect(window, s.keyPress);
-    if (s.keyRelease) g_signal_handler_disconnect(window, s.keyRelease);
+    s.keys.reset();
     s.parts.panel.SetVisibilityListener(nullptr);
     s.parts.bridge.services().hotkeys = nullptr;
     s.parts.settings.onHotKey = nullptr;

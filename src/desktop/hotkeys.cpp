@@ -31,6 +31,7 @@ std::string_view HotkeyStateText(HotkeyState state) {
         case HotkeyState::Invalid: return "invalid text";
         case HotkeyState::NoKey: return "no such key on this keyboard";
         case HotkeyState::Disabled: return "disabled";
+        case HotkeyState::Unsupported: return "not available on this desktop";
     }
     return "invalid text";
 }
@@ -122,6 +123,7 @@ void Hotkeys::RegisterPanelHotKey(bool enabled, std::string_view text) {
             Taken(key.modifiers, key.keyCode);
             break;
         case platform::HotkeyGrab::NoKey: panel_.state = HotkeyState::NoKey; break;
+        case platform::HotkeyGrab::Unsupported: panel_.state = HotkeyState::Unsupported; break;
     }
 }
 
@@ -171,6 +173,7 @@ void Hotkeys::RegisterItemHotkeys(std::string_view listJson) {
                 }
                 break;
             case platform::HotkeyGrab::NoKey: status.state = HotkeyState::NoKey; break;
+            case platform::HotkeyGrab::Unsupported: status.state = HotkeyState::Unsupported; break;
         }
         itemStates_.push_back(std::move(status));
     }

@@ -21,17 +21,18 @@ inline constexpr int kItemHotkeyIdBase = 100;
 
 /// What became of one configured hotkey.
 enum class HotkeyState {
-    Registered,  ///< it arrives here
-    Taken,       ///< another program holds the combination
-    PanelKey,    ///< an item hotkey equal to the panel hotkey, which keeps it
-    Replaced,    ///< an item hotkey that a later item with the same text took over
-    Invalid,     ///< the text names no key
-    NoKey,       ///< the keyboard has no such key
-    Disabled,    ///< the panel hotkey is switched off
+    Registered,   ///< it arrives here
+    Taken,        ///< another program holds the combination
+    PanelKey,     ///< an item hotkey equal to the panel hotkey, which keeps it
+    Replaced,     ///< an item hotkey that a later item with the same text took over
+    Invalid,      ///< the text names no key
+    NoKey,        ///< the keyboard has no such key
+    Disabled,     ///< the panel hotkey is switched off
+    Unsupported,  ///< the desktop offers no such hotkey
 };
 
 /// "registered", "taken", "taken by the panel hotkey", "replaced by a later item",
-/// "invalid text", "no such key on this keyboard", "disabled".
+/// "invalid text", "no such key on this keyboard", "disabled", "not available on this desktop".
 std::string_view HotkeyStateText(HotkeyState state);
 
 /// One line of the hotkey report.

@@ -9,9 +9,10 @@ namespace tovo::platform {
 
 /// The outcome of one registration.
 enum class HotkeyGrab {
-    Registered,  ///< the combination now arrives here
-    Taken,       ///< another program holds the combination
-    NoKey,       ///< this keyboard has no key for the code
+    Registered,   ///< the combination now arrives here
+    Taken,        ///< another program holds the combination
+    NoKey,        ///< this keyboard has no key for the code
+    Unsupported,  ///< the desktop offers no such hotkey (item hotkeys where keys cannot be grabbed)
 };
 
 class HotkeyPort {

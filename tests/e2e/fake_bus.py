@@ -2,6 +2,8 @@
 """Fake desktop services on a private session bus for the end-to-end tests:
   fake_bus.py notifications LOG   -- org.freedesktop.Notifications; each Notify appends a JSON line
   fake_bus.py watcher LOG         -- org.kde.StatusNotifierWatcher; each registration appends a line
+  fake_bus.py portal LOG          -- org.freedesktop.portal.Desktop with GlobalShortcuts; each bind
+                                     appends a line; its method Trigger(s) activates a shortcut
 Prints "ready" once the name is owned. Needs Debian's python3-gi (run with /usr/bin/python3)."""
 import json
 import sys
@@ -28,12 +30,23 @@ WATCHER = """<node><interface name="org.kde.StatusNotifierWatcher">
 </interface></node>"""
 
 
+PORTAL = """<node><interface name="org.freedesktop.portal.GlobalShortcuts">
+<method name="CreateSession"><arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
+<method name="BindShortcuts"><arg type="o" direction="in"/><arg type="a(sa{sv})" direction="in"/>
+<arg type="s" direction="in"/><arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
+<method name="Trigger"><arg type="s" direction="in"/></method>
+<signal name="Activated"><arg type="o"/><arg type="s"/><arg type="t"/><arg type="a{sv}"/></signal>
+</interface></node>"""
+
+
 def main():
     kind, log_path = sys.argv[1], sys.argv[2]
     xml, name, path = {
         "notifications": (NOTIFICATIONS, "org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
         "watcher": (WATCHER, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"),
+        "portal": (PORTAL, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
     }[kind]
+    sessions = []
     info = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
     items = []
 
@@ -46,6 +59,25 @@ def main():
         if method == "Notify":
             log({"summary": args[3], "body": args[4]})
             invocation.return_value(GLib.Variant("(u)", (1,)))
+        elif method in ("CreateSession", "BindShortcuts"):
+            options = args[0] if method == "CreateSession" else args[3]
+            sender_part = sender[1:].replace(".", "_")
+            request = "/org/freedesktop/portal/desktop/request/%s/%s" % (sender_part, options["handle_token"])
+            invocation.return_value(GLib.Variant("(o)", (request,)))
+            if method == "CreateSession":
+                session = "/org/freedesktop/portal/desktop/session/%s/%s" % (
+                    sender_part, options["session_handle_token"])
+                sessions.append(session)
+                results = {"session_handle": GLib.Variant("s", session)}
+            else:
+                log({"session": args[0], "shortcuts": [[sid, {k: v for k, v in o.items()}] for sid, o in args[1]]})
+                results = {}
+            conn.emit_signal(sender, request, "org.freedesktop.portal.Request", "Response",
+                             GLib.Variant("(ua{sv})", (0, results)))
+        elif method == "Trigger":
+            conn.emit_signal(None, path, "org.freedesktop.portal.GlobalShortcuts", "Activated",
+                             GLib.Variant("(osta{sv})", (sessions[-1], args[0], 0, {})))
+            invocation.return_value(None)
         elif method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["body"],)))
         elif method == "GetServerInformation":

@@ -338,7 +338,8 @@ def tray_xembed(d, exe):
                              "--height", "48", "--SetDockType", "true"], env=d.env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     d.procs.append(tray)
-    data = d.data_dir("xembed", cfg={"hidePanelStart": "1"})
+    data = d.data_dir("xembed", cfg={"hidePanelStart": "1", "mouseNotifyIconShow": "1",
+                                     "mouseNotifyIconShowDelay": "50"})
     proc = start_loaded(d, exe, data)
     host = wait_for("the tray", lambda: d.windows(cls="trayer", visible=True), 20)[0]
 
@@ -353,10 +354,40 @@ def tray_xembed(d, exe):
     run(["xdotool", "mousemove", "--sync", str(g["x"] + g["width"] // 2), str(g["y"] + g["height"] // 2)], d.env)
     run(["xdotool", "click", "1"], d.env)
     wait_for("a second click to hide it", lambda: not shown(d, proc), 10)
+    # Resting on the icon shows the panel (mouseNotifyIconShow); moving on does not hide it.
+    run(["xdotool", "mousemove", "--sync", "600", "600"], d.env)
+    run(["xdotool", "mousemove", "--sync", str(g["x"] + g["width"] // 2 + 1), str(g["y"] + g["height"] // 2)], d.env)
+    wait_for("resting on the icon to show the panel", lambda: shown(d, proc), 15)
+
+
+def portal_hotkey(d, exe):
+    # On a Wayland session the panel hotkey is bound through the desktop portal as the preferred
+    # trigger; its activation toggles the panel. Item hotkeys say they are not available.
+    private_bus(d)
+    portal = start_service(d, "portal")
+    d.env["XDG_SESSION_TYPE"] = "wayland"
+    data = summon_page(d, "portal", {"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"})
+    proc = start_loaded(d, exe, data)
+    bound = wait_for("the shortcut to be bound", lambda: jsonl(portal.log_path), 20)
+    check(bound[0]["shortcuts"][0][0] == "panel" and
+          bound[0]["shortcuts"][0][1]["preferred_trigger"] == "CTRL+ALT+t", "bound %r" % bound)
+
+    def trigger():
+        return run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+                    "/org/freedesktop/portal/desktop", "--method",
+                    "org.freedesktop.portal.GlobalShortcuts.Trigger", "panel"], d.env)
+    trigger()
+    wait_for("the shortcut to show the panel", lambda: shown(d, proc), 10)
+    trigger()
+    wait_for("the shortcut to hide the panel", lambda: not shown(d, proc), 10)
+    wait_logged(data, "the page", lambda e: e.get("ready"))
+    r = tovo(d, exe, data, "--hotkeys")
+    check("panel\tCtrl+Alt+T\tregistered" in r.stdout and
+          "item 1000/1003\tF9\tnot available on this desktop" in r.stdout, "report %r" % r.stdout)
 
 
 CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs,
-                                 tray_sni, tray_xembed)}
+                                 tray_sni, tray_xembed, portal_hotkey)}
 
 
 def main():

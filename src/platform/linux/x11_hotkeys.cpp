@@ -282,6 +282,29 @@ void GtkKeyboardGrab::Release() {
     if (display) gdk_display_flush(display);
 }
 
+KeyCaptureHook::KeyCaptureHook(GtkWidget* window, std::function<bool()> capturing,
+                               std::function<void(unsigned, unsigned)> keyDown)
+    : window_(window), capturing_(std::move(capturing)), keyDown_(std::move(keyDown)) {
+    // Connected handlers run before the window hands the key to its focused content.
+    press_ = g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
+    release_ = g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKey), this);
+}
+
+KeyCaptureHook::~KeyCaptureHook() {
+    if (press_) g_signal_handler_disconnect(window_, press_);
+    if (release_) g_signal_handler_disconnect(window_, release_);
+}
+
+gboolean KeyCaptureHook::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<KeyCaptureHook*>(data);
+    if (!self->capturing_ || !self->capturing_()) return FALSE;
+    if (event->type == GDK_KEY_PRESS && self->keyDown_) {
+        auto [keyCode, modifiers] = VirtualKeyOfEvent(event);
+        self->keyDown_(keyCode, modifiers);
+    }
+    return TRUE;
+}
+
 void DbusNotifier::Notify(const std::string& title, const std::string& body) {
     struct Message {
         std::string title, body;

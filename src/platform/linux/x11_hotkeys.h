@@ -70,6 +70,25 @@ private:
     bool held_ = false;
 };
 
+/// Routes the key events of a window to key capture: while `capturing()` answers true, every key
+/// press goes to `keyDown` as a virtual-key code and modifier flags, and no key event reaches the
+/// window's content. Disconnects when destroyed.
+class KeyCaptureHook {
+public:
+    KeyCaptureHook(GtkWidget* window, std::function<bool()> capturing,
+                   std::function<void(unsigned keyCode, unsigned modifiers)> keyDown);
+    ~KeyCaptureHook();
+    KeyCaptureHook(const KeyCaptureHook&) = delete;
+    KeyCaptureHook& operator=(const KeyCaptureHook&) = delete;
+
+private:
+    static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self);
+    GtkWidget* window_;
+    std::function<bool()> capturing_;
+    std::function<void(unsigned, unsigned)> keyDown_;
+    gulong press_ = 0, release_ = 0;
+};
+
 /// Notifications through the desktop's notification service (org.freedesktop.Notifications) on
 /// the session bus; silent when there is none.
 class DbusNotifier final : public NotifierPort {

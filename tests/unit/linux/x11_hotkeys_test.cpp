@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/hotkey_text.h"
+#include "platform/linux/portal_shortcuts.h"
 
 namespace tovo::platform::gtk {
 namespace {
@@ -25,6 +26,21 @@ TEST(X11Hotkeys, EveryNamedKeyHasAKeysymAndComesBack) {
     EXPECT_EQ(VirtualKeyForKeysym(XK_asciitilde), 192u);
     EXPECT_EQ(VirtualKeyForKeysym(XK_Escape), 0u);
     EXPECT_EQ(VirtualKeyForKeysym(XK_KP_Home), 0u);  // keypad 7 with Num Lock off
+}
+
+TEST(PortalShortcuts, TriggerTexts) {
+    struct Case {
+        const char* hotKey;
+        const char* trigger;
+    } cases[] = {
+        {"Alt+Space", "ALT+space"},        {"Ctrl+Alt+T", "CTRL+ALT+t"},
+        {"Win+Shift+F5", "SHIFT+LOGO+F5"}, {"Ctrl+Num7", "CTRL+KP_7"},
+        {"Ctrl+'", "CTRL+apostrophe"},     {"Ctrl+5", ""},
+    };
+    for (const Case& c : cases) {
+        desktop::HotKey k = desktop::ParseHotKey(c.hotKey);
+        EXPECT_EQ(PortalTrigger(k.modifiers, k.keyCode), c.trigger) << c.hotKey;
+    }
 }
 
 }  // namespace
