@@ -109,6 +109,9 @@ public:
     /// leaves no item hotkey.
     void RegisterItemHotkeys(std::string_view listJson) override;
     void SetKeyCapture(bool on, std::string_view inputId) override;
+    std::string PanelHotkeyState() const override {
+        return std::string(HotkeyStateText(panel_.state));
+    }
 
     /// A registered combination was pressed. Returns true when it was handled: id 1 toggles the
     /// panel; an item id runs its item without hiding the panel (unless capture is on, when item

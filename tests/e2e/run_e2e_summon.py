@@ -151,7 +151,8 @@ def hotkey_taken(d, exe):
     holder.grab_key("t", 0x4 | 0x8)  # Control + Mod1
     data = summon_page(d, "taken", {"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"})
     proc = start_loaded(d, exe, data)
-    wait_logged(data, "the page", lambda e: e.get("ready"))
+    ready = wait_logged(data, "the page", lambda e: e.get("ready"))
+    check(ready["panelHotkey"] == "taken", "the page was told %r" % ready)
     note = wait_for("the notification", lambda: jsonl(logs["notifications"].log_path), 20)
     check(len(note) == 1 and "Ctrl+Alt+T" in note[0]["body"], "notifications %r" % note)
     r = tovo(d, exe, data, "--hotkeys")
@@ -331,6 +332,18 @@ def tray_sni(d, exe):
     grabber.close()
 
 
+def tray_hidden(d, exe):
+    # hideNotifyIcon: no icon registers with the watcher; the hotkey still works.
+    private_bus(d)
+    watcher = start_service(d, "watcher")
+    data = d.data_dir("hidden", cfg={"hideNotifyIcon": "1", "hidePanelStart": "1", "HotKey": "Ctrl+Alt+T"})
+    proc = start_loaded(d, exe, data)
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    wait_for("the hotkey to show the panel", lambda: shown(d, proc), 10)
+    time.sleep(0.5)
+    check(not jsonl(watcher.log_path), "the icon registered: %r" % jsonl(watcher.log_path))
+
+
 def tray_xembed(d, exe):
     # Without a watcher, the icon goes into an X11 system tray; a click on it toggles the panel.
     private_bus(d)
@@ -387,7 +400,7 @@ def portal_hotkey(d, exe):
 
 
 CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs,
-                                 tray_sni, tray_xembed, portal_hotkey)}
+                                 tray_sni, tray_xembed, tray_hidden, portal_hotkey)}
 
 
 def main():
