@@ -236,6 +236,37 @@ def key_capture(d, exe):
     other.close()
 
 
+FULL_SCREEN_WINDOW = """
+from gi.repository import Gtk
+w = Gtk.Window(title="full screen")
+w.connect("destroy", Gtk.main_quit)
+w.fullscreen()
+w.show_all()
+Gtk.main()
+"""
+
+
+def full_screen(d, exe):
+    # With a full-screen window in front, the hotkey does nothing while fullScreenMode is on (the
+    # default) and still toggles where it is off.
+    quiet = d.data_dir("quiet", cfg={"hidePanelStart": "1", "HotKey": "Ctrl+Alt+T"})
+    loud = d.data_dir("loud", cfg={"hidePanelStart": "1", "HotKey": "Ctrl+Alt+Y", "fullScreenMode": "0"})
+    a = start_loaded(d, exe, quiet)
+    b = start_loaded(d, exe, loud)
+    env = dict(d.env, GI_TYPELIB_PATH="/usr/lib/x86_64-linux-gnu/girepository-1.0")
+    film = subprocess.Popen([SYSTEM_PYTHON, "-c", "import gi; gi.require_version('Gtk', '3.0')\n" + FULL_SCREEN_WINDOW],
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    d.procs.append(film)
+    wid = wait_for("the full-screen window", lambda: d.windows(cls="", pid=film.pid), 20)[0]
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    wait_for("it to fill the screen", lambda: d.geometry(wid).get("width") == 1280, 10)
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    time.sleep(1.0)
+    check(not shown(d, a), "the hotkey acted in front of a full-screen window")
+    run(["xdotool", "key", "ctrl+alt+y"], d.env)
+    wait_for("the hotkey with fullScreenMode off to act", lambda: shown(d, b), 10)
+
+
 def verbs(d, exe):
     data = summon_page(d, "verbs", {"hidePanelStart": "1"})
     # Without a running copy: --hide fails, --show starts one.
@@ -400,7 +431,8 @@ def portal_hotkey(d, exe):
 
 
 CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs,
-                                 tray_sni, tray_xembed, tray_hidden, portal_hotkey)}
+                                 tray_sni, tray_xembed, tray_hidden, portal_hotkey,
+                                 full_screen)}
 
 
 def main():
