@@ -267,6 +267,24 @@ def full_screen(d, exe):
     wait_for("the hotkey with fullScreenMode off to act", lambda: shown(d, b), 10)
 
 
+def text_menu(d, exe):
+    # A right click into a text field of the page opens the native text-field menu; its last entry
+    # selects and deletes everything in the field.
+    data = summon_page(d, "textmenu", {})
+    proc = start_loaded(d, exe, data)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    g = d.geometry(wid)
+    # The second field starts right of the first (about 150 px wide by default).
+    run(["xdotool", "mousemove", "--sync", str(g["x"] + 200), str(g["y"] + 10)], d.env)
+    run(["xdotool", "click", "1"], d.env)
+    run(["xdotool", "click", "3"], d.env)
+    wait_logged(data, "the menu request", lambda e: e.get("menu") is True)
+    wait_for("the text-field menu", lambda: menu_shown(d, proc), 10)
+    run(["xdotool", "key", "--delay", "100"] + ["Down"] * 7 + ["Return"], d.env)
+    wait_logged(data, "the field to be emptied", lambda e: e.get("other") == "")
+
+
 def verbs(d, exe):
     data = summon_page(d, "verbs", {"hidePanelStart": "1"})
     # Without a running copy: --hide fails, --show starts one.
@@ -306,12 +324,18 @@ def item_call(d, name, method, *args):
                 "--method", "org.kde.StatusNotifierItem." + method] + list(args), d.env)
 
 
-def tray_menu(d, grabber, name, downs):
+def menu_shown(d, proc):
+    """True while a popup menu of the process is on screen."""
+    return any("_NET_WM_WINDOW_TYPE_POPUP_MENU" in d.prop(w, "_NET_WM_WINDOW_TYPE")
+               for w in d.windows(cls="", pid=proc.pid))
+
+
+def tray_menu(d, proc, name, downs):
     """Opens the tray menu through the item and picks the entry `downs` steps down."""
     check(item_call(d, name, "ContextMenu", "10", "10").returncode == 0, "ContextMenu failed")
-    wait_for("the tray menu", lambda: not grabber.keyboard_free(), 10)
+    wait_for("the tray menu", lambda: menu_shown(d, proc), 10)
     run(["xdotool", "key", "--delay", "100"] + ["Down"] * downs + ["Return"], d.env)
-    wait_for("the tray menu to close", grabber.keyboard_free, 10)
+    wait_for("the tray menu to close", lambda: not menu_shown(d, proc), 10)
 
 
 def tray_sni(d, exe):
@@ -333,21 +357,20 @@ def tray_sni(d, exe):
     item_call(d, name, "Activate", "0", "0")
     wait_for("Activate to hide the panel", lambda: not shown(d, proc), 10)
 
-    grabber = XClient(d)
     # With debug on, reload and developer tools come first: run is the third entry.
-    tray_menu(d, grabber, name, 3)  # run: the panel shows with its Run dialog
+    tray_menu(d, proc, name, 3)  # run: the panel shows with its Run dialog
     wait_for("the run command to show the panel", lambda: shown(d, proc), 10)
     wait_logged(data, "the Run dialog", lambda e: e.get("modalExecute"))
     tovo(d, exe, data, "--hide")
     wait_for("the panel to hide", lambda: not shown(d, proc), 10)
-    tray_menu(d, grabber, name, 4)  # do-not-disturb on: the hotkey does nothing
+    tray_menu(d, proc, name, 4)  # do-not-disturb on: the hotkey does nothing
     run(["xdotool", "key", "ctrl+alt+t"], d.env)
     time.sleep(0.5)
     check(not shown(d, proc), "the hotkey acted in do-not-disturb mode")
-    tray_menu(d, grabber, name, 4)  # and off again
+    tray_menu(d, proc, name, 4)  # and off again
     run(["xdotool", "key", "ctrl+alt+t"], d.env)
     wait_for("the hotkey after do-not-disturb", lambda: shown(d, proc), 10)
-    tray_menu(d, grabber, name, 5)  # settings
+    tray_menu(d, proc, name, 5)  # settings
     check(proc.poll() is None, "tovo ended on the settings command")
 
     # The watcher restarts: the item registers with the new one.
@@ -358,9 +381,10 @@ def tray_sni(d, exe):
     again = wait_for("the item to register again", lambda: jsonl(watcher.log_path), 20)
     check(again[0]["item"] == name, "registered again as %r" % again)
 
-    tray_menu(d, grabber, name, 6)  # quit
+    check(item_call(d, name, "ContextMenu", "10", "10").returncode == 0, "ContextMenu failed")
+    wait_for("the tray menu", lambda: menu_shown(d, proc), 10)
+    run(["xdotool", "key", "--delay", "100"] + ["Down"] * 6 + ["Return"], d.env)  # quit
     check(proc.wait(timeout=20) == 0, "quit from the tray menu")
-    grabber.close()
 
 
 def tray_hidden(d, exe):
@@ -432,7 +456,7 @@ def portal_hotkey(d, exe):
 
 CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs,
                                  tray_sni, tray_xembed, tray_hidden, portal_hotkey,
-                                 full_screen)}
+                                 full_screen, text_menu)}
 
 
 def main():
