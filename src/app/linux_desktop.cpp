@@ -156,6 +156,8 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>
         else
             s.tray.Show(desktop::TrayIconImage(colour), s.parts.app.productName);
     };
+    panel.SetCoverTest([&s] { return gtk::WindowIsCovered(s.parts.window.NativeId()); });
+    panel.SetRaiser([&s] { gtk::RaiseAndActivate(s.parts.window.NativeId()); });
     panel.SetTextMenuHandler([&s] {
         s.menus.Popup(desktop::TextFieldMenu(s.parts.language), [&s](int id) { s.Command(id); });
     });
@@ -186,6 +188,8 @@ LinuxDesktop::~LinuxDesktop() {
     s.parts.settings.onHotKey = nullptr;
     s.parts.settings.onTray = nullptr;
     s.parts.panel.SetTextMenuHandler(nullptr);
+    s.parts.panel.SetCoverTest(nullptr);
+    s.parts.panel.SetRaiser(nullptr);
     if (s.hoverTimer) g_source_remove(s.hoverTimer);
 }
 

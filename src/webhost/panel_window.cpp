@@ -181,15 +181,17 @@ void PanelWindow::SetVisible(bool visible) {
 
 void PanelWindow::TogglePanel(bool showOnly) {
     const bool visible = p_.window.IsVisible();
-    if (visible && p_.config.config().winTop == 0 && covered_ && covered_()) {
+    const bool coveredAndLoose =
+        visible && p_.config.config().winTop == 0 && covered_ && covered_();
+    if (coveredAndLoose || (visible && showOnly)) {
         // Bring it to the front without hiding it.
-        p_.window.Show(true);
-        p_.window.SetTopmost(true);
-        p_.window.SetTopmost(false);
-        return;
-    }
-    if (visible && showOnly) {
-        p_.window.Show(true);
+        if (raise_) {
+            raise_();
+        } else {
+            p_.window.Show(true);
+            p_.window.SetTopmost(true);
+            p_.window.SetTopmost(p_.config.config().winTop == 1);
+        }
         return;
     }
     SetVisible(!visible);

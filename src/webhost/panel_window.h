@@ -79,6 +79,9 @@ public:
     void TogglePanel(bool showOnly);
     /// Answers whether another window covers the visible panel; none: never covered.
     void SetCoverTest(std::function<bool()> covered) { covered_ = std::move(covered); }
+    /// Brings the shown panel above the other windows and gives it the focus; none: the window is
+    /// shown again and passed through the top-most band.
+    void SetRaiser(std::function<void()> raise) { raise_ = std::move(raise); }
     /// Shows the native menu of the pages' text fields ("menu" "text").
     void SetTextMenuHandler(std::function<void()> handler) { textMenu_ = std::move(handler); }
     /// Called after every show (true) and hide (false) of the panel.
@@ -108,6 +111,7 @@ private:
     bool sliding_ = false;
     bool created_ = false;
     std::function<bool()> covered_;
+    std::function<void()> raise_;
     std::function<void(bool)> visibilityListener_;
     std::function<void()> textMenu_;
 };

@@ -246,6 +246,41 @@ Gtk.main()
 """
 
 
+EDITOR_WINDOW = """
+from gi.repository import Gtk
+w = Gtk.Window(title="editor")
+w.connect("destroy", Gtk.main_quit)
+w.set_default_size(500, 400)
+w.move(300, 200)
+w.show_all()
+Gtk.main()
+"""
+
+
+def top_of_stack(d):
+    out = run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], d.env).stdout
+    return int(out.split()[-1].rstrip(","), 16) if "0x" in out else None
+
+
+def covered_panel(d, exe):
+    # winTop off and another window over the visible panel: the hotkey brings the panel to the
+    # front instead of hiding it; pressed again, it hides.
+    data = d.data_dir("covered", cfg={"winTop": "0", "HotKey": "Ctrl+Alt+T"})
+    proc = start_loaded(d, exe, data)
+    panel = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    editor = subprocess.Popen([SYSTEM_PYTHON, "-c", "import gi; gi.require_version('Gtk', '3.0')\n" + EDITOR_WINDOW],
+                              env=d.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    d.procs.append(editor)
+    wid = wait_for("the editor window", lambda: d.windows(cls="", pid=editor.pid), 20)[0]
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    wait_for("the editor above the panel", lambda: top_of_stack(d) == wid, 10)
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    wait_for("the panel above the editor", lambda: top_of_stack(d) == panel, 10)
+    check(shown(d, proc), "the covered panel was hidden")
+    run(["xdotool", "key", "ctrl+alt+t"], d.env)
+    wait_for("the uncovered panel to hide", lambda: not shown(d, proc), 10)
+
+
 def full_screen(d, exe):
     # With a full-screen window in front, the hotkey does nothing while fullScreenMode is on (the
     # default) and still toggles where it is off.
@@ -456,7 +491,7 @@ def portal_hotkey(d, exe):
 
 CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs,
                                  tray_sni, tray_xembed, tray_hidden, portal_hotkey,
-                                 full_screen, text_menu)}
+                                 full_screen, text_menu, covered_panel)}
 
 
 def main():

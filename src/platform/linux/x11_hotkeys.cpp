@@ -393,4 +393,75 @@ bool ActiveWindowIsFullScreen(unsigned long ownWindow) {
     return full;
 }
 
+namespace {
+
+bool HasAtom(const std::vector<unsigned long>& atoms, Atom atom) {
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+// The window's area on the root window; nothing when it cannot be read or is not shown.
+bool ShownArea(Display* dpy, Window w, int* x, int* y, int* width, int* height) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, w, &attrs) || attrs.map_state != IsViewable) return false;
+    Window child;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, x, y, &child);
+    *width = attrs.width;
+    *height = attrs.height;
+    return true;
+}
+
+}  // namespace
+
+bool WindowIsCovered(unsigned long ownWindow) {
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!ownWindow || !gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return false;
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdisplay);
+    gdk_x11_display_error_trap_push(gdisplay);
+    bool covered = false;
+    // Bottom to top: only the windows after our own lie above it.
+    std::vector<unsigned long> stack =
+        LongProperty(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    auto self = std::find(stack.begin(), stack.end(), ownWindow);
+    int px = 0, py = 0, pw = 0, ph = 0;
+    if (self != stack.end() && ShownArea(dpy, ownWindow, &px, &py, &pw, &ph)) {
+        const Atom above = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
+        const Atom hidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
+        const Atom dock = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        const Atom desktop = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+        for (auto it = self + 1; it != stack.end() && !covered; ++it) {
+            Window w = *it;
+            std::vector<unsigned long> state = LongProperty(dpy, w, "_NET_WM_STATE", XA_ATOM);
+            std::vector<unsigned long> type = LongProperty(dpy, w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+            if (HasAtom(state, above) || HasAtom(state, hidden) || HasAtom(type, dock) ||
+                HasAtom(type, desktop))
+                continue;
+            Window owner = 0;
+            if (XGetTransientForHint(dpy, w, &owner) && owner != 0) continue;
+            int x = 0, y = 0, width = 0, height = 0;
+            if (!ShownArea(dpy, w, &x, &y, &width, &height)) continue;
+            // Overlapping or touching.
+            covered = x <= px + pw && px <= x + width && y <= py + ph && py <= y + height;
+        }
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdisplay);
+    return covered;
+}
+
+void RaiseAndActivate(unsigned long window) {
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!window || !gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return;
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdisplay);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // source: a pager
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XRaiseWindow(dpy, window);
+    XFlush(dpy);
+}
+
 }  // namespace tovo::platform::gtk

@@ -102,4 +102,10 @@ namespace tovo::platform::gtk {
 /// True when the window that has the focus (other than `ownWindow`) fills the screen: it says so
 /// (_NET_WM_STATE_FULLSCREEN) or covers the whole primary monitor, and is not the desktop.
 bool ActiveWindowIsFullScreen(unsigned long ownWindow);
+/// True when a window stacked above `ownWindow` overlaps or touches it: a visible, ordinary
+/// window (not kept above others, not a dock or the desktop, not owned by another window).
+bool WindowIsCovered(unsigned long ownWindow);
+/// Raises `window` above the other windows and activates it, asking the window manager as a pager
+/// would (which window managers follow even against their focus-stealing rules).
+void RaiseAndActivate(unsigned long window);
 }  // namespace tovo::platform::gtk
