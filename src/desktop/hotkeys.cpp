@@ -27,6 +27,7 @@ std::string_view HotkeyStateText(HotkeyState state) {
         case HotkeyState::Registered: return "registered";
         case HotkeyState::Taken: return "taken";
         case HotkeyState::PanelKey: return "taken by the panel hotkey";
+        case HotkeyState::ItemKey: return "taken by another item";
         case HotkeyState::Replaced: return "replaced by a later item";
         case HotkeyState::Invalid: return "invalid text";
         case HotkeyState::NoKey: return "no such key on this keyboard";
@@ -138,6 +139,8 @@ void Hotkeys::RegisterItemHotkeys(std::string_view listJson) {
     // The last registered id of each text, and its line in the report, so that a later item with
     // the same text takes over (the ones before it were already released).
     std::map<std::string, std::pair<int, size_t>> lastOfText;
+    // The combinations held by this list's items, to tell them from other programs' grabs.
+    std::set<std::pair<unsigned, unsigned>> held;
     for (const nlohmann::json& element : list) {
         Item item{MemberText(element, "key"), MemberText(element, "cid"),
                   MemberText(element, "id")};
@@ -160,6 +163,7 @@ void Hotkeys::RegisterItemHotkeys(std::string_view listJson) {
         switch (port_.Register(id, key.modifiers, key.keyCode)) {
             case platform::HotkeyGrab::Registered:
                 status.state = HotkeyState::Registered;
+                held.insert({key.modifiers, key.keyCode});
                 lastOfText[item.key] = {id, itemStates_.size()};
                 items_[id] = std::move(item);
                 break;
@@ -167,6 +171,8 @@ void Hotkeys::RegisterItemHotkeys(std::string_view listJson) {
                 if (panelKey_ != 0 && key.keyCode == panelKey_ &&
                     key.modifiers == panelModifiers_) {
                     status.state = HotkeyState::PanelKey;
+                } else if (held.count({key.modifiers, key.keyCode})) {
+                    status.state = HotkeyState::ItemKey;  // "F9" after "f9": ours, not another's
                 } else {
                     status.state = HotkeyState::Taken;
                     Taken(key.modifiers, key.keyCode);

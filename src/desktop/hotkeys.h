@@ -24,6 +24,7 @@ enum class HotkeyState {
     Registered,   ///< it arrives here
     Taken,        ///< another program holds the combination
     PanelKey,     ///< an item hotkey equal to the panel hotkey, which keeps it
+    ItemKey,      ///< an item hotkey whose combination an earlier item holds, written otherwise
     Replaced,     ///< an item hotkey that a later item with the same text took over
     Invalid,      ///< the text names no key
     NoKey,        ///< the keyboard has no such key
@@ -31,7 +32,8 @@ enum class HotkeyState {
     Unsupported,  ///< the desktop offers no such hotkey
 };
 
-/// "registered", "taken", "taken by the panel hotkey", "replaced by a later item",
+/// "registered", "taken", "taken by the panel hotkey", "taken by another item",
+/// "replaced by a later item",
 /// "invalid text", "no such key on this keyboard", "disabled", "not available on this desktop".
 std::string_view HotkeyStateText(HotkeyState state);
 

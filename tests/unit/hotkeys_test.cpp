@@ -120,6 +120,9 @@ TEST(HotkeysTest, TakenCombinationIsToldOncePerCombination) {
     f.hotkeys.RegisterPanelHotKey(true, "alt+ctrl+t");  // settings applied again
     f.hotkeys.RegisterItemHotkeys(R"([{"key":"F9","cid":"1","id":"2"}])");
     f.hotkeys.RegisterItemHotkeys(R"([{"key":"f9","cid":"1","id":"3"}])");
+    // Our own items clashing is no other program's doing: not told.
+    f.hotkeys.RegisterItemHotkeys(
+        R"([{"key":"F2","cid":"1","id":"4"},{"key":"f2","cid":"1","id":"5"}])");
     EXPECT_EQ(f.told, (std::vector<std::string>{"Ctrl+Alt+T", "F9"}));
 }
 
@@ -148,6 +151,9 @@ TEST(HotkeysTest, ItemIdRules) {
          "101:10;103:12;", "item 1/10=registered;item 1/11=taken;item 1/12=registered;"},
         {"the panel hotkey keeps its key", R"([{"key":"Alt+Space","cid":"1","id":"10"}])", "",
          "item 1/10=taken by the panel hotkey;"},
+        {"the same keys written otherwise stay with the first",
+         R"([{"key":"F9","cid":"1","id":"10"},{"key":"f9","cid":"1","id":"11"}])", "101:10;",
+         "item 1/10=registered;item 1/11=taken by another item;"},
         {"numbers are read as ids", R"([{"key":"F1","cid":1,"id":10}])", "101:10;",
          "item 1/10=registered;"},
         {"not JSON", "[{", "", ""},
