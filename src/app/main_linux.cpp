@@ -14,6 +14,8 @@
 #include "app/linux_bridge_cli.h"
 #include "app/linux_settings.h"
 #include "app/linux_icons.h"
+#include "app/linux_desktop.h"
+#include "desktop/panel_requests.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -155,15 +157,32 @@ int main(int argc, char** argv) {
     if (cl.mode == shell::CommandLine::Mode::Bridge)
         return app::RunBridgeCommandLine(cl.bridgeArgs, app, paths);
 
+    // One instance per data folder: a second start asks the first to show its panel, or hands it
+    // the command of the command line and prints its answer.
+    platform::gtk::UnixInstanceChannel instance;
+    auto askRunningCopy = [&instance, &app, &cl]() -> std::optional<int> {
+        std::optional<std::string> answer =
+            instance.Request(app.instanceKey, shell::BuildShowRequest(cl.request));
+        if (!answer) return std::nullopt;
+        const bool failed = desktop::IsErrorAnswer(*answer);
+        fputs(answer->c_str(), failed ? stderr : stdout);
+        if (failed && !answer->ends_with('\n')) fputc('\n', stderr);
+        return failed ? 1 : 0;
+    };
+    if (!cl.request.empty() && !cl.requestStarts) {
+        if (std::optional<int> code = askRunningCopy()) return *code;
+        fprintf(stderr, "tovo: no copy of Tovo is running for the data folder \"%s\"\n",
+                app.dataDir.c_str());
+        return 1;
+    }
     if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
         fprintf(stderr, "tovo: cannot use the data folder \"%s\"\n", app.dataDir.c_str());
         return 1;
     }
 
-    // One instance per data folder: a second start asks the first to show its panel.
-    platform::gtk::UnixInstanceChannel instance;
     switch (instance.Claim(app.instanceKey)) {
         case platform::InstanceRole::Second:
+            if (!cl.request.empty()) return askRunningCopy().value_or(1);
             instance.Send(app.instanceKey, shell::BuildShowRequest(shell::kShowCommand));
             return 0;
         case platform::InstanceRole::Failed:
@@ -196,7 +215,8 @@ int main(int argc, char** argv) {
         if (panelPtr) panelPtr->KeepOnScreen(false);
     });
     shell::LanguageStore language;
-    shell::ConfigStore config(app, settingsPort, language);
+    app::DesktopSettingsPort desktopPort(settingsPort);
+    shell::ConfigStore config(app, desktopPort, language);
     config.ReadMemoryCache();
     store::JdbStore jdb(app.dbPath, app.backupDir);
     platform::gtk::GlibTimers timers;
@@ -247,6 +267,9 @@ int main(int argc, char** argv) {
     launch::LaunchEngine launchEngine(std::move(launchDeps));
     bridge.services().launch = &launchEngine;
 
+    app::LinuxDesktop desktop(
+        app::LinuxDesktopParts{app, config, language, *window, panel, bridge, jdb, desktopPort});
+
     const bool trace = getenv("TOVO_TRACE") != nullptr;
     webhost::PanelWindow::CreateResult created = panel.Create();
     if (created == webhost::PanelWindow::CreateResult::EngineMissing) return 1;
@@ -255,9 +278,10 @@ int main(int argc, char** argv) {
     tovo::app::LinuxSettings settings(tovo::app::LinuxSettingsParts{
         app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
     icons.Attach(panel, *window, engine, timers, [] { gtk_main_quit(); });
-    instance.SetReceiver([&panel, trace](const std::string& text) {
+    if (cl.requestStarts) panel.TogglePanel(true);  // started by --show or --toggle
+    instance.SetResponder([&desktop, trace](const std::string& text) {
         if (trace) fprintf(stderr, "tovo: request %s\n", text.c_str());
-        panel.OnInstanceRequest(text);
+        return desktop.AnswerRequest(text);
     });
     if (trace) {
         platform::WebView* view = panel.view();

@@ -2,6 +2,7 @@
 // The single-instance rule: the first start from a data folder owns a channel named after the
 // folder's instance key; later starts hand it a request text and quit.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,16 @@ public:
     virtual InstanceRole Claim(std::string_view instanceKey) = 0;
     /// Second instance: sends `text` to the owner. Returns false when it could not be delivered.
     virtual bool Send(std::string_view instanceKey, std::string_view text) = 0;
+    /// Second instance: sends `text` and waits for the owner's answer. Returns nothing when no
+    /// owner of this user took the request.
+    virtual std::optional<std::string> Request(std::string_view instanceKey,
+                                               std::string_view text) = 0;
     /// First instance: `receiver` is called on the UI thread with each request text received from
     /// a process of the same user.
     virtual void SetReceiver(std::function<void(const std::string& text)> receiver) = 0;
+    /// First instance: like the receiver, but its result is sent back to the requesting process.
+    /// Takes the place of the receiver when both are set.
+    virtual void SetResponder(std::function<std::string(const std::string& text)> responder) = 0;
 };
 
 }  // namespace tovo::platform

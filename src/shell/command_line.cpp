@@ -10,7 +10,35 @@ CommandLine Invalid(std::string message) {
     return cl;
 }
 
+constexpr CommandVerb kVerbs[] = {
+    {"--toggle", "Toggle", "", true, "show the panel, or hide it when it is shown"},
+    {"--show", "Show", "", true, "show the panel"},
+    {"--hide", "Hide", "", false, "hide the panel"},
+    {"--settings", "Settings", "", false, "open the settings window"},
+    {"--quit", "Quit", "", false, "quit the running copy"},
+    {"--run", "Run", "ID|NAME", false, "run an item by its id or exact name"},
+    {"--search", "Search", "TEXT", false, "show the panel with TEXT in its search box"},
+    {"--hotkeys", "HotKeys", "", false, "list every hotkey and whether it works"},
+};
+
+const CommandVerb* FindVerb(std::string_view option) {
+    for (const CommandVerb& v : kVerbs)
+        if (v.option == option) return &v;
+    return nullptr;
+}
+
 }  // namespace
+
+std::span<const CommandVerb> CommandVerbs() {
+    return kVerbs;
+}
+
+std::string VerbRequest(std::string_view command, std::string_view value) {
+    std::string text(command);
+    text += ':';
+    text.append(value);
+    return text;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
@@ -44,6 +72,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Bridge;
             cl.bridgeArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
+        } else if (const CommandVerb* verb = FindVerb(arg)) {
+            if (!cl.request.empty()) return Invalid("only one of the panel commands at a time");
+            if (verb->value.empty()) {
+                cl.request = std::string(verb->command);
+            } else {
+                if (i + 1 >= args.size())
+                    return Invalid(std::string(arg) + " needs " + std::string(verb->value));
+                cl.request = VerbRequest(verb->command, args[++i]);
+            }
+            cl.requestStarts = verb->startsProgram;
         } else if (arg.starts_with("--")) {
             return Invalid("unknown option " + arg);
         }
@@ -52,14 +90,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "Usage: tovo [--data-dir DIR]\n"
-           "       tovo [--data-dir DIR] --bridge TYPE ACTION [A [B [C [D]]]]\n"
-           "       tovo --help | --version\n"
-           "\n"
-           "  --data-dir DIR   keep settings, items and caches in DIR\n"
-           "  --bridge ...     send one bridge request and print its answer\n"
-           "  --help           show this text\n"
-           "  --version        show the version\n";
+    std::string text =
+        "Usage: tovo [--data-dir DIR]\n"
+        "       tovo [--data-dir DIR] COMMAND\n"
+        "       tovo [--data-dir DIR] --bridge TYPE ACTION [A [B [C [D]]]]\n"
+        "       tovo --help | --version\n"
+        "\n"
+        "  --data-dir DIR     keep settings, items and caches in DIR\n"
+        "  --bridge ...       send one bridge request and print its answer\n"
+        "  --help             show this text\n"
+        "  --version          show the version\n"
+        "\n"
+        "Commands for the copy running on the data folder (--toggle and --show start one when\n"
+        "none runs; the others fail with exit code 1):\n";
+    for (const CommandVerb& v : kVerbs) {
+        std::string left = "  " + std::string(v.option);
+        if (!v.value.empty()) left += " " + std::string(v.value);
+        if (left.size() < 21) left.resize(21, ' ');
+        text += left + std::string(v.help) + "\n";
+    }
+    return text;
 }
 
 std::string BuildShowRequest(std::string_view command) {

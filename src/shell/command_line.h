@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line, and the show request a second start sends to the running copy.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +24,32 @@ struct CommandLine {
     std::string iconOutput;               ///< CreateCacheIcon
     std::vector<std::string> bridgeArgs;  ///< Bridge: type, action, then 0 to 4 arguments
     std::string error;                    ///< Invalid: a one-line message for the user
+    /// Mode::Run with a verb ("--toggle", "--run NAME", ...): the command for the running copy,
+    /// without the "@Tova-IPC:" prefix ("Toggle", "Run:NAME"); empty without a verb.
+    std::string request;
+    /// The verb may start the program when no copy runs for the data folder (else it needs one).
+    bool requestStarts = false;
 };
+
+/// A command-line verb that is handed to the running copy over the instance channel.
+struct CommandVerb {
+    std::string_view option;   ///< "--toggle"
+    std::string_view command;  ///< "Toggle": the request word
+    std::string_view value;    ///< name of the value it takes ("ID|NAME"), empty for none
+    bool startsProgram;        ///< true: started when no copy runs; false: needs a running copy
+    std::string_view help;     ///< one line for the usage text
+};
+
+/// Every verb, in the order of the usage text.
+std::span<const CommandVerb> CommandVerbs();
 
 /// Parses the arguments after the program name (UTF-8). Exactly three arguments whose first is
 /// "createCacheIcon" (case-sensitive) select the icon mode; otherwise "--data-dir DIR", "--help",
 /// "--version" and "--bridge" are recognised, arguments that do not start with "--" are ignored
 /// (the auto-start shortcut passes "-AutoStart"), and an unknown "--" option, a missing or empty
 /// DIR, or a "--bridge" with fewer than two or more than six values gives Mode::Invalid.
-/// "--bridge" takes every argument after it.
+/// "--bridge" takes every argument after it. One verb of CommandVerbs() may be given (with its
+/// value as the next argument); a second verb, or a verb without its value, gives Mode::Invalid.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 /// The text printed for "--help".
@@ -47,6 +66,9 @@ std::string BuildShowRequest(std::string_view command);
 /// The command of a show request, read up to the first zero byte; nothing when the text does not
 /// start with the prefix.
 std::optional<std::string> ParseShowRequest(std::string_view text);
+
+/// The request text of a verb with a value: command + ":" + value.
+std::string VerbRequest(std::string_view command, std::string_view value);
 
 /// True when `text` is a show request whose command is "WinShow" (the panel is to be shown).
 bool IsWinShowRequest(std::string_view text);

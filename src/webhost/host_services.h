@@ -87,6 +87,9 @@ public:
     /// "cmd" "RegHotKeyItem": replaces the registered item hotkeys by the JSON array text of
     /// {key, cid, id} objects.
     virtual void RegisterItemHotkeys(std::string_view listJson) = 0;
+    /// "cmd" "hotKeyState": the state of the panel hotkey as one word or phrase ("registered",
+    /// "taken", "invalid text", "disabled", ...), for the settings page to show beside its field.
+    virtual std::string PanelHotkeyState() const = 0;
 };
 
 /// Developer commands behind the page function `Debug` (only bound while `debug` is 1).

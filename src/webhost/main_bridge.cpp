@@ -222,6 +222,10 @@ BridgeReply MainBridge::Command(std::string_view action, std::string_view a, std
         if (s_.hotkeys != nullptr) s_.hotkeys->RegisterItemHotkeys(a);
         return BridgeReply::Nothing();
     }
+    if (action == "hotKeyState") {
+        if (s_.hotkeys == nullptr) return BridgeReply::Nothing();
+        return BridgeReply::Text(s_.hotkeys->PanelHotkeyState());
+    }
     if (action == "enEnvironmentPath") {
         if (s_.paths == nullptr) return BridgeReply::Nothing();
         return BridgeReply::Text(s_.paths->Encode(a));

@@ -196,7 +196,7 @@ void PanelWindow::KeepOnScreen(bool force) {
 }
 
 void PanelWindow::OnInstanceRequest(const std::string& text) {
-    if (shell::IsWinShowRequest(text)) SetVisible(true);
+    if (shell::IsWinShowRequest(text)) TogglePanel(true);
 }
 
 void PanelWindow::SetVisible(bool visible) {
@@ -209,6 +209,25 @@ void PanelWindow::SetVisible(bool visible) {
     p_.app.panelVisible = visible ? 1 : 0;
     if (view_ && created_) view_->RunScript(visible ? PanelShownScript() : PanelHiddenScript());
     if (visibilityObserver_) visibilityObserver_(visible);
+    if (visibilityListener_) visibilityListener_(visible);
+}
+
+void PanelWindow::TogglePanel(bool showOnly) {
+    const bool visible = p_.window.IsVisible();
+    const bool coveredAndLoose =
+        visible && p_.config.config().winTop == 0 && covered_ && covered_();
+    if (coveredAndLoose || (visible && showOnly)) {
+        // Bring it to the front without hiding it.
+        if (raise_) {
+            raise_();
+        } else {
+            p_.window.Show(true);
+            p_.window.SetTopmost(true);
+            p_.window.SetTopmost(p_.config.config().winTop == 1);
+        }
+        return;
+    }
+    SetVisible(!visible);
 }
 
 void PanelWindow::Hide() {

@@ -72,6 +72,23 @@ public:
     void OnInstanceRequest(const std::string& text);
     /// Shows (and activates) or hides the panel, telling the page.
     void SetVisible(bool visible);
+    /// True while the panel window is shown.
+    bool IsVisible() const { return p_.window.IsVisible(); }
+    /// The request of every trigger (hotkey, tray icon, command line, second start): shows a
+    /// hidden panel; a visible one is hidden, unless `showOnly`, or brought to the front instead
+    /// when it is not kept above other windows and another window covers it.
+    void TogglePanel(bool showOnly);
+    /// Answers whether another window covers the visible panel; none: never covered.
+    void SetCoverTest(std::function<bool()> covered) { covered_ = std::move(covered); }
+    /// Brings the shown panel above the other windows and gives it the focus; none: the window is
+    /// shown again and passed through the top-most band.
+    void SetRaiser(std::function<void()> raise) { raise_ = std::move(raise); }
+    /// Shows the native menu of the pages' text fields ("menu" "text").
+    void SetTextMenuHandler(std::function<void()> handler) { textMenu_ = std::move(handler); }
+    /// Called after every show (true) and hide (false) of the panel.
+    void SetVisibilityListener(std::function<void(bool visible)> listener) {
+        visibilityListener_ = std::move(listener);
+    }
     /// Set while an edge slide moves the panel.
     void SetSliding(bool sliding) { sliding_ = sliding; }
     /// What opens (or raises) the settings window.
@@ -105,6 +122,10 @@ private:
     std::function<void()> openSettings_;
     platform::PopupMenuPort* menus_ = nullptr;
     std::function<void(bool)> visibilityObserver_;
+    std::function<bool()> covered_;
+    std::function<void()> raise_;
+    std::function<void(bool)> visibilityListener_;
+    std::function<void()> textMenu_;
 };
 
 }  // namespace tovo::webhost

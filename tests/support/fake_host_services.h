@@ -155,6 +155,7 @@ public:
     void RegisterItemHotkeys(std::string_view listJson) override {
         calls.push_back(JoinCall("RegisterItemHotkeys", {listJson}));
     }
+    std::string PanelHotkeyState() const override { return "taken"; }
 };
 
 class FakeDeveloper : public webhost::DeveloperService {

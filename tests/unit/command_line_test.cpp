@@ -114,3 +114,44 @@ TEST(ShowRequest, IsThePrefixAndTheCommand) {
 
 }  // namespace
 }  // namespace tovo
+
+namespace tovo {
+namespace {
+
+TEST(CommandLine, VerbsBecomeRequestsForTheRunningCopy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string request;  // "" with an error: Invalid
+        bool starts;
+    } cases[] = {
+        {{"--toggle"}, "Toggle", true},
+        {{"--show", "--data-dir", "/d"}, "Show", true},
+        {{"--hide"}, "Hide", false},
+        {{"--settings"}, "Settings", false},
+        {{"--quit"}, "Quit", false},
+        {{"--hotkeys"}, "HotKeys", false},
+        {{"--run", "Notes: today"}, "Run:Notes: today", false},
+        {{"--search", "--hide"}, "Search:--hide", false},  // a value may look like an option
+        {{"--search", ""}, "Search:", false},
+        {{"--run"}, "", false},
+        {{"--hide", "--show"}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        CommandLine cl = shell::ParseCommandLine(c.args);
+        if (c.request.empty()) {
+            EXPECT_EQ(cl.mode, CommandLine::Mode::Invalid);
+            EXPECT_FALSE(cl.error.empty());
+            continue;
+        }
+        EXPECT_EQ(cl.mode, CommandLine::Mode::Run);
+        EXPECT_EQ(cl.request, c.request);
+        EXPECT_EQ(cl.requestStarts, c.starts);
+    }
+    EXPECT_EQ(shell::ParseCommandLine({"--show", "--data-dir", "/d"}).dataDir, "/d");
+    for (const shell::CommandVerb& v : shell::CommandVerbs())
+        EXPECT_NE(shell::UsageText().find(std::string(v.option)), std::string::npos) << v.option;
+}
+
+}  // namespace
+}  // namespace tovo

@@ -125,6 +125,7 @@ TEST_F(MainBridgeTest, DispatchesEveryRequestToItsService) {
         {{"cmd", "RegHotKeyItem", R"([{"key":"F9","cid":"1000","id":"1001"}])"},
          kNone,
          {R"(RegisterItemHotkeys [{"key":"F9","cid":"1000","id":"1001"}])"}},
+        {{"cmd", "hotKeyState"}, BridgeReply::Text("taken"), {}},
         {{"cmd", "enEnvironmentPath", "/opt/tovo/a"}, BridgeReply::Text("%mp%/a"), {}},
         {{"cmd", "deEnvironmentPath", "%mp%/a"}, BridgeReply::Text("/opt/tovo/a"), {}},
         {{"cmd", "open", "https://x.org"}, kNone, {"Open https://x.org"}},

@@ -294,3 +294,35 @@ TEST_F(PanelWindowTest, LockedPositionRefusesMoves) {
 
 }  // namespace
 }  // namespace tovo::webhost
+
+namespace tovo::webhost {
+namespace {
+
+TEST_F(PanelWindowTest, TogglePanel) {
+    WriteCfg("hidePanelStart=1\nwinTop=0\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    std::vector<bool> seen;
+    panel->SetVisibilityListener([&](bool v) { seen.push_back(v); });
+    bool covered = false;
+    panel->SetCoverTest([&] { return covered; });
+
+    panel->TogglePanel(false);
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(engine.view->scripts.back(), "javascript:Fn.winEvent.show();");
+    panel->TogglePanel(true);  // show only: stays
+    EXPECT_TRUE(window.visible);
+    covered = true;  // not kept on top and covered: comes to the front instead of hiding
+    panel->TogglePanel(false);
+    EXPECT_TRUE(window.visible);
+    covered = false;
+    panel->TogglePanel(false);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(app.panelVisible, 0);
+    EXPECT_EQ(engine.view->scripts.back(), "javascript:Fn.winEvent.hide();");
+    panel->TogglePanel(true);
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+}
+
+}  // namespace
+}  // namespace tovo::webhost

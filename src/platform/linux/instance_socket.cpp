@@ -77,27 +77,83 @@ InstanceRole UnixInstanceChannel::Claim(std::string_view instanceKey) {
     return InstanceRole::Failed;
 }
 
-bool UnixInstanceChannel::Send(std::string_view instanceKey, std::string_view text) {
-    UniqueFd fd = Connect(SocketName(instanceKey));
-    if (!fd || !PeerIsSameUser(fd.get())) return false;
+namespace {
+
+// Sends the whole text and its terminating zero, then ends our half of the connection.
+bool SendRequest(int fd, std::string_view text) {
     std::string message(text);
     message.push_back('\0');
     size_t sent = 0;
     while (sent < message.size()) {
-        pollfd p{fd.get(), POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         if (poll(&p, 1, kPeerTimeoutMs) <= 0) return false;
-        ssize_t n = send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        ssize_t n = send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return false;
         }
         sent += static_cast<size_t>(n);
     }
-    shutdown(fd.get(), SHUT_WR);
+    shutdown(fd, SHUT_WR);
+    return true;
+}
+
+// Reads up to the first zero byte, the end of the stream or `limit` bytes; each wait for more
+// lasts at most `timeoutMs`. Nothing when the peer sent nothing before it closed or timed out.
+std::optional<std::string> ReadText(int fd, size_t limit, int timeoutMs) {
+    std::string text;
+    char buffer[512];
+    bool closed = false;
+    while (text.size() < limit) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) break;
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            closed = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.find('\0') != std::string::npos) break;
+    }
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        text.resize(zero);
+        return text;
+    }
+    if (!closed) return std::nullopt;
+    text.resize(std::min(text.size(), limit));
+    return text;
+}
+
+// How long a requesting process waits for the answer of the running copy.
+constexpr int kAnswerTimeoutMs = 10000;
+// Longest answer read (a report of every hotkey).
+constexpr size_t kMaxAnswer = 1 << 20;
+
+}  // namespace
+
+bool UnixInstanceChannel::Send(std::string_view instanceKey, std::string_view text) {
+    UniqueFd fd = Connect(SocketName(instanceKey));
+    if (!fd || !PeerIsSameUser(fd.get())) return false;
+    if (!SendRequest(fd.get(), text)) return false;
     // Wait until the owner has read the request (it closes its end), so the caller may exit.
     pollfd p{fd.get(), POLLIN, 0};
     poll(&p, 1, kPeerTimeoutMs);
     return true;
+}
+
+std::optional<std::string> UnixInstanceChannel::Request(std::string_view instanceKey,
+                                                        std::string_view text) {
+    UniqueFd fd = Connect(SocketName(instanceKey));
+    if (!fd || !PeerIsSameUser(fd.get())) return std::nullopt;
+    if (!SendRequest(fd.get(), text)) return std::nullopt;
+    return ReadText(fd.get(), kMaxAnswer, kAnswerTimeoutMs);
+}
+
+void UnixInstanceChannel::SetResponder(
+    std::function<std::string(const std::string& text)> responder) {
+    responder_ = std::move(responder);
 }
 
 void UnixInstanceChannel::SetReceiver(std::function<void(const std::string& text)> receiver) {
@@ -110,21 +166,22 @@ gboolean UnixInstanceChannel::OnReadable(gint listenFd, GIOCondition, gpointer d
         UniqueFd client(accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
         if (!client) break;
         if (!PeerIsSameUser(client.get())) continue;
-        std::string text;
-        char buffer[512];
-        while (text.size() < kMaxRequest) {
-            pollfd p{client.get(), POLLIN, 0};
-            if (poll(&p, 1, kPeerTimeoutMs) <= 0) break;
-            ssize_t n = recv(client.get(), buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-            if (text.find('\0') != std::string::npos) break;
+        std::optional<std::string> read = ReadText(client.get(), kMaxRequest, kPeerTimeoutMs);
+        if (!read) {
+            // Too long, or never finished: not acted on, whatever its start says.
+            if (self->responder_) SendRequest(client.get(), "error: the request is too long");
+            continue;
         }
-        size_t zero = text.find('\0');
-        if (zero != std::string::npos) text.resize(zero);
+        const std::string& text = *read;
+        if (text.empty()) continue;
+        if (self->responder_) {
+            std::string answer = self->responder_(text);
+            // The answer goes back on the blocking socket; a requester that went away is no error.
+            SendRequest(client.get(), answer);
+            continue;
+        }
         client.reset();  // tells the sender its request was taken
-        if (self->receiver_ && !text.empty()) self->receiver_(text);
+        if (self->receiver_) self->receiver_(text);
     }
     return G_SOURCE_CONTINUE;
 }

@@ -17,7 +17,10 @@ public:
 
     InstanceRole Claim(std::string_view instanceKey) override;
     bool Send(std::string_view instanceKey, std::string_view text) override;
+    std::optional<std::string> Request(std::string_view instanceKey,
+                                       std::string_view text) override;
     void SetReceiver(std::function<void(const std::string& text)> receiver) override;
+    void SetResponder(std::function<std::string(const std::string& text)> responder) override;
 
     /// The abstract socket name used for `instanceKey` (without the leading zero byte).
     static std::string SocketName(std::string_view instanceKey);
@@ -28,6 +31,7 @@ private:
     UniqueFd listener_;
     guint source_ = 0;
     std::function<void(const std::string&)> receiver_;
+    std::function<std::string(const std::string&)> responder_;
 };
 
 }  // namespace tovo::platform::gtk

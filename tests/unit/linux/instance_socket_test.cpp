@@ -69,20 +69,57 @@ TEST(InstanceSocket, NameIsFreedWhenTheOwnerEnds) {
     EXPECT_FALSE(nobody.Send(UniqueKey("never-claimed"), "@Tova-IPC:WinShow"));
 }
 
-TEST(InstanceSocket, OversizedAndUnterminatedRequestsAreCutNotFatal) {
+TEST(InstanceSocket, OversizedRequestsAreRefusedAndUnterminatedOnesTaken) {
     std::string key = UniqueKey("d");
     UnixInstanceChannel first;
     ASSERT_EQ(first.Claim(key), InstanceRole::First);
     std::vector<std::string> got;
     first.SetReceiver([&](const std::string& text) { got.push_back(text); });
+    std::atomic<int> done{0};
     std::thread sender([&] {
         UnixInstanceChannel s;
-        s.Send(key, std::string(100000, 'x'));
+        s.Send(key, "@Tova-IPC:Hide" + std::string(100000, 'x'));
+        ++done;
+        // Without its zero byte: the end of the stream ends the text.
+        std::string name = UnixInstanceChannel::SocketName(key);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        memcpy(addr.sun_path + 1, name.data(), name.size());
+        socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+            const char text[] = "@Tova-IPC:WinShow";
+            if (write(fd, text, sizeof text - 1) > 0) shutdown(fd, SHUT_WR);
+            char c;
+            if (read(fd, &c, 1) < 0) c = 0;
+        }
+        close(fd);
+        ++done;
     });
-    EXPECT_TRUE(PumpUntil([&] { return !got.empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return done == 2 && !got.empty(); }));
     sender.join();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_LE(got[0].size(), 4096u + 512u);
+    EXPECT_EQ(got, std::vector<std::string>{"@Tova-IPC:WinShow"});
+}
+
+TEST(InstanceSocket, RequestsGetTheOwnersAnswer) {
+    std::string key = UniqueKey("f");
+    UnixInstanceChannel first;
+    ASSERT_EQ(first.Claim(key), InstanceRole::First);
+    first.SetResponder([](const std::string& text) { return "answer to " + text; });
+    std::optional<std::string> plain, oversized, nobody;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        UnixInstanceChannel s;
+        plain = s.Request(key, "@Tova-IPC:HotKeys");
+        oversized = s.Request(key, std::string(5000, 'x'));
+        nobody = s.Request(UniqueKey("never-claimed"), "@Tova-IPC:HotKeys");
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    sender.join();
+    EXPECT_EQ(plain, "answer to @Tova-IPC:HotKeys");
+    EXPECT_EQ(oversized, "error: the request is too long");
+    EXPECT_EQ(nobody, std::nullopt);
 }
 
 TEST(InstanceSocket, RequestsOfAnotherUserAreIgnored) {

@@ -1,0 +1,91 @@
+#include "desktop/panel_commands.h"
+
+#include "shell/language.h"
+#include "webhost/bundle.h"
+#include "webhost/page_scripts.h"
+
+namespace tovo::desktop {
+
+namespace {
+
+platform::MenuEntry Entry(const shell::LanguageStore& language, int id, std::string_view key,
+                          bool checked = false) {
+    return {id, language.Caption("menu." + std::string(key)), checked};
+}
+
+}  // namespace
+
+std::vector<platform::MenuEntry> TrayMenu(const shell::LanguageStore& language, bool debug,
+                                          bool undisturbed) {
+    std::vector<platform::MenuEntry> out;
+    if (debug) {
+        out.push_back(Entry(language, kCmdReload, "refresh"));
+        out.push_back(Entry(language, kCmdDevTools, "openDebug"));
+        out.push_back({});
+        out.push_back({});
+    }
+    out.push_back(Entry(language, kCmdRun, "run"));
+    out.push_back(Entry(language, kCmdUndisturbed, "undisturbedMode", undisturbed));
+    out.push_back(Entry(language, kCmdSettings, "set"));
+    out.push_back(Entry(language, kCmdQuit, "exit"));
+    return out;
+}
+
+std::vector<platform::MenuEntry> TextFieldMenu(const shell::LanguageStore& language) {
+    return {Entry(language, kCmdUndo, "revoke"),
+            {},
+            Entry(language, kCmdCut, "cut"),
+            Entry(language, kCmdCopy, "copy"),
+            Entry(language, kCmdPaste, "paste"),
+            Entry(language, kCmdDelete, "del"),
+            {},
+            Entry(language, kCmdSelectAll, "selectAll"),
+            Entry(language, kCmdDeleteAll, "delAll")};
+}
+
+std::string_view TrayIconImage(int variant) {
+    switch (variant) {
+        case 1: return bundle::Find("ui/images/tray/white.png");
+        case 2: return bundle::Find("ui/images/tray/black.png");
+        default: return bundle::Find("ui/images/tray/colour.png");
+    }
+}
+
+bool PanelCommands::Run(int id, bool value, bool explicitValue) {
+    auto call = [](const auto& f, auto... args) {
+        if (f) f(args...);
+        return true;
+    };
+    auto edit = [this](platform::EditorCommand c) {
+        if (t_.editor) t_.editor(c);
+        return true;
+    };
+    switch (id) {
+        case kCmdReload: return call(t_.reloadPage);
+        case kCmdDevTools: return call(t_.developerTools);
+        case kCmdShowHide: {
+            bool show = explicitValue ? value : !(t_.panelVisible && t_.panelVisible());
+            return call(t_.setPanelVisible, show);
+        }
+        case kCmdSettings:
+        case kCmdAbout: return call(t_.openSettings);
+        case kCmdQuit: return call(t_.quit);
+        case kCmdRun:
+            call(t_.togglePanel, true);
+            return call(t_.runPageScript, webhost::ModalExecuteScript());
+        case kCmdToggle: return call(t_.togglePanel, false);
+        case kCmdUndisturbed: undisturbed_ = !undisturbed_; return true;
+        case kCmdUndo: return edit(platform::EditorCommand::Undo);
+        case kCmdCut: return edit(platform::EditorCommand::Cut);
+        case kCmdCopy: return edit(platform::EditorCommand::Copy);
+        case kCmdPaste: return edit(platform::EditorCommand::Paste);
+        case kCmdDelete: return edit(platform::EditorCommand::Delete);
+        case kCmdSelectAll: return edit(platform::EditorCommand::SelectAll);
+        case kCmdDeleteAll:
+            edit(platform::EditorCommand::SelectAll);
+            return edit(platform::EditorCommand::Delete);
+        default: return false;
+    }
+}
+
+}  // namespace tovo::desktop

@@ -1,0 +1,49 @@
+#pragma once
+// Requests of the command line that reach the running copy over the instance channel
+// ("@Tova-IPC:" + command), and the answers sent back.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovo::desktop {
+
+/// Where an item sits in the item database: its group id and its own id.
+struct ItemRef {
+    std::string cid;
+    std::string id;
+    bool operator==(const ItemRef&) const = default;
+};
+
+/// The item of the database text `jdbJson` whose id is `idOrName`, else the first one (groups by
+/// "order", items by "o") whose name is exactly `idOrName`. Nothing when there is none or the
+/// text is not an item database.
+std::optional<ItemRef> FindItem(std::string_view jdbJson, std::string_view idOrName);
+
+/// The script that opens the launcher page's search box with `text` typed into it.
+std::string SearchScript(std::string_view text);
+
+/// What the requests act on. Every member may be empty; its request then fails.
+struct PanelRequestHandlers {
+    std::function<void(bool showOnly)> toggle;
+    std::function<void()> hide;
+    std::function<void()> openSettings;
+    std::function<void()> quit;
+    /// The item database text.
+    std::function<std::string()> itemDatabase;
+    /// Runs a script in the launcher page.
+    std::function<void(const std::string& script)> runPageScript;
+    /// The hotkey report.
+    std::function<std::string()> hotkeyReport;
+};
+
+/// Carries out one request text and returns the answer for the requesting process: empty or a
+/// report when it was done, "error: " + a one-line reason when not (unknown command, no such
+/// item, not a request). "WinShow" and "Show" show the panel, "Toggle" toggles it, "Hide",
+/// "Settings", "Quit", "Run:" + id or name, "Search:" + text, "HotKeys".
+std::string AnswerPanelRequest(std::string_view text, const PanelRequestHandlers& handlers);
+
+/// True when an answer reports a failure.
+bool IsErrorAnswer(std::string_view answer);
+
+}  // namespace tovo::desktop
