@@ -10,6 +10,7 @@
 #include "platform/linux/launch_threads.h"
 #include "platform/linux/window_gtk.h"
 #include "platform/linux/portal_shortcuts.h"
+#include "platform/linux/popup_menu_gtk.h"
 #include "platform/linux/tray_gtk.h"
 #include "platform/linux/x11_hotkeys.h"
 #include "shell/app_state.h"
@@ -34,7 +35,7 @@ struct LinuxDesktop::State {
     desktop::PanelRequestHandlers requests;
     std::unique_ptr<desktop::PanelCommands> commands;
     gtk::LinuxTray tray;
-    gtk::GtkPopupMenu menus;
+    gtk::GtkPopupMenus menus;
     guint hoverTimer = 0;
     int hoverX = 0, hoverY = 0;
     std::unique_ptr<gtk::KeyCaptureHook> keys;
@@ -125,7 +126,7 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>
         if (!visible && s.hotkeys) s.hotkeys->EndCapture();
     });
 
-    // The command dispatcher behind both native menus.
+    // The command dispatcher behind the tray menu and the page's menu buttons.
     desktop::CommandTargets targets;
     webhost::PanelWindow& panel = parts.panel;
     targets.panelVisible = [&panel] { return panel.IsVisible(); };
@@ -158,9 +159,6 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopParts parts) : s_(std::make_unique<State>
     };
     panel.SetCoverTest([&s] { return gtk::WindowIsCovered(s.parts.window.NativeId()); });
     panel.SetRaiser([&s] { gtk::RaiseAndActivate(s.parts.window.NativeId()); });
-    panel.SetTextMenuHandler([&s] {
-        s.menus.Popup(desktop::TextFieldMenu(s.parts.language), [&s](int id) { s.Command(id); });
-    });
 
     s.requests.toggle = [&panel = parts.panel](bool showOnly) { panel.TogglePanel(showOnly); };
     s.requests.hide = [&panel = parts.panel] { panel.Hide(); };
@@ -187,7 +185,6 @@ LinuxDesktop::~LinuxDesktop() {
     s.parts.bridge.services().hotkeys = nullptr;
     s.parts.settings.onHotKey = nullptr;
     s.parts.settings.onTray = nullptr;
-    s.parts.panel.SetTextMenuHandler(nullptr);
     s.parts.panel.SetCoverTest(nullptr);
     s.parts.panel.SetRaiser(nullptr);
     if (s.hoverTimer) g_source_remove(s.hoverTimer);

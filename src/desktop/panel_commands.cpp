@@ -31,18 +31,6 @@ std::vector<platform::MenuEntry> TrayMenu(const shell::LanguageStore& language, 
     return out;
 }
 
-std::vector<platform::MenuEntry> TextFieldMenu(const shell::LanguageStore& language) {
-    return {Entry(language, kCmdUndo, "revoke"),
-            {},
-            Entry(language, kCmdCut, "cut"),
-            Entry(language, kCmdCopy, "copy"),
-            Entry(language, kCmdPaste, "paste"),
-            Entry(language, kCmdDelete, "del"),
-            {},
-            Entry(language, kCmdSelectAll, "selectAll"),
-            Entry(language, kCmdDeleteAll, "delAll")};
-}
-
 std::string_view TrayIconImage(int variant) {
     switch (variant) {
         case 1: return bundle::Find("ui/images/tray/white.png");

@@ -1,6 +1,6 @@
 #pragma once
-// The command dispatcher behind the tray menu, the text-field menu and the page's menu buttons,
-// the two menus themselves, and the tray icon's state.
+// The command dispatcher behind the tray menu and the page's menu buttons, the tray menu itself,
+// and the tray icon's state.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,8 +39,6 @@ enum PanelCommand : int {
 /// then run, do-not-disturb (checked while on), settings, quit; labels from the language pack.
 std::vector<platform::MenuEntry> TrayMenu(const shell::LanguageStore& language, bool debug,
                                           bool undisturbed);
-/// The menu of the pages' text fields: undo, cut, copy, paste, delete, select all, delete all.
-std::vector<platform::MenuEntry> TextFieldMenu(const shell::LanguageStore& language);
 
 /// The bundled tray image of the `NotifyIcon` setting: 1 white, 2 black, anything else colour.
 std::string_view TrayIconImage(int variant);

@@ -14,6 +14,8 @@ class HostWindow;
 struct MenuEntry {
     int command = 0;
     std::string caption;
+    bool checked = false;  ///< shown with a check mark
+    bool operator==(const MenuEntry&) const = default;
 };
 
 class PopupMenuPort {
@@ -24,6 +26,10 @@ public:
     /// dismissed. Returns false when no menu could be shown.
     virtual bool ShowAtPointer(HostWindow& owner, const std::vector<MenuEntry>& entries,
                                std::function<void(int command)> chosen) = 0;
+    /// Shows the menu at the pointer without an owner window (the tray icon's menu); `chosen`
+    /// as above.
+    virtual void Popup(const std::vector<MenuEntry>& entries,
+                       std::function<void(int command)> chosen) = 0;
 };
 
 }  // namespace tovo::platform

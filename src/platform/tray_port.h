@@ -1,10 +1,11 @@
 #pragma once
-// The program's icon in the desktop's notification area, and the native popup menus (the tray
-// menu, the menu of the pages' text fields).
+// The program's icon in the desktop's notification area.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/popup_menu_port.h"
 
 namespace tovo::platform {
 
@@ -23,23 +24,6 @@ public:
     /// Takes the icon away; without one it does nothing.
     virtual void Remove() = 0;
     virtual void SetHandlers(TrayHandlers handlers) = 0;
-};
-
-/// One entry of a popup menu; id 0 is a separator.
-struct MenuEntry {
-    int id = 0;
-    std::string label;  ///< "&" marks the access key ("撤销(&U)")
-    bool checked = false;
-    bool operator==(const MenuEntry&) const = default;
-};
-
-class PopupMenuPort {
-public:
-    virtual ~PopupMenuPort() = default;
-    /// Shows the menu at the cursor; `chosen` later receives the id of the entry picked (never
-    /// when the menu is dismissed).
-    virtual void Popup(const std::vector<MenuEntry>& entries,
-                       std::function<void(int id)> chosen) = 0;
 };
 
 }  // namespace tovo::platform

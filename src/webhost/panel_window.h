@@ -83,8 +83,6 @@ public:
     /// Brings the shown panel above the other windows and gives it the focus; none: the window is
     /// shown again and passed through the top-most band.
     void SetRaiser(std::function<void()> raise) { raise_ = std::move(raise); }
-    /// Shows the native menu of the pages' text fields ("menu" "text").
-    void SetTextMenuHandler(std::function<void()> handler) { textMenu_ = std::move(handler); }
     /// Called after every show (true) and hide (false) of the panel.
     void SetVisibilityListener(std::function<void(bool visible)> listener) {
         visibilityListener_ = std::move(listener);
@@ -125,7 +123,6 @@ private:
     std::function<bool()> covered_;
     std::function<void()> raise_;
     std::function<void(bool)> visibilityListener_;
-    std::function<void()> textMenu_;
 };
 
 }  // namespace tovo::webhost

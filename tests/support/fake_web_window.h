@@ -146,6 +146,10 @@ public:
         shown.push_back({&owner, entries, std::move(chosen)});
         return true;
     }
+    void Popup(const std::vector<platform::MenuEntry>& entries,
+               std::function<void(int)> chosen) override {
+        shown.push_back({nullptr, entries, std::move(chosen)});
+    }
     /// The captions of the last menu, separators as "—".
     std::vector<std::string> Captions() const {
         std::vector<std::string> out;

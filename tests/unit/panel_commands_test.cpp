@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/language.h"
+#include "webhost/text_menu.h"
 
 namespace tovo::desktop {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 std::string Labels(const std::vector<platform::MenuEntry>& entries) {
     std::string out;
     for (const auto& e : entries)
-        out += (e.id == 0 ? std::string("-")
-                          : std::to_string(e.id) + e.label + (e.checked ? "*" : "")) +
+        out += (e.command == 0 ? std::string("-")
+                               : std::to_string(e.command) + e.caption + (e.checked ? "*" : "")) +
                ";";
     return out;
 }
@@ -27,7 +28,7 @@ TEST(PanelCommands, MenusInTheirOrder) {
     EXPECT_EQ(Labels(TrayMenu(zh, false, false)), "1005运行;1007免打扰模式;1002设置;1004退出;");
     EXPECT_EQ(Labels(TrayMenu(zh, true, true)),
               "2001刷新;2002打开调试;-;-;1005运行;1007免打扰模式*;1002设置;1004退出;");
-    EXPECT_EQ(Labels(TextFieldMenu(zh)),
+    EXPECT_EQ(Labels(webhost::TextMenuEntries(zh)),
               "1101撤销(&U);-;1102剪切(&T);1103复制(&C);1104粘贴(&P);1105删除(&D);-;"
               "1106全选(&A);1107删除所有内容(&X);");
 }

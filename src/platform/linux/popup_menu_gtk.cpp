@@ -103,4 +103,48 @@ bool GtkPopupMenus::ShowAtPointer(HostWindow& owner, const std::vector<MenuEntry
     return true;
 }
 
+void GtkPopupMenus::Popup(const std::vector<MenuEntry>& entries,
+                          std::function<void(int command)> chosen) {
+    GtkWidget* menu = gtk_menu_new();
+    auto* handler = new std::function<void(int)>(std::move(chosen));
+    g_object_set_data_full(G_OBJECT(menu), "tovo-chosen", handler,
+                           [](gpointer p) { delete static_cast<std::function<void(int)>*>(p); });
+    for (const MenuEntry& e : entries) {
+        GtkWidget* item;
+        if (e.command == 0) {
+            item = gtk_separator_menu_item_new();
+        } else {
+            const std::string label = MnemonicCaption(e.caption);
+            if (e.checked) {
+                item = gtk_check_menu_item_new_with_mnemonic(label.c_str());
+                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
+            } else {
+                item = gtk_menu_item_new_with_mnemonic(label.c_str());
+            }
+            g_object_set_data(G_OBJECT(item), "tovo-id", GINT_TO_POINTER(e.command));
+            g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* it, gpointer m) {
+                                 auto* f = static_cast<std::function<void(int)>*>(
+                                     g_object_get_data(G_OBJECT(m), "tovo-chosen"));
+                                 int id =
+                                     GPOINTER_TO_INT(g_object_get_data(G_OBJECT(it), "tovo-id"));
+                                 if (f && *f) (*f)(id);
+                             }),
+                             menu);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_widget_show_all(menu);
+    // The menu goes once it closes; after the chosen entry has been told.
+    g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer) {
+                         g_idle_add(
+                             [](gpointer w) -> gboolean {
+                                 gtk_widget_destroy(GTK_WIDGET(w));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             m);
+                     }),
+                     nullptr);
+    PopupAtPointer(GTK_MENU(menu), 0);
+}
+
 }  // namespace tovo::platform::gtk

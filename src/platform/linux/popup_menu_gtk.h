@@ -14,6 +14,8 @@ class GtkPopupMenus final : public PopupMenuPort {
 public:
     bool ShowAtPointer(HostWindow& owner, const std::vector<MenuEntry>& entries,
                        std::function<void(int command)> chosen) override;
+    void Popup(const std::vector<MenuEntry>& entries,
+               std::function<void(int command)> chosen) override;
 };
 
 }  // namespace tovo::platform::gtk

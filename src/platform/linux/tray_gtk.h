@@ -54,9 +54,4 @@ private:
     unsigned generation_ = 0;  // drops answers to registrations made before the last change
 };
 
-class GtkPopupMenu final : public PopupMenuPort {
-public:
-    void Popup(const std::vector<MenuEntry>& entries, std::function<void(int id)> chosen) override;
-};
-
 }  // namespace tovo::platform::gtk
