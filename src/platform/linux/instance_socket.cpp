@@ -15,10 +15,10 @@ namespace tovo::platform::gtk {
 
 namespace {
 
-// Longest request text accepted; a show request is a few bytes.
-constexpr size_t kMaxRequest = 4096;
-// How long a peer may take to send its text or to accept ours.
-constexpr int kPeerTimeoutMs = 1000;
+constexpr size_t kMaxRequest = UnixInstanceChannel::kMaxRequestBytes;
+constexpr int kPeerTimeoutMs = UnixInstanceChannel::kPeerTimeoutMs;
+// Requests served at the same time.
+constexpr size_t kMaxPeers = 64;
 
 socklen_t AddressFor(std::string_view name, sockaddr_un* addr) {
     memset(addr, 0, sizeof *addr);
@@ -50,8 +50,24 @@ std::string UnixInstanceChannel::SocketName(std::string_view instanceKey) {
     return "tovo-" + std::to_string(getuid()) + "-" + std::string(instanceKey);
 }
 
+struct UnixInstanceChannel::Peer {
+    UnixInstanceChannel* owner = nullptr;
+    UniqueFd fd;
+    std::string in;   // what arrived so far
+    std::string out;  // the answer still to send, with its terminating zero
+    size_t sent = 0;
+    guint io = 0;
+    guint timer = 0;
+};
+
+UnixInstanceChannel::UnixInstanceChannel() = default;
+
 UnixInstanceChannel::~UnixInstanceChannel() {
     if (source_) g_source_remove(source_);
+    for (auto& peer : peers_) {
+        if (peer->io) g_source_remove(peer->io);
+        if (peer->timer) g_source_remove(peer->timer);
+    }
 }
 
 InstanceRole UnixInstanceChannel::Claim(std::string_view instanceKey) {
@@ -64,7 +80,7 @@ InstanceRole UnixInstanceChannel::Claim(std::string_view instanceKey) {
         if (bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) == 0) {
             if (listen(fd.get(), 16) != 0) return InstanceRole::Failed;
             listener_ = std::move(fd);
-            source_ = g_unix_fd_add(listener_.get(), G_IO_IN, OnReadable, this);
+            source_ = g_unix_fd_add(listener_.get(), G_IO_IN, OnAccept, this);
             return InstanceRole::First;
         }
         if (errno != EADDRINUSE) return InstanceRole::Failed;
@@ -160,30 +176,104 @@ void UnixInstanceChannel::SetReceiver(std::function<void(const std::string& text
     receiver_ = std::move(receiver);
 }
 
-gboolean UnixInstanceChannel::OnReadable(gint listenFd, GIOCondition, gpointer data) {
+gboolean UnixInstanceChannel::OnAccept(gint listenFd, GIOCondition, gpointer data) {
     auto* self = static_cast<UnixInstanceChannel*>(data);
     for (;;) {
-        UniqueFd client(accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
+        UniqueFd client(accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!client) break;
-        if (!PeerIsSameUser(client.get())) continue;
-        std::optional<std::string> read = ReadText(client.get(), kMaxRequest, kPeerTimeoutMs);
-        if (!read) {
-            // Too long, or never finished: not acted on, whatever its start says.
-            if (self->responder_) SendRequest(client.get(), "error: the request is too long");
-            continue;
-        }
-        const std::string& text = *read;
-        if (text.empty()) continue;
-        if (self->responder_) {
-            std::string answer = self->responder_(text);
-            // The answer goes back on the blocking socket; a requester that went away is no error.
-            SendRequest(client.get(), answer);
-            continue;
-        }
-        client.reset();  // tells the sender its request was taken
-        if (self->receiver_) self->receiver_(text);
+        // Strangers, and a crowd beyond any real use, are turned away at once.
+        if (!PeerIsSameUser(client.get()) || self->peers_.size() >= kMaxPeers) continue;
+        auto peer = std::make_unique<Peer>();
+        peer->owner = self;
+        peer->fd = std::move(client);
+        peer->io = g_unix_fd_add(peer->fd.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                 OnPeerIo, peer.get());
+        peer->timer = g_timeout_add(kPeerTimeoutMs, OnPeerTimeout, peer.get());
+        self->peers_.push_back(std::move(peer));
     }
     return G_SOURCE_CONTINUE;
+}
+
+gboolean UnixInstanceChannel::OnPeerIo(gint fd, GIOCondition, gpointer data) {
+    auto* peer = static_cast<Peer*>(data);
+    UnixInstanceChannel* self = peer->owner;
+    if (!peer->out.empty()) {
+        // Sending the answer: as much as the socket takes now, the rest when it has room.
+        while (peer->sent < peer->out.size()) {
+            ssize_t n = send(fd, peer->out.data() + peer->sent, peer->out.size() - peer->sent,
+                             MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+            if (n <= 0) break;  // the requester went away: no error
+            peer->sent += static_cast<size_t>(n);
+        }
+        peer->io = 0;
+        self->Drop(peer);
+        return G_SOURCE_REMOVE;
+    }
+    char buffer[65536];
+    bool ended = false;
+    for (;;) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+            ended = true;  // the end of the stream ends the text, too
+            break;
+        }
+        peer->in.append(buffer, static_cast<size_t>(n));
+        if (peer->in.find('\0', peer->in.size() - static_cast<size_t>(n)) != std::string::npos ||
+            peer->in.size() > kMaxRequest)
+            break;
+    }
+    const size_t zero = peer->in.find('\0');
+    if (zero == std::string::npos && !ended && peer->in.size() <= kMaxRequest)
+        return G_SOURCE_CONTINUE;  // more to come
+    std::string text = std::move(peer->in);
+    if (zero != std::string::npos) text.resize(zero);
+    const bool tooLong = text.size() > kMaxRequest;
+    if (ended && text.empty()) {
+        peer->io = 0;
+        self->Drop(peer);
+        return G_SOURCE_REMOVE;
+    }
+    // Serving may end the peer (a request without answer); its new watch, if any, is a new source.
+    self->Serve(*peer, std::move(text), tooLong);
+    return G_SOURCE_REMOVE;
+}
+
+void UnixInstanceChannel::Serve(Peer& peer, std::string text, bool tooLong) {
+    if (responder_) {
+        // Too long: not acted on, whatever its start says.
+        peer.out = tooLong ? std::string("error: the request is too long") : responder_(text);
+        peer.out.push_back('\0');
+        peer.io = g_unix_fd_add(peer.fd.get(), GIOCondition(G_IO_OUT | G_IO_HUP | G_IO_ERR),
+                                OnPeerIo, &peer);
+        return;
+    }
+    // Closing tells the sender its request was taken; then it is carried out.
+    peer.io = 0;
+    Drop(&peer);
+    if (!tooLong && receiver_) receiver_(text);
+}
+
+gboolean UnixInstanceChannel::OnPeerTimeout(gpointer data) {
+    auto* peer = static_cast<Peer*>(data);
+    peer->timer = 0;
+    // A request that never finished is not acted on; an answer not taken in time is dropped.
+    peer->owner->Drop(peer);
+    return G_SOURCE_REMOVE;
+}
+
+void UnixInstanceChannel::Drop(Peer* peer) {
+    if (peer->io) g_source_remove(peer->io);
+    if (peer->timer) g_source_remove(peer->timer);
+    for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+        if (it->get() == peer) {
+            peers_.erase(it);
+            return;
+        }
+    }
 }
 
 }  // namespace tovo::platform::gtk

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -78,7 +79,8 @@ TEST(InstanceSocket, OversizedRequestsAreRefusedAndUnterminatedOnesTaken) {
     std::atomic<int> done{0};
     std::thread sender([&] {
         UnixInstanceChannel s;
-        s.Send(key, "@Tova-IPC:Hide" + std::string(100000, 'x'));
+        s.Send(key,
+               "@Tova-IPC:Hide" + std::string(UnixInstanceChannel::kMaxRequestBytes + 1000, 'x'));
         ++done;
         // Without its zero byte: the end of the stream ends the text.
         std::string name = UnixInstanceChannel::SocketName(key);
@@ -101,6 +103,46 @@ TEST(InstanceSocket, OversizedRequestsAreRefusedAndUnterminatedOnesTaken) {
     EXPECT_EQ(got, std::vector<std::string>{"@Tova-IPC:WinShow"});
 }
 
+TEST(InstanceSocket, ASilentPeerHoldsUpNobody) {
+    std::string key = UniqueKey("g");
+    UnixInstanceChannel first;
+    ASSERT_EQ(first.Claim(key), InstanceRole::First);
+    std::vector<std::string> events;
+    std::mutex lock;
+    auto note = [&](std::string e) {
+        std::lock_guard<std::mutex> hold(lock);
+        events.push_back(std::move(e));
+    };
+    first.SetReceiver([&](const std::string& text) { note(text); });
+    std::atomic<int> done{0};
+    std::thread silent([&] {
+        // Connects and says nothing until the owner gives up on it.
+        std::string name = UnixInstanceChannel::SocketName(key);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        memcpy(addr.sun_path + 1, name.data(), name.size());
+        socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+            ++done;
+            char c;
+            if (read(fd, &c, 1) <= 0) note("silent peer dropped");
+        }
+        close(fd);
+        ++done;
+    });
+    std::thread talker([&] {
+        while (done.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        UnixInstanceChannel s;
+        if (s.Send(key, "@Tova-IPC:WinShow")) ++done;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done == 3; }));
+    silent.join();
+    talker.join();
+    // The request behind the silent peer was carried out before the silent peer's time ran out.
+    EXPECT_EQ(events, (std::vector<std::string>{"@Tova-IPC:WinShow", "silent peer dropped"}));
+}
+
 TEST(InstanceSocket, RequestsGetTheOwnersAnswer) {
     std::string key = UniqueKey("f");
     UnixInstanceChannel first;
@@ -111,7 +153,7 @@ TEST(InstanceSocket, RequestsGetTheOwnersAnswer) {
     std::thread sender([&] {
         UnixInstanceChannel s;
         plain = s.Request(key, "@Tova-IPC:HotKeys");
-        oversized = s.Request(key, std::string(5000, 'x'));
+        oversized = s.Request(key, std::string(UnixInstanceChannel::kMaxRequestBytes + 1, 'x'));
         nobody = s.Request(UniqueKey("never-claimed"), "@Tova-IPC:HotKeys");
         done = true;
     });
