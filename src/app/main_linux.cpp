@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "app/linux_bridge_cli.h"
-#include "app/linux_settings.h"
-#include "app/linux_icons.h"
 #include "app/linux_desktop.h"
+#include "app/linux_icons.h"
+#include "app/linux_settings.h"
+#include "desktop/hotkeys.h"
 #include "desktop/panel_requests.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
@@ -26,8 +27,8 @@
 #include "platform/linux/launch_threads.h"
 #include "platform/linux/settings_gtk.h"
 #include "platform/linux/system_control.h"
-#include "platform/linux/timers_glib.h"
 #include "platform/linux/system_facts.h"
+#include "platform/linux/timers_glib.h"
 #include "platform/linux/web_engine_gtk.h"
 #include "platform/linux/window_gtk.h"
 #include "shell/app_state.h"
@@ -37,7 +38,11 @@
 #include "store/jdb_store.h"
 #include "store/stale_temporaries.h"
 #include "webhost/main_bridge.h"
+#include "webhost/page_scripts.h"
 #include "webhost/panel_window.h"
+#include "webhost/settings_window.h"
+// X11 last: its macros (None, Bool, Status) would clash with names above.
+#include "platform/linux/x11_hotkeys.h"
 
 namespace {
 
@@ -82,6 +87,41 @@ void TraceFirstPaint(platform::WebView* view, double startEpoch) {
             return G_SOURCE_CONTINUE;
         },
         probe, [](gpointer data) { delete static_cast<std::shared_ptr<Probe>*>(data); });
+}
+
+// Key capture in the settings window's hotkey field: while the field has the focus the keyboard is
+// held (so combinations other programs own still arrive) and each one is written into the field;
+// everything is let go when the field loses the focus or the window closes.
+void ConnectSettingsKeyCapture(webhost::SettingsWindow& settings) {
+    struct Capture {
+        std::unique_ptr<platform::gtk::GtkKeyboardGrab> keyboard;
+        std::unique_ptr<desktop::KeyCapture> capture;
+        std::unique_ptr<platform::gtk::KeyCaptureHook> hook;
+    };
+    auto state = std::make_shared<Capture>();
+    settings.SetKeyCaptureHandler([&settings, state](bool on) {
+        // The window is made anew at each opening: so are the grab and the key hook.
+        state->hook.reset();
+        state->capture.reset();
+        state->keyboard.reset();
+        auto* host = dynamic_cast<platform::gtk::GtkHostWindow*>(settings.window());
+        if (!on || !host) return;
+        GtkWidget* widget = GTK_WIDGET(host->window());
+        state->keyboard = std::make_unique<platform::gtk::GtkKeyboardGrab>(widget);
+        state->capture = std::make_unique<desktop::KeyCapture>(
+            [](std::string_view, std::string_view text) {
+                return webhost::SettingsKeyCaptureScript(text);
+            },
+            [&settings](const std::string& script) {
+                if (platform::WebView* view = settings.view()) view->RunScript(script);
+            },
+            state->keyboard.get());
+        desktop::KeyCapture* capture = state->capture.get();
+        state->hook = std::make_unique<platform::gtk::KeyCaptureHook>(
+            widget, [capture] { return capture->active(); },
+            [capture](unsigned key, unsigned modifiers) { capture->OnKeyDown(key, modifiers); });
+        capture->Start("");
+    });
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -277,6 +317,7 @@ int main(int argc, char** argv) {
     settingsPort.SetView(panel.view());
     tovo::app::LinuxSettings settings(tovo::app::LinuxSettingsParts{
         app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
+    ConnectSettingsKeyCapture(settings.window());
     icons.Attach(panel, *window, engine, timers, [] { gtk_main_quit(); });
     if (cl.requestStarts) panel.TogglePanel(true);  // started by --show or --toggle
     instance.SetResponder([&desktop, trace](const std::string& text) {

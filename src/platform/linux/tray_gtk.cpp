@@ -281,36 +281,4 @@ GVariant* LinuxTray::OnPropertyThunk(GDBusConnection*, const gchar*, const gchar
     return g_variant_new_string("");  // IconName, OverlayIconName, AttentionIconName
 }
 
-namespace {
-
-// Requests from the bus or the tray carry no event of ours to anchor the menu on; the older call
-// places it at the pointer and takes the grab with the current time. The grab fails while another
-// client holds the keyboard for a moment; the menu then tries again a few times.
-void PopupAtPointer(GtkMenu* menu, int attempt) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_menu_popup(menu, nullptr, nullptr, nullptr, nullptr, 0, gtk_get_current_event_time());
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    if (gtk_widget_get_visible(GTK_WIDGET(menu))) return;
-    if (attempt >= 5) {
-        gtk_widget_destroy(GTK_WIDGET(menu));  // never shown: no "deactivate" will destroy it
-        return;
-    }
-    struct Retry {
-        GtkMenu* menu;
-        int attempt;
-    };
-    g_object_ref(menu);
-    g_timeout_add(
-        50,
-        [](gpointer data) -> gboolean {
-            std::unique_ptr<Retry> retry(static_cast<Retry*>(data));
-            PopupAtPointer(retry->menu, retry->attempt + 1);
-            g_object_unref(retry->menu);
-            return G_SOURCE_REMOVE;
-        },
-        new Retry{menu, attempt});
-}
-
-}  // namespace
-
 }  // namespace tovo::platform::gtk
