@@ -190,10 +190,8 @@ setTimeout(function () {
 }, 1500);
 </script>
 </body>"""
+    # Only the page is overridden; its script and style sheet come from the program as built.
     files = {"JDB.json": json.dumps(jdb), "ui/index.html": index.replace("</body>", trigger)}
-    for name in ("main.js", "main.less"):
-        with open(os.path.join(ROOT, "ui", name), encoding="utf-8") as f:
-            files["ui/" + name] = f.read()
     data = d.data_dir("custom", cfg={"debug": "1"}, files=files)
     proc = d.start(exe, data)
     d.wait_loaded(proc)

@@ -12,7 +12,7 @@ setTimeout(Fn.update.check, 3000);
 // benchmark, which reads it through the host's trace mode.
 (function notePaint() {
     var ready = !document.getElementById('styleInit') &&
-        (document.querySelector('#listIcon .list-icon-item') || !Fn.db.groups().length);
+        (document.querySelector('#listIcon .list-icon-item') || !Fn.db.items(cID).length);
     requestAnimationFrame(ready ? function () {
         window.tovoFirstPaint = performance.timeOrigin + performance.now();
     } : notePaint);
