@@ -190,8 +190,13 @@ setTimeout(function () {
 }, 1500);
 </script>
 </body>"""
-    # Only the page is overridden; its script and style sheet come from the program as built.
     files = {"JDB.json": json.dumps(jdb), "ui/index.html": index.replace("</body>", trigger)}
+    # With the overrides on, the page's script and style sheet come from the data folder too: the
+    # script as this build joined it, the style sheet from the sources.
+    for name, path in (("main.js", os.path.join(os.path.dirname(exe), "ui", "main.js")),
+                       ("main.less", os.path.join(ROOT, "ui", "main.less"))):
+        with open(path, encoding="utf-8") as f:
+            files["ui/" + name] = f.read()
     data = d.data_dir("custom", cfg={"debug": "1"}, files=files)
     proc = d.start(exe, data)
     d.wait_loaded(proc)
