@@ -1,0 +1,41 @@
+#pragma once
+// What a drop carries, read from the formats desktop toolkits offer: local files, and addresses
+// dragged from a browser with the text that came with them.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovo::import {
+
+/// One dropped thing: a local path, or else an address with its title.
+struct DroppedEntry {
+    std::string path;   ///< local file or folder; empty for an address
+    std::string url;    ///< the address when `path` is empty
+    std::string title;  ///< text that came with the address (may be empty)
+
+    static DroppedEntry File(std::string p) { return {std::move(p), {}, {}}; }
+    static DroppedEntry Address(std::string u, std::string t = {}) {
+        return {{}, std::move(u), std::move(t)};
+    }
+};
+
+/// Drop formats, best first: an address with its title (UTF-16, then UTF-8), then a URI list.
+inline constexpr std::string_view kDropFormatMozUrl = "text/x-moz-url";
+inline constexpr std::string_view kDropFormatNetscapeUrl = "_NETSCAPE_URL";
+inline constexpr std::string_view kDropFormatUriList = "text/uri-list";
+
+/// The local path of a "file:" URI (host empty or "localhost", percent escapes decoded); nothing
+/// for other URIs, other hosts, or escapes that decode to a zero byte.
+std::optional<std::string> FilePathFromUri(std::string_view uri);
+
+/// The host name of an address ("https://user@www.example.org:8080/x" gives "www.example.org");
+/// empty when it has none.
+std::string HostOfAddress(std::string_view address);
+
+/// The entries of the data of one drop format, in the order given. Lines of a URI list that are
+/// comments or empty are skipped; "file:" URIs become paths, other URIs with a scheme addresses.
+/// The two URL formats hold address and title lines in turn. An unknown format gives nothing.
+std::vector<DroppedEntry> ParseDropData(std::string_view format, std::string_view bytes);
+
+}  // namespace tovo::import
