@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/linux_import.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
             fputs("tovo: icon extraction is not available in this build\n", stderr);
             return 1;
         case shell::CommandLine::Mode::Bridge:
+        case shell::CommandLine::Mode::Import:
         case shell::CommandLine::Mode::Run: break;
     }
 
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
         fputs(out.c_str(), code == 0 ? stdout : stderr);
         return code;
     }
+
+    if (cl.mode == shell::CommandLine::Mode::Import)
+        return app::SendImportRequest(app.instanceKey, cl.importPaths);
 
     if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
         fprintf(stderr, "tovo: cannot use the data folder \"%s\"\n", app.dataDir.c_str());
@@ -202,8 +207,10 @@ int main(int argc, char** argv) {
     if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
     settingsPort.SetView(panel.view());
     window->SetCloseHandler([&panel] { panel.Hide(); });
-    instance.SetReceiver([&panel, trace](const std::string& text) {
-        if (trace) fprintf(stderr, "tovo: request %s\n", text.c_str());
+    app::LinuxImport importer(*window, *panel.view(), config.config(), paths);
+    instance.SetReceiver([&panel, &importer, trace](const std::string& text) {
+        if (trace) fprintf(stderr, "tovo: request %s\n", text.substr(0, 200).c_str());
+        if (importer.OnInstanceRequest(text)) return;
         panel.OnInstanceRequest(text);
     });
     if (trace) {

@@ -15,6 +15,7 @@ struct CommandLine {
         Help,             ///< "--help": print the usage text and exit
         Version,          ///< "--version": print the version and exit
         Bridge,           ///< "--bridge TYPE ACTION [A [B [C [D]]]]": one bridge request
+        Import,           ///< "--import PATH...": the running copy imports the paths
         Invalid,          ///< bad input; `error` says why
     };
     Mode mode = Mode::Run;
@@ -22,6 +23,7 @@ struct CommandLine {
     std::string iconSource;               ///< CreateCacheIcon
     std::string iconOutput;               ///< CreateCacheIcon
     std::vector<std::string> bridgeArgs;  ///< Bridge: type, action, then 0 to 4 arguments
+    std::vector<std::string> importPaths;  ///< Import: the paths, at least one
     std::string error;                    ///< Invalid: a one-line message for the user
 };
 
@@ -30,7 +32,7 @@ struct CommandLine {
 /// "--version" and "--bridge" are recognised, arguments that do not start with "--" are ignored
 /// (the auto-start shortcut passes "-AutoStart"), and an unknown "--" option, a missing or empty
 /// DIR, or a "--bridge" with fewer than two or more than six values gives Mode::Invalid.
-/// "--bridge" takes every argument after it.
+/// "--bridge" takes every argument after it; so does "--import", which needs at least one path.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 /// The text printed for "--help".

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/files.h"
 
 #include "support/shell_link_writer.h"
 
@@ -261,6 +265,31 @@ TEST(ShellLink, RandomDamageNeverReadsOutside) {
         b.shrink_to_fit();
         (void)ParseShellLink(b);
     }
+}
+
+// Links written by Wine's shell-link object (see fixtures/import/README.md), with what that object
+// reads back from each: our reader must agree on every field.
+TEST(ShellLink, AgreesWithTheSystemWriterOnItsLinks) {
+    const std::string dir = std::string(TOVO_SOURCE_DIR) + "/tests/unit/fixtures/import/wine/";
+    auto expected = sys::ReadFile(dir + "expected.txt");
+    ASSERT_TRUE(expected);
+    std::istringstream lines(*expected);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> f;
+        std::size_t pos = 0;
+        for (std::size_t tab; (tab = line.find('\t', pos)) != std::string::npos; pos = tab + 1)
+            f.push_back(line.substr(pos, tab - pos));
+        f.push_back(line.substr(pos));
+        ASSERT_EQ(f.size(), 7u) << line.substr(0, 80);
+        auto link = ReadShellLink(dir + f[0] + ".lnk");
+        ASSERT_TRUE(link) << f[0];
+        ExpectLink(*link, {f[1], f[3], f[4], f[2], f[5], link->relativePath, std::stoi(f[6])},
+                   f[0]);
+        ++count;
+    }
+    EXPECT_EQ(count, 6);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ namespace tovo::platform::gtk {
 
 namespace {
 
-// Longest request text accepted; a show request is a few bytes.
-constexpr size_t kMaxRequest = 4096;
+// Longest request text accepted; a show request is a few bytes, an import request one line per
+// path.
+constexpr size_t kMaxRequest = size_t{16} << 20;
 // How long a peer may take to send its text or to accept ours.
 constexpr int kPeerTimeoutMs = 1000;
 
@@ -111,7 +112,7 @@ gboolean UnixInstanceChannel::OnReadable(gint listenFd, GIOCondition, gpointer d
         if (!client) break;
         if (!PeerIsSameUser(client.get())) continue;
         std::string text;
-        char buffer[512];
+        char buffer[65536];
         while (text.size() < kMaxRequest) {
             pollfd p{client.get(), POLLIN, 0};
             if (poll(&p, 1, kPeerTimeoutMs) <= 0) break;
