@@ -19,7 +19,7 @@ using webhost::DroppedItem;
 // Folders named in the set; nothing is read for plain files.
 ImportContext Context(std::set<std::string> folders = {}) {
     ImportContext ctx;
-    ctx.separator = '/';
+    ctx.separator = sys::PathSeparator();
     ctx.isDirectory = [folders](const std::string& p) { return folders.count(p) > 0; };
     return ctx;
 }

@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "platform/files.h"
-
 #include "support/shell_link_writer.h"
+#include "support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#endif
 
 namespace tovo::import {
 namespace {
@@ -291,6 +298,80 @@ TEST(ShellLink, AgreesWithTheSystemWriterOnItsLinks) {
     }
     EXPECT_EQ(count, 6);
 }
+
+#ifdef _WIN32
+std::wstring Wide(const std::string& s) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+    std::wstring w(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
+    return w;
+}
+
+std::string Narrow(const wchar_t* w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    std::string s(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+// The other way round: the system's shell-link object reads the links of our test writer as our
+// reader does, so the writer behind the tables above writes what the format means.
+TEST(ShellLink, TheSystemReadsOurWritersLinksAlike) {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    test::TempDir dir;
+    std::vector<LinkSpec> specs;
+    {
+        LinkSpec s = Local("C:\\Program Files\\App\\app.exe");
+        s.idList = kIdList;
+        s.workingDir = "C:\\work";
+        s.arguments = "-q \xE6\x97\xA5\xE6\x9C\xAC";
+        s.name = "Quick \xF0\x9F\x98\x80";
+        s.iconLocation = "C:\\i.ico";
+        s.iconIndex = -3;
+        specs.push_back(s);
+        // (Wine's reader leaves a common path suffix out of the target, so none is written here.)
+        s.idList.reset();
+        s.relativePath = "..\\app.exe";
+        s.localBasePath = "C:\\Tools\\t.exe";
+        specs.push_back(s);
+    }
+    int k = 0;
+    for (const LinkSpec& spec : specs) {
+        const std::string path = dir.path() + "l" + std::to_string(k++) + ".lnk";
+        ASSERT_TRUE(sys::WriteFileAtomic(path, WriteShellLink(spec)));
+        auto ours = ReadShellLink(path);
+        ASSERT_TRUE(ours);
+        IShellLinkW* link = nullptr;
+        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_IShellLinkW, reinterpret_cast<void**>(&link))));
+        IPersistFile* persist = nullptr;
+        ASSERT_TRUE(
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))));
+        ASSERT_TRUE(SUCCEEDED(persist->Load(Wide(path).c_str(), STGM_READ))) << path;
+        static wchar_t buf[40000];
+        int index = 0;
+        buf[0] = 0;
+        link->GetPath(buf, 40000, nullptr, SLGP_RAWPATH);
+        EXPECT_EQ(Narrow(buf), ours->target) << k;
+        buf[0] = 0;
+        link->GetArguments(buf, 40000);
+        EXPECT_EQ(Narrow(buf), ours->arguments) << k;
+        buf[0] = 0;
+        link->GetWorkingDirectory(buf, 40000);
+        EXPECT_EQ(Narrow(buf), ours->workingDir) << k;
+        buf[0] = 0;
+        link->GetDescription(buf, 40000);
+        EXPECT_EQ(Narrow(buf), ours->description) << k;
+        buf[0] = 0;
+        link->GetIconLocation(buf, 40000, &index);
+        EXPECT_EQ(Narrow(buf), ours->iconLocation) << k;
+        EXPECT_EQ(index, ours->iconIndex) << k;
+        persist->Release();
+        link->Release();
+    }
+    CoUninitialize();
+}
+#endif
 
 }  // namespace
 }  // namespace tovo::import
