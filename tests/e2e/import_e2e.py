@@ -128,15 +128,15 @@ def start_panel(d, exe, name):
     return data, proc, wid, g
 
 
-def drag(d, source_exe, args, g):
-    """A real XDND drag from the source window to the middle of the panel."""
+def drag(d, source_exe, args, g, at=None):
+    """A real XDND drag from the source window to the middle of the panel (or to `at`)."""
     src = subprocess.Popen([source_exe] + args, env=d.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     d.procs.append(src)
     check(src.stdout.readline().strip() == "ready", "the drag source did not start")
     swid = wait_for("the drag source window", lambda: d.windows(cls=None, pid=src.pid))[0]
     s = d.geometry(swid)
     sx, sy = s["x"] + s["width"] // 2, s["y"] + s["height"] // 2
-    tx, ty = g["x"] + g["width"] // 2, g["y"] + g["height"] // 2
+    tx, ty = at or (g["x"] + g["width"] // 2, g["y"] + g["height"] // 2)
     run(["xdotool", "mousemove", "--sync", str(sx), str(sy)], d.env)
     run(["xdotool", "mousedown", "1"], d.env)
     for k in range(1, 21):
@@ -239,7 +239,40 @@ def drop_many(d, exe, source):
     check(second.wait(timeout=20) == 0, "the second start failed")
 
 
-CASES = {f.__name__: f for f in (import_verb, drop_files, drop_address, drop_many)}
+def drop_during_dialog(d, exe, source):
+    # While a message box of the program is open, drops on the panel are refused. "JDB.json" is a
+    # folder here, so the save after the first drop fails and the page says so in a modal box.
+    data = d.data_dir("dialog")
+    os.makedirs(os.path.join(data, "JDB.json"))
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 345 else None)(d.geometry(wid)), 10)
+    corner = (g["x"] + 60, g["y"] + g["height"] - 40)  # beside the box, which opens over the middle
+    first = os.path.join(d.tmp, "first.txt")
+    open(first, "w").close()
+    uri = ["file://" + urllib.parse.quote(first)]
+
+    def imports():
+        return d.log(proc).count("tovo: imported 1 of 1")
+
+    drag(d, source, uri, g, corner)
+    wait_for("the first drop", lambda: imports() == 1, 20)
+    def boxes():
+        return [w for w in d.windows(cls=None, pid=proc.pid) if w != wid and d.geometry(w).get("width", 0) > 1]
+    box = wait_for("the failed-save box", boxes, 20)[0]
+    drag(d, source, uri, g, corner)
+    time.sleep(1.0)
+    check(imports() == 1, "a drop was taken while the box was open")
+    check(proc.poll() is None, "tovo ended")
+    run(["xdotool", "windowactivate", "--sync", str(box)], d.env)
+    run(["xdotool", "key", "Escape"], d.env)
+    wait_for("the box to close", lambda: box not in boxes(), 20)
+    drag(d, source, uri, g, corner)
+    wait_for("a drop after the box closed", lambda: imports() == 2, 20)
+
+
+CASES = {f.__name__: f for f in (import_verb, drop_files, drop_address, drop_many, drop_during_dialog)}
 
 
 def main():
