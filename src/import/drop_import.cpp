@@ -171,22 +171,44 @@ std::optional<DroppedItem> ImportEntry(const DroppedEntry& entry, const ImportCo
     return item;
 }
 
-std::vector<std::string> ImportScripts(const std::vector<DroppedEntry>& drop,
-                                       const ImportContext& ctx) {
+namespace {
+
+std::vector<std::string> BuildScripts(const std::vector<DroppedEntry>& drop,
+                                      const ImportContext& ctx, std::size_t& items) {
+    constexpr std::string_view kPrefix = "javascript:";
+    const std::size_t perScript = ctx.itemsPerScript == 0 ? 1 : ctx.itemsPerScript;
     std::vector<std::string> scripts;
+    std::size_t inLast = perScript;
     for (const DroppedEntry& entry : drop) {
-        if (auto item = ImportEntry(entry, ctx))
-            scripts.push_back(webhost::AddIconItemScript(*item));
+        auto item = ImportEntry(entry, ctx);
+        if (!item) continue;
+        ++items;
+        std::string script = webhost::AddIconItemScript(*item);
+        if (inLast < perScript) {
+            scripts.back() += script.substr(kPrefix.size());  // one label is enough
+            ++inLast;
+        } else {
+            scripts.push_back(std::move(script));
+            inLast = 1;
+        }
     }
     if (!scripts.empty()) scripts.push_back(webhost::SaveCfgScript());
     return scripts;
 }
 
+}  // namespace
+
+std::vector<std::string> ImportScripts(const std::vector<DroppedEntry>& drop,
+                                       const ImportContext& ctx) {
+    std::size_t items = 0;
+    return BuildScripts(drop, ctx, items);
+}
+
 std::size_t ImportDroppedFiles(const std::vector<DroppedEntry>& drop, const ImportContext& ctx,
                                const std::function<void(const std::string& script)>& runScript) {
-    std::vector<std::string> scripts = ImportScripts(drop, ctx);
-    for (const std::string& script : scripts) runScript(script);
-    return scripts.empty() ? 0 : scripts.size() - 1;
+    std::size_t added = 0;
+    for (const std::string& script : BuildScripts(drop, ctx, added)) runScript(script);
+    return added;
 }
 
 }  // namespace tovo::import

@@ -36,6 +36,9 @@ struct ImportContext {
     /// The system's own reading of a shell link, asked when the file's own reading gives no name
     /// or no target; may be empty.
     std::function<std::optional<ShellLink>(const std::string& path)> shellLinkFallback;
+    /// Items added per script: 1 gives one "addIconItem" script per item; more joins that many
+    /// calls into one script, so a large drop costs the engine fewer round trips.
+    std::size_t itemsPerScript = 1;
 };
 
 /// The last component of a path (trailing separators ignored) and, with the rule of the Windows
@@ -48,8 +51,8 @@ std::string_view ExtensionOf(std::string_view fileName);
 std::optional<webhost::DroppedItem> ImportEntry(const DroppedEntry& entry,
                                                 const ImportContext& ctx);
 
-/// The page scripts for a drop: one "addIconItem" script per item in drop order, then one
-/// "saveCfg" script; no script at all when no item is made.
+/// The page scripts for a drop: the "addIconItem" calls of the items in drop order (one script per
+/// `itemsPerScript` items), then one "saveCfg" script; no script at all when no item is made.
 std::vector<std::string> ImportScripts(const std::vector<DroppedEntry>& drop,
                                        const ImportContext& ctx);
 

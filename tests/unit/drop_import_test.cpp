@@ -60,6 +60,26 @@ TEST(DropImport, ScriptsInDropOrderThenOneSave) {
     EXPECT_EQ(run[3], "javascript:saveCfg();");
 }
 
+TEST(DropImport, ItemsJoinedIntoFewerScriptsKeepTheirOrder) {
+    ImportContext ctx = Context();
+    ctx.itemsPerScript = 3;
+    std::vector<DroppedEntry> drop;
+    for (int k = 0; k < 7; ++k) drop.push_back(DroppedEntry::File("/d/f" + std::to_string(k)));
+    std::vector<std::string> run;
+    EXPECT_EQ(ImportDroppedFiles(drop, ctx, [&](const std::string& s) { run.push_back(s); }), 7u);
+    ASSERT_EQ(run.size(), 4u);
+    const std::string one =
+        "Fn.h.addIconItem({n: 'f0',u: '/d/f0',p: '',d: '',t: '',ico: ''},true);";
+    EXPECT_EQ(run[0], "javascript:" + one +
+                          "Fn.h.addIconItem({n: 'f1',u: '/d/f1',p: '',d: '',t: '',ico: ''},true);" +
+                          "Fn.h.addIconItem({n: 'f2',u: '/d/f2',p: '',d: '',t: '',ico: ''},true);");
+    EXPECT_NE(run[1].find("'f3'"), std::string::npos);
+    EXPECT_NE(run[1].find("'f5'"), std::string::npos);
+    EXPECT_EQ(run[2],
+              "javascript:Fn.h.addIconItem({n: 'f6',u: '/d/f6',p: '',d: '',t: '',ico: ''},true);");
+    EXPECT_EQ(run[3], "javascript:saveCfg();");
+}
+
 TEST(DropImport, NamesOfPlainFilesAndFolders) {
     struct Case {
         std::string path;
