@@ -23,11 +23,14 @@ WINE_LINK = os.path.join(ROOT, "tests", "unit", "fixtures", "import", "wine", "q
 
 
 def read_json(path):
-    try:
-        with open(path, encoding="utf-8-sig") as f:
-            return json.load(f)
-    except (OSError, ValueError):
-        return None
+    """JDB.json as the store writes it: GBK when every character fits, else UTF-8 with a BOM."""
+    for encoding in ("utf-8-sig", "gbk"):
+        try:
+            with open(path, encoding=encoding) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            pass
+    return None
 
 
 class SaveCounter:
@@ -272,7 +275,38 @@ def drop_during_dialog(d, exe, source):
     wait_for("a drop after the box closed", lambda: imports() == 2, 20)
 
 
-CASES = {f.__name__: f for f in (import_verb, drop_files, drop_address, drop_many, drop_during_dialog)}
+def import_odd_names(d, exe, source):
+    # Names with quotes, "%", a line break or bytes that are not UTF-8, imported into a database
+    # that already holds an item: the odd names arrive intact, the undecodable one is skipped, and
+    # the item that was there stays.
+    old = {"o": 1, "oc": 0, "ar": False, "n": "Old", "u": "/old/target", "p": "", "d": "", "pc": 0,
+           "t": "", "ico": ""}
+    jdb = {"CI": 1001, "DI": 1001, "data": {"1000": {"order": 0, "fixed": False, "name": "Tools",
+                                                   "item": {"1000": old}}}}
+    data = d.data_dir("odd", files={"JDB.json": json.dumps(jdb)})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    folder = os.path.join(d.tmp, "odd names")
+    os.makedirs(folder)
+    names = [b"it's \"quoted\" 100%.txt", b"new\nline.sh", b"bad \xff\xfe.txt", b"\xe4\xb8\xad\xe6\x96\x87.doc"]
+    paths = [os.path.join(folder.encode(), n) for n in names]
+    for p in paths:
+        open(p, "w").close()
+    r = subprocess.run([exe.encode(), b"--data-dir", data.encode(), b"--import"] + paths, env=d.env,
+                       capture_output=True, timeout=30)
+    check(r.returncode == 0, "--import failed: %r" % r.stderr)
+    items = wait_items(data, 4)
+    text = lambda b: b.decode()
+    check_items(items, [
+        ("Old", "/old/target", "", "", "", ""),
+        ("it's \"quoted\" 100%", text(paths[0]), "", "", "", ""),
+        ("new\nline", text(paths[1]), "", "", "", ""),
+        ("\u4e2d\u6587", text(paths[3]), "", "", "", ""),
+    ])
+    check("imported 3 of 4" in d.log(proc), "the undecodable name was not skipped")
+
+
+CASES = {f.__name__: f for f in (import_verb, import_odd_names, drop_files, drop_address, drop_many, drop_during_dialog)}
 
 
 def main():
