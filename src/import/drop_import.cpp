@@ -3,6 +3,7 @@
 #include "import/desktop_file.h"
 #include "import/internet_shortcut.h"
 #include "launch/arguments.h"
+#include "platform/system_shell_link.h"
 #include "store/stored_text.h"
 #include "webhost/bridge_services.h"
 
@@ -112,6 +113,19 @@ DroppedItem FromDesktopFile(const std::string& path, std::string name, const Imp
 }
 
 }  // namespace
+
+std::optional<ShellLink> SystemShellLinkReader(const std::string& path) {
+    auto system = sys::ReadSystemShellLink(path);
+    if (!system) return std::nullopt;
+    ShellLink link;
+    link.target = std::move(system->target);
+    link.arguments = std::move(system->arguments);
+    link.workingDir = std::move(system->workingDir);
+    link.description = std::move(system->description);
+    link.iconLocation = std::move(system->iconFile);
+    link.iconIndex = system->iconIndex;
+    return link;
+}
 
 std::string FileNameOf(std::string_view path, char separator) {
     while (path.size() > 1 && IsSeparator(path.back(), separator)) path.remove_suffix(1);

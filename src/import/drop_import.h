@@ -18,6 +18,10 @@ class PathService;
 
 namespace tovo::import {
 
+/// The system's shell-link object as a reader of the same fields (its icon location as file and
+/// index); nothing where the system has none or it cannot load the file.
+std::optional<ShellLink> SystemShellLinkReader(const std::string& path);
+
 /// What the import needs from its surroundings.
 struct ImportContext {
     /// Stores targets, parameters and working folders in portable form (the setting
@@ -34,8 +38,9 @@ struct ImportContext {
     /// The file of an icon theme name ("" when unknown); may be empty (names then give no icon).
     std::function<std::string(const std::string& name)> iconFile;
     /// The system's own reading of a shell link, asked when the file's own reading gives no name
-    /// or no target; may be empty.
-    std::function<std::optional<ShellLink>(const std::string& path)> shellLinkFallback;
+    /// or no target; may be empty. By default the system's shell-link object where there is one.
+    std::function<std::optional<ShellLink>(const std::string& path)> shellLinkFallback =
+        SystemShellLinkReader;
     /// Items added per script: 1 gives one "addIconItem" script per item; more joins that many
     /// calls into one script, so a large drop costs the engine fewer round trips.
     std::size_t itemsPerScript = 1;

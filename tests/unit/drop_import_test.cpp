@@ -11,6 +11,11 @@
 #include "support/shell_link_writer.h"
 #include "support/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shlobj.h>
+#endif
+
 namespace tovo::import {
 namespace {
 
@@ -255,6 +260,38 @@ TEST(DropImport, AddressesAndBadInput) {
     EXPECT_NE(run[9999].find("n: 'f9999'"), std::string::npos);
     EXPECT_EQ(run.back(), "javascript:saveCfg();");
 }
+
+#ifdef _WIN32
+// A link that holds only an item ID list names its target through the shell's namespace, which
+// our reader does not follow: the system's shell-link object reads it instead.
+TEST(DropImport, TheSystemReadsLinksOurReaderCannot) {
+    wchar_t exe[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+    PIDLIST_ABSOLUTE pidl = ILCreateFromPathW(exe);
+    ASSERT_NE(pidl, nullptr);
+    test::LinkSpec spec;
+    spec.idList = std::string(reinterpret_cast<const char*>(pidl), ILGetSize(pidl));
+    spec.arguments = "--from-list";
+    ILFree(pidl);
+    test::TempDir dir;
+    const std::string path = dir.path() + "listed.lnk";
+    ASSERT_TRUE(sys::WriteFileAtomic(path, test::WriteShellLink(spec)));
+    ASSERT_EQ(ReadShellLink(path)->target, "");
+
+    ImportContext ctx = Context();
+    auto item = ImportEntry(DroppedEntry::File(path), ctx);
+    ASSERT_TRUE(item);
+    int n = WideCharToMultiByte(CP_UTF8, 0, exe, -1, nullptr, 0, nullptr, nullptr);
+    std::string want(static_cast<std::size_t>(n - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, exe, -1, want.data(), n, nullptr, nullptr);
+    EXPECT_EQ(item->n, "listed");
+    EXPECT_EQ(item->u, want);
+    EXPECT_EQ(item->p, "--from-list");
+
+    ctx.shellLinkFallback = nullptr;
+    EXPECT_EQ(ImportEntry(DroppedEntry::File(path), ctx)->u, path) << "without it: the link itself";
+}
+#endif
 
 }  // namespace
 }  // namespace tovo::import
