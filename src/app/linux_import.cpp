@@ -52,8 +52,10 @@ LinuxImport::LinuxImport(platform::gtk::GtkHostWindow& window, platform::WebView
                          const shell::Config& config, const webhost::PathService& paths)
     : view_(view), config_(config), paths_(paths) {
     target_ = platform::gtk::GtkDropTarget::Attach(
-        window, [this](const std::string& format, const std::string& bytes) {
-            Import(import::ParseDropData(format, bytes));
+        window, [this](const std::vector<std::pair<std::string, std::string>>& parts) {
+            std::vector<import::DropPart> drop;
+            for (const auto& [format, bytes] : parts) drop.push_back({format, bytes});
+            Import(import::ParseDrop(drop));
         });
     if (!target_) fputs("tovo: the panel takes no drops (no web view found)\n", stderr);
 }

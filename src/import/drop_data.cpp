@@ -122,4 +122,30 @@ std::vector<DroppedEntry> ParseDropData(std::string_view format, std::string_vie
     return out;
 }
 
+std::vector<DroppedEntry> ParseDrop(const std::vector<DropPart>& parts) {
+    std::vector<DroppedEntry> entries;
+    for (const DropPart& part : parts) {
+        if (part.format == kDropFormatUriList) entries = ParseDropData(part.format, part.bytes);
+    }
+    bool fromList = !entries.empty();
+    for (const DropPart& part : parts) {
+        if (part.format == kDropFormatUriList) continue;
+        std::vector<DroppedEntry> titled = ParseDropData(part.format, part.bytes);
+        if (!fromList && entries.empty()) {
+            entries = std::move(titled);
+            continue;
+        }
+        for (DroppedEntry& entry : entries) {
+            if (!entry.path.empty() || !entry.title.empty()) continue;
+            for (const DroppedEntry& t : titled) {
+                if (t.url == entry.url && !t.title.empty()) {
+                    entry.title = t.title;
+                    break;
+                }
+            }
+        }
+    }
+    return entries;
+}
+
 }  // namespace tovo::import

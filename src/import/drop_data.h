@@ -38,4 +38,16 @@ std::string HostOfAddress(std::string_view address);
 /// The two URL formats hold address and title lines in turn. An unknown format gives nothing.
 std::vector<DroppedEntry> ParseDropData(std::string_view format, std::string_view bytes);
 
+/// The data of one drop in one format.
+struct DropPart {
+    std::string format;
+    std::string bytes;
+};
+
+/// The entries of a drop that came in several formats: the URI list when there is one (it holds
+/// every entry; some sources put only the first into their other formats), else the first format
+/// that gives entries; an address takes its title from an address format that names the same
+/// address.
+std::vector<DroppedEntry> ParseDrop(const std::vector<DropPart>& parts);
+
 }  // namespace tovo::import

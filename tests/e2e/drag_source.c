@@ -1,18 +1,21 @@
 /* A small window that offers a drag for the drop tests: it shows at the top-left corner of the
  * screen and, when dragged with the first button, gives the URIs of its arguments as
- * "text/uri-list", or with "--address URL TITLE" an address and its title as "_NETSCAPE_URL"
- * (what browsers offer for a dragged link). Prints "ready" once mapped and "end" after the drag. */
+ * "text/uri-list", or with "--address URL TITLE" an address as "text/uri-list" and with its title
+ * as "_NETSCAPE_URL" (what browsers offer for a dragged link). Prints "ready" once mapped and "end"
+ * after the drag. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
 
 static char** uris;
-static char* address;
+static char* address; /* "URL\nTITLE" */
+static char* addressUris[2];
 
 static void on_get(GtkWidget* w, GdkDragContext* c, GtkSelectionData* data, guint info, guint time,
                    gpointer user) {
     (void)w, (void)c, (void)info, (void)time, (void)user;
-    if (address) {
+    if (address &&
+        gtk_selection_data_get_target(data) == gdk_atom_intern_static_string("_NETSCAPE_URL")) {
         gtk_selection_data_set(data, gdk_atom_intern_static_string("_NETSCAPE_URL"), 8,
                                (const guchar*)address, (gint)strlen(address));
     } else {
@@ -35,10 +38,13 @@ static gboolean on_map(GtkWidget* w, GdkEvent* e, gpointer user) {
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    GtkTargetEntry target = {"text/uri-list", 0, 0};
+    GtkTargetEntry targets[] = {{"text/uri-list", 0, 0}, {"_NETSCAPE_URL", 0, 1}};
+    int count = 1;
     if (argc == 4 && strcmp(argv[1], "--address") == 0) {
         address = g_strconcat(argv[2], "\n", argv[3], NULL);
-        target.target = "_NETSCAPE_URL";
+        addressUris[0] = argv[2];
+        uris = addressUris;
+        count = 2;
     } else {
         uris = argv + 1;
     }
@@ -49,7 +55,7 @@ int main(int argc, char** argv) {
     GtkWidget* box = gtk_event_box_new();
     gtk_container_add(GTK_CONTAINER(box), gtk_label_new("drag me"));
     gtk_container_add(GTK_CONTAINER(window), box);
-    gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY | GDK_ACTION_MOVE);
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, targets, count, GDK_ACTION_COPY | GDK_ACTION_MOVE);
     g_signal_connect(box, "drag-data-get", G_CALLBACK(on_get), NULL);
     g_signal_connect(box, "drag-end", G_CALLBACK(on_end), NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(on_map), NULL);

@@ -61,6 +61,27 @@ TEST(DropData, UriListsAndBrowserAddresses) {
     }
 }
 
+TEST(DropData, AUriListHoldsEveryEntryAndOtherFormatsLendTitles) {
+    const std::string list = "https://a.example/\r\nhttps://b.example/\r\n";
+    auto both = ParseDrop({{"text/uri-list", list},
+                           {"text/x-moz-url", test::Utf16Bytes("https://b.example/\nB page")}});
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].url, "https://a.example/");
+    EXPECT_EQ(both[0].title, "");
+    EXPECT_EQ(both[1].title, "B page");
+
+    // A source that puts only its first file into the other format still drops every file.
+    auto files = ParseDrop({{"text/x-moz-url", test::Utf16Bytes("file:///a")},
+                            {"text/uri-list", "file:///a\r\nfile:///b\r\n"}});
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].path, "/b");
+
+    auto titled = ParseDrop({{"_NETSCAPE_URL", "https://c.example/\nC"}});
+    ASSERT_EQ(titled.size(), 1u);
+    EXPECT_EQ(titled[0].title, "C");
+    EXPECT_TRUE(ParseDrop({}).empty());
+}
+
 TEST(DropData, HostNames) {
     EXPECT_EQ(HostOfAddress("https://user:pw@www.example.org:8080/x?y#z"), "www.example.org");
     EXPECT_EQ(HostOfAddress("http://[::1]:80/"), "[::1]");

@@ -5,7 +5,7 @@
 namespace tovo::platform::gtk {
 namespace {
 
-constexpr const char* kFormats[] = {"text/x-moz-url", "_NETSCAPE_URL", "text/uri-list"};
+constexpr const char* kFormats[] = {"text/uri-list", "text/x-moz-url", "_NETSCAPE_URL"};
 
 void FindWebView(GtkWidget* widget, gpointer found) {
     auto** out = static_cast<GtkWidget**>(found);
@@ -51,14 +51,18 @@ bool GtkDropTarget::ModalDialogOpen() {
     return open;
 }
 
-GdkAtom GtkDropTarget::BestTarget(GdkDragContext* context) {
+std::vector<GdkAtom> GtkDropTarget::Offered(GdkDragContext* context) {
+    std::vector<GdkAtom> out;
     for (const char* format : kFormats) {
         GdkAtom wanted = gdk_atom_intern_static_string(format);
         for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
-            if (GDK_POINTER_TO_ATOM(t->data) == wanted) return wanted;
+            if (GDK_POINTER_TO_ATOM(t->data) == wanted) {
+                out.push_back(wanted);
+                break;
+            }
         }
     }
-    return GDK_NONE;
+    return out;
 }
 
 GdkDragAction GtkDropTarget::Action(GdkDragContext* context) {
@@ -72,7 +76,7 @@ GdkDragAction GtkDropTarget::Action(GdkDragContext* context) {
 gboolean GtkDropTarget::OnMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time,
                                  gpointer) {
     if (gtk_drag_get_source_widget(context)) return FALSE;  // a drag inside the page
-    if (BestTarget(context) == GDK_NONE) return FALSE;
+    if (Offered(context).empty()) return FALSE;
     GdkDragAction action = ModalDialogOpen() ? static_cast<GdkDragAction>(0) : Action(context);
     gdk_drag_status(context, action, time);
     return TRUE;
@@ -82,14 +86,19 @@ gboolean GtkDropTarget::OnDrop(GtkWidget* widget, GdkDragContext* context, gint,
                                gpointer data) {
     auto* self = static_cast<GtkDropTarget*>(data);
     if (gtk_drag_get_source_widget(context)) return FALSE;
-    GdkAtom target = BestTarget(context);
-    if (target == GDK_NONE) return FALSE;
+    std::vector<GdkAtom> formats = Offered(context);
+    if (formats.empty()) return FALSE;
     if (ModalDialogOpen() || Action(context) == 0) {
         gtk_drag_finish(context, FALSE, FALSE, time);
         return TRUE;
     }
+    // Every format of ours, one after the other: the list holds all entries, the others titles.
     self->pending_ = context;
-    gtk_drag_get_data(widget, context, target, time);
+    self->parts_.clear();
+    self->toFetch_.assign(formats.rbegin(), formats.rend());
+    GdkAtom first = self->toFetch_.back();
+    self->toFetch_.pop_back();
+    gtk_drag_get_data(widget, context, first, time);
     return TRUE;
 }
 
@@ -97,21 +106,27 @@ void GtkDropTarget::OnData(GtkWidget* widget, GdkDragContext* context, gint, gin
                            GtkSelectionData* selection, guint, guint time, gpointer data) {
     auto* self = static_cast<GtkDropTarget*>(data);
     if (context != self->pending_) return;  // the engine's own request
-    self->pending_ = nullptr;
     g_signal_stop_emission_by_name(widget, "drag-data-received");
     const guchar* bytes = gtk_selection_data_get_data(selection);
     gint length = gtk_selection_data_get_length(selection);
-    bool ok = bytes && length > 0;
-    if (ok) {
+    if (bytes && length > 0) {
         gchar* format = gdk_atom_name(gtk_selection_data_get_target(selection));
-        std::string formatText = format ? format : "";
+        self->parts_.emplace_back(
+            format ? format : "",
+            std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
         g_free(format);
-        std::string content(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
-        gtk_drag_finish(context, TRUE, FALSE, time);
-        if (self->handler_) self->handler_(formatText, content);
+    }
+    if (!self->toFetch_.empty()) {
+        GdkAtom next = self->toFetch_.back();
+        self->toFetch_.pop_back();
+        gtk_drag_get_data(widget, context, next, time);
         return;
     }
-    gtk_drag_finish(context, FALSE, FALSE, time);
+    self->pending_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> parts = std::move(self->parts_);
+    self->parts_.clear();
+    gtk_drag_finish(context, !parts.empty(), FALSE, time);
+    if (!parts.empty() && self->handler_) self->handler_(parts);
 }
 
 }  // namespace tovo::platform::gtk

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/window_gtk.h"
 
@@ -14,9 +16,10 @@ namespace tovo::platform::gtk {
 
 class GtkDropTarget {
 public:
-    /// Receives the data of one drop: the format it came in ("text/x-moz-url", "_NETSCAPE_URL"
-    /// or "text/uri-list") and its bytes.
-    using Handler = std::function<void(const std::string& format, const std::string& bytes)>;
+    /// Receives the data of one drop in every format of ours the source offered
+    /// ("text/uri-list", "text/x-moz-url", "_NETSCAPE_URL"): pairs of format and bytes.
+    using Handler =
+        std::function<void(const std::vector<std::pair<std::string, std::string>>& parts)>;
 
     /// Takes drops on the web view inside `window`. Returns nothing when the window holds no
     /// web view.
@@ -36,14 +39,16 @@ private:
                            gpointer self);
     static void OnData(GtkWidget* w, GdkDragContext* c, gint x, gint y, GtkSelectionData* data,
                        guint info, guint time, gpointer self);
-    /// The best format the drag offers, or GDK_NONE when none of ours.
-    static GdkAtom BestTarget(GdkDragContext* context);
+    /// The formats of ours the drag offers, best first.
+    static std::vector<GdkAtom> Offered(GdkDragContext* context);
     /// The action to report: copy, else link; 0 when the drop is refused.
     static GdkDragAction Action(GdkDragContext* context);
 
     GtkWidget* view_;
     Handler handler_;
-    GdkDragContext* pending_ = nullptr;  // the drop whose data we asked for
+    GdkDragContext* pending_ = nullptr;                       // the drop whose data we asked for
+    std::vector<GdkAtom> toFetch_;                            // its formats still to ask for
+    std::vector<std::pair<std::string, std::string>> parts_;  // what came so far
 };
 
 }  // namespace tovo::platform::gtk
