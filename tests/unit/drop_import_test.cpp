@@ -99,6 +99,7 @@ TEST(DropImport, NamesOfPlainFilesAndFolders) {
         {"/a/Photos/", true, "Photos"},
         {"/", true, "/"},
         {"/a/100% \"sure\"\nline", false, "100% \"sure\"\nline"},
+        {"/long/" + std::string(3990, 'x') + ".bin", false, std::string(3990, 'x')},  // taken whole
     };
     for (const auto& c : cases) {
         auto item = ImportEntry(DroppedEntry::File(c.path),
