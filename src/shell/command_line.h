@@ -23,8 +23,9 @@ struct CommandLine {
     std::string iconSource;               ///< CreateCacheIcon
     std::string iconOutput;               ///< CreateCacheIcon
     std::vector<std::string> bridgeArgs;  ///< Bridge: type, action, then 0 to 4 arguments
-    std::vector<std::string> importPaths;  ///< Import: the paths, at least one
     std::string error;                    ///< Invalid: a one-line message for the user
+    /// Import: the paths, at least one
+    std::vector<std::string> importPaths;
 };
 
 /// Parses the arguments after the program name (UTF-8). Exactly three arguments whose first is
