@@ -96,8 +96,13 @@ int SendImportRequest(const std::string& instanceKey, const std::vector<std::str
     }
     std::vector<std::string> absolute;
     for (const auto& path : paths) absolute.push_back(import::AbsolutePath(path, currentDir));
+    const std::string request = import::BuildImportRequest(absolute);
+    if (request.size() > import::kMaxImportRequestBytes) {
+        fputs("tovo: too many paths for one import; import them in parts\n", stderr);
+        return 1;
+    }
     platform::gtk::UnixInstanceChannel channel;
-    if (!channel.Send(instanceKey, import::BuildImportRequest(absolute))) {
+    if (!channel.Send(instanceKey, request)) {
         fputs("tovo: no running copy of Tovo uses this data folder; start it first\n", stderr);
         return 1;
     }

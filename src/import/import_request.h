@@ -2,12 +2,16 @@
 // The request "tovo --import PATH..." hands to the running copy over the instance channel: the
 // show-request prefix, the command "Import", then one line per path with "%", line breaks and
 // other control bytes percent-escaped, so any path the file system allows arrives unchanged.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tovo::import {
+
+/// Longest import request the running copy takes (its instance channel reads at most 16 MiB).
+inline constexpr std::size_t kMaxImportRequestBytes = (std::size_t{16} << 20) - 1;
 
 /// "@Tova-IPC:Import" followed by "\n" + escaped path for each path.
 std::string BuildImportRequest(const std::vector<std::string>& paths);
