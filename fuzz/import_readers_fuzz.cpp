@@ -2,6 +2,8 @@
 // their command lines), drop data and the import request of "tovo --import". The first byte picks
 // the reader; the rest is the file. Every text a reader returns must be UTF-8, since it goes into
 // a page script. Counts per reader are printed at exit.
+//   build/fuzz/fuzz/import_readers_fuzz -runs=4000000 CORPUS
+//   TOVO_FUZZ_READER=0 build/fuzz/fuzz/import_readers_fuzz -runs=1000000 CORPUS  (shell links only)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,7 @@
 namespace {
 
 unsigned long long g_runs[4];
+int g_onlyReader = -1;  // TOVO_FUZZ_READER=0..3 fuzzes one reader (the first byte is then ignored)
 
 void PrintCounts() {
     std::fprintf(stderr,
@@ -36,6 +39,7 @@ void MustBeUtf8(std::string_view text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(PrintCounts);
+    if (const char* only = std::getenv("TOVO_FUZZ_READER")) g_onlyReader = std::atoi(only) % 4;
     return 0;
 }
 
@@ -43,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     // A copy of exactly the input's size, so the sanitizer sees a read past its end.
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const unsigned reader = data[0] % 4;
+    const unsigned reader = g_onlyReader >= 0 ? static_cast<unsigned>(g_onlyReader) : data[0] % 4;
     ++g_runs[reader];
     switch (reader) {
         case 0: {
