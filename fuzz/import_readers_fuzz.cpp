@@ -78,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (auto format : {tovo::import::kDropFormatUriList, tovo::import::kDropFormatMozUrl,
                                 tovo::import::kDropFormatNetscapeUrl})
                 (void)tovo::import::ParseDropData(format, bytes);
+            {
+                const std::size_t cut = bytes.size() / 2;
+                (void)tovo::import::ParseDrop({{"text/uri-list", bytes.substr(0, cut)},
+                                               {"text/x-moz-url", bytes.substr(cut)}});
+            }
             // Any list of paths (split at zero bytes) comes back unchanged.
             std::vector<std::string> paths;
             std::size_t start = 0;
