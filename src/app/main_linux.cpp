@@ -14,6 +14,7 @@
 #include "app/linux_bridge_cli.h"
 #include "app/linux_desktop.h"
 #include "app/linux_icons.h"
+#include "app/linux_import.h"
 #include "app/linux_settings.h"
 #include "desktop/hotkeys.h"
 #include "desktop/panel_requests.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
         case shell::CommandLine::Mode::CreateCacheIcon:
             return app::RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
         case shell::CommandLine::Mode::Bridge:
+        case shell::CommandLine::Mode::Import:
         case shell::CommandLine::Mode::Run: break;
     }
 
@@ -196,6 +198,9 @@ int main(int argc, char** argv) {
 
     if (cl.mode == shell::CommandLine::Mode::Bridge)
         return app::RunBridgeCommandLine(cl.bridgeArgs, app, paths);
+
+    if (cl.mode == shell::CommandLine::Mode::Import)
+        return app::SendImportRequest(app.instanceKey, cl.importPaths);
 
     // One instance per data folder: a second start asks the first to show its panel, or hands it
     // the command of the command line and prints its answer.
@@ -319,9 +324,11 @@ int main(int argc, char** argv) {
         app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
     ConnectSettingsKeyCapture(settings.window());
     icons.Attach(panel, *window, engine, timers, [] { gtk_main_quit(); });
+    app::LinuxImport importer(*window, *panel.view(), config.config(), paths);
     if (cl.requestStarts) panel.TogglePanel(true);  // started by --show or --toggle
-    instance.SetResponder([&desktop, trace](const std::string& text) {
-        if (trace) fprintf(stderr, "tovo: request %s\n", text.c_str());
+    instance.SetResponder([&desktop, &importer, trace](const std::string& text) -> std::string {
+        if (trace) fprintf(stderr, "tovo: request %s\n", text.substr(0, 200).c_str());
+        if (importer.OnInstanceRequest(text)) return {};
         return desktop.AnswerRequest(text);
     });
     if (trace) {

@@ -72,6 +72,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Bridge;
             cl.bridgeArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
+        } else if (arg == "--import") {
+            if (i + 1 >= args.size()) return Invalid("--import needs at least one path");
+            if (cl.mode == CommandLine::Mode::Run) cl.mode = CommandLine::Mode::Import;
+            cl.importPaths.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
         } else if (const CommandVerb* verb = FindVerb(arg)) {
             if (!cl.request.empty()) return Invalid("only one of the panel commands at a time");
             if (verb->value.empty()) {
@@ -94,10 +99,13 @@ std::string UsageText() {
         "Usage: tovo [--data-dir DIR]\n"
         "       tovo [--data-dir DIR] COMMAND\n"
         "       tovo [--data-dir DIR] --bridge TYPE ACTION [A [B [C [D]]]]\n"
+        "       tovo [--data-dir DIR] --import PATH...\n"
         "       tovo --help | --version\n"
         "\n"
         "  --data-dir DIR     keep settings, items and caches in DIR\n"
         "  --bridge ...       send one bridge request and print its answer\n"
+        "  --import PATH...   add files, folders and shortcuts to the shown group of the\n"
+        "                     running copy, as a drop onto its panel would\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
         "\n"

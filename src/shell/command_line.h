@@ -16,14 +16,16 @@ struct CommandLine {
         Help,             ///< "--help": print the usage text and exit
         Version,          ///< "--version": print the version and exit
         Bridge,           ///< "--bridge TYPE ACTION [A [B [C [D]]]]": one bridge request
+        Import,           ///< "--import PATH...": the running copy imports the paths
         Invalid,          ///< bad input; `error` says why
     };
     Mode mode = Mode::Run;
-    std::string dataDir;                  ///< from "--data-dir DIR" or "--data-dir=DIR"
-    std::string iconSource;               ///< CreateCacheIcon
-    std::string iconOutput;               ///< CreateCacheIcon
-    std::vector<std::string> bridgeArgs;  ///< Bridge: type, action, then 0 to 4 arguments
-    std::string error;                    ///< Invalid: a one-line message for the user
+    std::string dataDir;                   ///< from "--data-dir DIR" or "--data-dir=DIR"
+    std::string iconSource;                ///< CreateCacheIcon
+    std::string iconOutput;                ///< CreateCacheIcon
+    std::vector<std::string> bridgeArgs;   ///< Bridge: type, action, then 0 to 4 arguments
+    std::vector<std::string> importPaths;  ///< Import: the paths, at least one
+    std::string error;                     ///< Invalid: a one-line message for the user
     /// Mode::Run with a verb ("--toggle", "--run NAME", ...): the command for the running copy,
     /// without the "@Tova-IPC:" prefix ("Toggle", "Run:NAME"); empty without a verb.
     std::string request;
@@ -48,8 +50,9 @@ std::span<const CommandVerb> CommandVerbs();
 /// "--version" and "--bridge" are recognised, arguments that do not start with "--" are ignored
 /// (the auto-start shortcut passes "-AutoStart"), and an unknown "--" option, a missing or empty
 /// DIR, or a "--bridge" with fewer than two or more than six values gives Mode::Invalid.
-/// "--bridge" takes every argument after it. One verb of CommandVerbs() may be given (with its
-/// value as the next argument); a second verb, or a verb without its value, gives Mode::Invalid.
+/// "--bridge" takes every argument after it; so does "--import", which needs at least one path.
+/// One verb of CommandVerbs() may be given (with its value as the next argument); a second verb,
+/// or a verb without its value, gives Mode::Invalid.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 /// The text printed for "--help".
