@@ -1,4 +1,5 @@
 # Fails unless every DLL the executable EXE imports is a system library of Windows.
+cmake_minimum_required(VERSION 3.25)
 find_program(OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -1,0 +1,153 @@
+// tovo.exe under Wine with the test engine library: the panel window, the single-instance rule
+// per data folder, the missing or broken engine, and launching through the page's bridge.
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "win32/program_fixture.h"
+
+namespace {
+
+using namespace tovo;
+using wintest::Program;
+using wintest::W;
+
+constexpr DWORD kStartMs = 30000;  // a cold Wine start on a busy machine
+
+class ProgramTest : public ::testing::Test {
+protected:
+    /// A folder `name` holding tovo.exe and, when given, `engine` as mb.dll.
+    std::string Install(const std::string& name, const char* engine) {
+        std::string folder = dir_.path() + name + "\\";
+        ::CreateDirectoryW(W(folder).c_str(), nullptr);
+        EXPECT_TRUE(wintest::CopyTo(TOVO_EXE, folder + "tovo.exe"));
+        if (engine) {
+            EXPECT_TRUE(wintest::CopyTo(engine, folder + "mb.dll"));
+        }
+        return folder;
+    }
+    std::string Log() const { return wintest::Slurp(log_); }
+    std::optional<Program> Start(const std::string& folder, const std::string& args = "") {
+        return Program::Start(folder + "tovo.exe", args, log_);
+    }
+    std::optional<std::string> Call(const Program& p, std::vector<std::string> args) {
+        std::vector<std::string> fields{"call", "", "sendMessage"};
+        fields.insert(fields.end(), args.begin(), args.end());
+        return wintest::EngineRequest(p.pid(), fields, dir_.path() + "reply.txt");
+    }
+
+    test::TempDir dir_;
+    std::string log_ = dir_.path() + "engine.log";
+};
+
+TEST_F(ProgramTest, FirstStartShowsTheLayeredPanelCentredWithThePageLoaded) {
+    std::string folder = Install("first", TOVO_TEST_ENGINE);
+    auto p = Start(folder);
+    ASSERT_TRUE(p);
+    HWND panel = wintest::WaitForWindow(p->pid(), L"TovoLauncher", L"Tovo", kStartMs);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(wintest::WaitFor([&] { return ::IsWindowVisible(panel) != 0; }, 5000));
+
+    const LONG_PTR style = ::GetWindowLongPtrW(panel, GWL_STYLE);
+    const LONG_PTR ex = ::GetWindowLongPtrW(panel, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & WS_CAPTION);
+    EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(ex & WS_EX_LAYERED);
+    RECT r{};
+    ::GetWindowRect(panel, &r);
+    EXPECT_EQ(r.right - r.left, 590);
+    EXPECT_EQ(r.bottom - r.top, 540);
+    EXPECT_EQ(r.left, ::GetSystemMetrics(SM_CXSCREEN) / 2 - 295);
+    EXPECT_EQ(r.top, ::GetSystemMetrics(SM_CYSCREEN) / 2 - 270);
+
+    const std::string log = Log();
+    for (const char* line :
+         {"wkeInitializeEx mask=4\n", "wkeSetTransparent 1\n", "wkeSetCspCheckEnable 0\n",
+          "wkeSetNavigationToNewWindowEnable 0\n", "wkeSetMemoryCacheEnable 1\n",
+          "wkeSetDeviceParameter navigator.platform Linux\n", "wkeJsBindFunction sendMessage 6\n",
+          "wkeLoadURLW file:///tova:Index.html\n", "paint 590x540\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(log.find("miniblink\\cookies.dat\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("wkeJsBindFunction Debug"), std::string::npos);  // debug is off
+    // The page came from the resource server, before the first paint of the view was pushed.
+    EXPECT_NE(log.find("answered file:///tova:Index.html "), std::string::npos) << log;
+
+    // The view is the window's layered content; the resource server answers the engine's loads
+    // and leaves foreign addresses to the engine.
+    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"views", ""}, dir_.path() + "r.txt"), "1 1");
+    auto script = wintest::EngineRequest(p->pid(), {"load", "", "file:///tova:ui/main.js"},
+                                         dir_.path() + "r.txt");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->rfind("answered file:///tova:ui/main.js ", 0), 0u) << *script;
+    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"load", "", "https://example.com/"},
+                                     dir_.path() + "r.txt"),
+              "declined https://example.com/\n");
+}
+
+TEST_F(ProgramTest, SecondStartFromTheSameFolderShowsTheFirstAndQuits) {
+    std::string folder = Install("one", TOVO_TEST_ENGINE);
+    ASSERT_TRUE(wintest::Spit(folder + "cfg.ini", "[cfg]\r\nhidePanelStart=1\r\n"));
+    auto first = Start(folder);
+    ASSERT_TRUE(first);
+    HWND panel = wintest::WaitForWindow(first->pid(), L"TovoLauncher", L"Tovo", kStartMs);
+    ASSERT_TRUE(panel);
+    ::Sleep(300);
+    ASSERT_FALSE(::IsWindowVisible(panel));
+
+    const ULONGLONG begin = ::GetTickCount64();
+    auto second = Start(folder);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->WaitExit(kStartMs), 0u);
+    const ULONGLONG took = ::GetTickCount64() - begin;
+    std::printf("second start ended after %llu ms\n", took);
+    EXPECT_TRUE(wintest::WaitFor([&] { return ::IsWindowVisible(panel) != 0; }, 5000));
+    EXPECT_TRUE(wintest::WaitFor(
+        [&] { return Log().find("wkeRunJSW javascript:Fn.winEvent.show();") != std::string::npos; },
+        5000));
+    // The second copy never started the engine: one view only.
+    EXPECT_EQ(wintest::EngineRequest(first->pid(), {"views", ""}, dir_.path() + "r.txt"), "1 1");
+    EXPECT_FALSE(first->WaitExit(0));
+}
+
+TEST_F(ProgramTest, AnotherDataFolderRunsBesideTheFirst) {
+    std::string folder = Install("shared", TOVO_TEST_ENGINE);
+    auto first = Start(folder);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(wintest::WaitForWindow(first->pid(), L"TovoLauncher", L"Tovo", kStartMs));
+
+    // A data folder with a non-ASCII name, given on the command line.
+    const std::string data = dir_.path() + "数据 ünï";
+    auto beside = Start(folder, "--data-dir \"" + data + "\"");
+    ASSERT_TRUE(beside);
+    EXPECT_TRUE(wintest::WaitForWindow(beside->pid(), L"TovoLauncher", L"Tovo", kStartMs));
+    EXPECT_FALSE(beside->WaitExit(0));
+    EXPECT_FALSE(first->WaitExit(0));
+    // The page's bridge stores into the given folder.
+    EXPECT_EQ(Call(*beside, {"JDB", "save", "{\"stored\":\"数据\"}"}), "Btrue");
+    EXPECT_EQ(wintest::Slurp(data + "\\JDB.json").find("stored"), 2u);
+}
+
+TEST_F(ProgramTest, WithoutAWholeEngineLibraryTheProgramSaysDllErrorAndEnds) {
+    struct Case {
+        const char* name;
+        const char* engine;
+        std::string text;
+    } cases[] = {
+        {"absent", nullptr, "同目录下无法找到DLL文件:\"mb.dll\".请与作者联系."},
+        {"lacking", TOVO_TEST_ENGINE_LACKING,
+         "同目录下无法找到DLL文件:\"mb.dll lacks wkeGetCaretRect\".请与作者联系."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = Install(c.name, c.engine);
+        auto p = Start(folder);
+        ASSERT_TRUE(p);
+        HWND box = wintest::WaitForWindow(p->pid(), L"#32770", L"DLL ERROR", kStartMs);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(wintest::MessageBoxText(box), c.text);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(p->WaitExit(10000), 1u);
+    }
+}
+
+}  // namespace
