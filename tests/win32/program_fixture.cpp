@@ -66,6 +66,16 @@ Program::Program(Program&& other) noexcept : process_(other.process_), pid_(othe
     other.process_ = nullptr;
 }
 
+Program& Program::operator=(Program&& other) noexcept {
+    if (this != &other) {
+        this->~Program();
+        process_ = other.process_;
+        pid_ = other.pid_;
+        other.process_ = nullptr;
+    }
+    return *this;
+}
+
 Program::~Program() {
     if (!process_) return;
     if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
@@ -73,6 +83,7 @@ Program::~Program() {
         ::WaitForSingleObject(process_, 5000);
     }
     ::CloseHandle(process_);
+    process_ = nullptr;
 }
 
 std::optional<DWORD> Program::WaitExit(DWORD ms) const {

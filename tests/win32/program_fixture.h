@@ -29,7 +29,7 @@ public:
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
-    Program& operator=(Program&&) = delete;
+    Program& operator=(Program&& other) noexcept;
 
     DWORD pid() const { return pid_; }
     HANDLE handle() const { return process_; }

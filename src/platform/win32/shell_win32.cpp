@@ -168,7 +168,8 @@ bool Win32ShortcutWriter::Write(const ShortcutPlan& plan) {
     f.arguments = plan.arguments;
     f.workingDirectory = plan.workingFolder;
     f.description = plan.description;
-    f.showCommand = SW_SHOW;
+    // A link keeps only "normal", "maximised" or "minimised": a plain show is the normal one.
+    f.showCommand = SW_SHOWNORMAL;
     return WriteShellLink(plan.file, f);
 }
 
