@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/launcher_win32.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/ui_thread_win32.h"
 #include "platform/win32/web_engine_win32.h"

@@ -2,6 +2,7 @@
 // per data folder, the missing or broken engine, and launching through the page's bridge.
 #include <gtest/gtest.h>
 
+#include "platform/win32/long_path.h"
 #include "support/temp_dir.h"
 #include "win32/program_fixture.h"
 
@@ -147,6 +148,42 @@ TEST_F(ProgramTest, WithoutAWholeEngineLibraryTheProgramSaysDllErrorAndEnds) {
         EXPECT_EQ(wintest::MessageBoxText(box), c.text);
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(p->WaitExit(10000), 1u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Folders the program must live in or keep its data in: a program folder with a non-ASCII
+// name, and a data folder whose path is longer than MAX_PATH.
+TEST_F(ProgramTest, RunsFromNonAsciiFoldersAndKeepsDataInLongPaths) {
+    std::string longData = dir_.path() + "long";
+    while (longData.size() < 300) longData += "\\segment-of-a-long-path";
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string args;
+        std::string dataDir;
+    } cases[] = {
+        {"non-ASCII program folder", "程序 ünï 'x'", "", ""},
+        {"data folder beyond MAX_PATH", "plain", "--data-dir \"" + longData + "\"", longData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = Install(c.folder, TOVO_TEST_ENGINE);
+        auto p = Start(folder, c.args);
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(wintest::WaitForWindow(p->pid(), L"TovoLauncher", L"Tovo", kStartMs));
+        EXPECT_EQ(Call(*p, {"JDB", "save", "{\"here\":1}"}), "Btrue");
+        EXPECT_EQ(Call(*p, {"JDB", "load"}), "T{\"here\":1}");
+        const std::string data = c.dataDir.empty() ? folder : c.dataDir + "\\";
+        const std::wstring jdb = platform::win32::ExtendedPath(W(data + "JDB.json"));
+        EXPECT_NE(::GetFileAttributesW(jdb.c_str()), INVALID_FILE_ATTRIBUTES);
+        // A second start with the same folder finds the first.
+        auto again = Start(folder, c.args);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->WaitExit(kStartMs), 0u);
     }
 }
 
