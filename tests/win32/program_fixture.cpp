@@ -141,6 +141,7 @@ HWND WaitForWindow(DWORD pid, const wchar_t* className, const wchar_t* title, DW
 }
 
 std::string MessageBoxText(HWND box) {
+    WaitFor([&] { return ::IsWindowVisible(box) != 0; }, 5000);  // initialised
     HWND text = ::GetDlgItem(box, 0xFFFF);
     if (!text) return {};
     wchar_t buf[2048] = {};

@@ -2,6 +2,8 @@
 // per data folder, the missing or broken engine, and launching through the page's bridge.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/win32/long_path.h"
 #include "support/temp_dir.h"
 #include "win32/program_fixture.h"
@@ -185,6 +187,78 @@ TEST_F(ProgramTest, RunsFromNonAsciiFoldersAndKeepsDataInLongPaths) {
         ASSERT_TRUE(again);
         EXPECT_EQ(again->WaitExit(kStartMs), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Window messages reach the engine translated, the border offers resizing, and the page's
+// prompt and confirm are answered by native dialogs.
+TEST_F(ProgramTest, PanelTranslatesInputAndAnswersPageDialogs) {
+    std::string folder = Install("input", TOVO_TEST_ENGINE);
+    auto p = Start(folder);
+    ASSERT_TRUE(p);
+    HWND panel = wintest::WaitForWindow(p->pid(), L"TovoLauncher", L"Tovo", kStartMs);
+    ASSERT_TRUE(panel);
+
+    // Repeat (bit 30) and extended (bit 24) key data become the engine's 0x4000 and 0x100.
+    ::PostMessageW(panel, WM_KEYDOWN, 'A', (1 << 30) | (1 << 24) | 1);
+    ::PostMessageW(panel, WM_CHAR, L'中', 1);
+    ::PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(10, 20));
+    ::PostMessageW(panel, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(10, 20));
+    for (const char* line : {"wkeFireKeyDownEvent 65 16640\n", "wkeFireKeyPressEvent 20013 0\n",
+                             "wkeFireMouseEvent 513 10 20 9\n", "wkeFireMouseEvent 514 10 20 8\n"})
+        EXPECT_TRUE(wintest::WaitFor([&] { return Log().find(line) != std::string::npos; }, 5000))
+            << line << Log();
+
+    RECT r{};
+    ::GetWindowRect(panel, &r);
+    struct Hit {
+        int x, y;
+        LRESULT expected;
+    } hits[] = {{r.right - 8, r.bottom - 8, HTBOTTOMRIGHT},
+                {r.left + 2, r.top + 2, HTTOPLEFT},
+                {r.left + 100, r.top + 2, HTTOP},
+                {r.right - 2, r.top + 100, HTRIGHT},
+                {r.left + 100, r.top + 100, HTCLIENT}};
+    for (const Hit& h : hits)
+        EXPECT_EQ(::SendMessageW(panel, WM_NCHITTEST, 0, MAKELPARAM(h.x, h.y)), h.expected)
+            << h.x - r.left << "," << h.y - r.top;
+
+    // The prompt: the message and the default in an input box; the entered text comes back.
+    std::optional<std::string> reply;
+    std::thread page([&] {
+        reply = wintest::EngineRequest(p->pid(), {"prompt", "", "名字？", "旧的"},
+                                       dir_.path() + "prompt.txt");
+    });
+    HWND box = wintest::WaitForWindow(p->pid(), L"#32770", nullptr, 20000);
+    if (box) {
+        wintest::WaitFor([&] { return ::IsWindowVisible(box) != 0; }, 5000);  // initialised
+        wchar_t text[256] = {};
+        ::GetWindowTextW(::GetDlgItem(box, 100), text, 256);
+        EXPECT_EQ(wintest::U(text), "名字？");
+        // Another process's edit field tells its text only through the message.
+        ::SendMessageW(::GetDlgItem(box, 101), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(wintest::U(text), "旧的");
+        ::SendMessageW(::GetDlgItem(box, 101), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"新的 ü"));
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    page.join();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(reply, "ok 新的 ü");
+
+    page = std::thread([&] {
+        reply = wintest::EngineRequest(p->pid(), {"confirm", "", "确定？"}, dir_.path() + "c.txt");
+    });
+    box = wintest::WaitForWindow(p->pid(), L"#32770", nullptr, 20000);
+    if (box) {
+        EXPECT_EQ(wintest::MessageBoxText(box), "确定？");
+        ::PostMessageW(box, WM_COMMAND, IDYES, 0);
+    }
+    page.join();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(reply, "yes");
 }
 
 }  // namespace

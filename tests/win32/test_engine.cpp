@@ -172,6 +172,8 @@ void WriteReply(const std::string& file, const std::string& text) {
 //                         arguments past those given are missing. Reply: "U", "B" + text of a
 //                         boolean, or "T" + text.
 //   load URL              the host's URL handler; reply "answered URL N\n" + body or "declined URL"
+//   prompt TEXT DEFAULT   the page's prompt: "ok " + the entered text, or "cancel"
+//   confirm TEXT          the page's confirm: "yes" or "no"
 //   views                 reply: "<count> <layered 0/1 of the first view's window>"
 std::string Serve(const std::vector<std::string>& f) {
     const std::string& cmd = f[0];
@@ -190,6 +192,19 @@ std::string Serve(const std::vector<std::string>& f) {
         std::string body;
         std::string head = LoadThroughHandler(g_views[0], f[2], &body);
         return head + "\n" + body;
+    }
+    if (cmd == "prompt" && f.size() >= 4 && !g_views.empty()) {
+        ViewTag* v = g_views[0];
+        StringTag message{Wide(f[2])}, initial{Wide(f[3])}, result;
+        if (!v->prompt) return "no handler";
+        return v->prompt(v, v->promptParam, &message, &initial, &result) ? "ok " + Utf8(result.text)
+                                                                         : "cancel";
+    }
+    if (cmd == "confirm" && f.size() >= 3 && !g_views.empty()) {
+        ViewTag* v = g_views[0];
+        StringTag message{Wide(f[2])};
+        if (!v->confirm) return "no handler";
+        return v->confirm(v, v->confirmParam, &message) ? "yes" : "no";
     }
     if (cmd == "views") {
         int layered = 0;
