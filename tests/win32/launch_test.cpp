@@ -27,6 +27,8 @@ protected:
         recorder_ = tools_ + "rec order.exe";
         ASSERT_TRUE(wintest::CopyTo(TOVO_RECORDER, recorder_));
         ::SetEnvironmentVariableW(L"TOVO_RECORDER_OUT", W(recorded_).c_str());
+        // Long enough for the priority to be set before the recorder reads it.
+        ::SetEnvironmentVariableW(L"TOVO_RECORDER_WAIT", L"700");
         program_ = Program::Start(folder_ + "tovo.exe", "", dir_.path() + "engine.log");
         ASSERT_TRUE(program_);
         ASSERT_TRUE(wintest::WaitForWindow(program_->pid(), L"TovoLauncher", L"Tovo", 30000));
@@ -38,8 +40,9 @@ protected:
         return wintest::EngineRequest(program_->pid(), fields, dir_.path() + "reply.txt");
     }
 
-    // The recorder's lines once it has finished.
-    std::string Recorded() {
+    // The recorder's lines once it has finished; without the show and priority lines unless
+    // `all`.
+    std::string Recorded(bool all = false) {
         std::string text;
         wintest::WaitFor(
             [&] {
@@ -48,7 +51,15 @@ protected:
             },
             20000);
         ::DeleteFileW(W(recorded_).c_str());
-        return text;
+        if (all) return text;
+        std::string kept;
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(at, end - at);
+            if (line.rfind("show=", 0) != 0 && line.rfind("priority=", 0) != 0) kept += line + "\n";
+        }
+        return kept;
     }
 
     test::TempDir dir_;
@@ -82,6 +93,27 @@ TEST_F(LaunchTest, RunRequestStartsTheProgramWithItsParametersAndFolder) {
         if (size_t at = got.find(sep); at != std::string::npos && at < got.find("\narg"))
             got.erase(at, 1);
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST_F(LaunchTest, RunModesChooseTheShowCommandAndPriority) {
+    struct Case {
+        const char* mode;
+        const char* show;
+        const char* priority;
+    } cases[] = {
+        {"null", "show=10\n", "priority=32\n"},
+        {"mini|noHide", "show=2\n", "priority=32\n"},
+        {"null|pc-4", "show=10\n", "priority=16384\n"},
+        {"null|noHide|pc-1", "show=10\n", "priority=32768\n"},
+        {"ADMIN", "show=10\n", "priority=32\n"},  // elevation asked for without regard to case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(Call({"listIcon", "RUN", c.mode, recorder_, "", ""}), "Btrue");
+        const std::string got = Recorded(true);
+        EXPECT_NE(got.find(c.show), std::string::npos) << got;
+        EXPECT_NE(got.find(c.priority), std::string::npos) << got;
     }
 }
 
