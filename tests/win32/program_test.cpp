@@ -262,3 +262,88 @@ TEST_F(ProgramTest, PanelTranslatesInputAndAnswersPageDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Settings that shape the panel window at start-up.
+TEST_F(ProgramTest, SavedSettingsShapeThePanelWindow) {
+    const int screenW = ::GetSystemMetrics(SM_CXSCREEN);
+    struct Case {
+        const char* name;
+        std::string cfg;
+        int right;  // expected right edge, -1: not checked
+        bool topmost;
+        LRESULT corner;  // hit-test answer at the bottom-right corner
+    } cases[] = {
+        {"saved beyond the right edge: back on screen, top-most by default",
+         "left=" + std::to_string(screenW + 300) + "\r\ntop=10\r\nwidth=400\r\nheight=300\r\n",
+         screenW, true, HTBOTTOMRIGHT},
+        {"not top-most, size locked", "winTop=0\r\nlockPanelSize=1\r\n", -1, false, HTCLIENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = Install(c.right >= 0 ? "edge" : "locked", TOVO_TEST_ENGINE);
+        ASSERT_TRUE(wintest::Spit(folder + "cfg.ini", "[cfg]\r\n" + c.cfg));
+        auto p = Start(folder);
+        ASSERT_TRUE(p);
+        HWND panel = wintest::WaitForWindow(p->pid(), L"TovoLauncher", L"Tovo", kStartMs);
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(wintest::WaitFor([&] { return ::IsWindowVisible(panel) != 0; }, 5000));
+        RECT r{};
+        ::GetWindowRect(panel, &r);
+        if (c.right >= 0) {
+            EXPECT_EQ(r.right, c.right);
+            EXPECT_EQ(r.right - r.left, 400);
+            EXPECT_EQ(r.top, 10);
+        }
+        EXPECT_EQ((::GetWindowLongPtrW(panel, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, c.topmost);
+        EXPECT_EQ(::SendMessageW(panel, WM_NCHITTEST, 0, MAKELPARAM(r.right - 3, r.bottom - 3)),
+                  c.corner);
+    }
+}
+
+// The options that answer without a window, their output and exit codes.
+TEST_F(ProgramTest, CommandLineOptionsAnswerOnTheStandardHandles) {
+    std::string folder = Install("cli", nullptr);
+    struct Case {
+        std::string args;
+        DWORD code;
+        std::string out;  // the beginning of what the program wrote
+    } cases[] = {
+        {"--version", 0, "Tovo 1.2.2\n"},
+        {"--help", 0, "Usage"},
+        {"--bridge loadCfg getVersion", 0, "\"1.2.2\"\n"},
+        {"--data-dir \"" + dir_.path() + "cli data\" --bridge JDB other", 0, "false\n"},
+        {"--no-such-option", 2, "tovo: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string outFile = dir_.path() + "out.txt";
+        SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+        HANDLE out = ::CreateFileW(W(outFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
+                                   CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(out, INVALID_HANDLE_VALUE);
+        std::wstring line = L"\"" + W(folder + "tovo.exe") + L"\" " + W(c.args);
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = out;
+        si.hStdError = out;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     nullptr, &si, &pi));
+        ::CloseHandle(out);
+        ::CloseHandle(pi.hThread);
+        EXPECT_EQ(::WaitForSingleObject(pi.hProcess, kStartMs), WAIT_OBJECT_0);
+        DWORD code = 99;
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        ::CloseHandle(pi.hProcess);
+        EXPECT_EQ(code, c.code);
+        const std::string text = wintest::Slurp(outFile);
+        EXPECT_EQ(text.rfind(c.out, 0), 0u) << text;
+    }
+    // None of them opened a window or needed the engine library.
+    EXPECT_EQ(Log(), "");
+}
+
+}  // namespace
