@@ -85,6 +85,14 @@ TEST_F(ProgramTest, FirstStartShowsTheLayeredPanelCentredWithThePageLoaded) {
     EXPECT_EQ(wintest::EngineRequest(p->pid(), {"load", "", "https://example.com/"},
                                      dir_.path() + "r.txt"),
               "declined https://example.com/\n");
+    // The page never leaves the program's own pages, so the bound functions never answer another.
+    for (const char* url : {"https://example.com/", "file:///C:/windows/win.ini", "about:blank"})
+        EXPECT_EQ(wintest::EngineRequest(p->pid(), {"navigate", "", url}, dir_.path() + "r.txt"),
+                  "refused")
+            << url;
+    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"navigate", "", "file:///tova:Index.html"},
+                                     dir_.path() + "r.txt"),
+              "allowed");
 }
 
 TEST_F(ProgramTest, SecondStartFromTheSameFolderShowsTheFirstAndQuits) {

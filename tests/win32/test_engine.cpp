@@ -42,6 +42,8 @@ struct ViewTag {
     void* confirmParam = nullptr;
     PromptBoxCallback prompt = nullptr;
     void* promptParam = nullptr;
+    NavigationCallback navigation = nullptr;
+    void* navigationParam = nullptr;
 };
 struct StringTag {
     std::wstring text;
@@ -174,6 +176,7 @@ void WriteReply(const std::string& file, const std::string& text) {
 //   load URL              the host's URL handler; reply "answered URL N\n" + body or "declined URL"
 //   prompt TEXT DEFAULT   the page's prompt: "ok " + the entered text, or "cancel"
 //   confirm TEXT          the page's confirm: "yes" or "no"
+//   navigate URL          a navigation of the page: "allowed" or "refused" by the host
 //   views                 reply: "<count> <layered 0/1 of the first view's window>"
 std::string Serve(const std::vector<std::string>& f) {
     const std::string& cmd = f[0];
@@ -205,6 +208,12 @@ std::string Serve(const std::vector<std::string>& f) {
         StringTag message{Wide(f[2])};
         if (!v->confirm) return "no handler";
         return v->confirm(v, v->confirmParam, &message) ? "yes" : "no";
+    }
+    if (cmd == "navigate" && f.size() >= 3 && !g_views.empty()) {
+        ViewTag* v = g_views[0];
+        StringTag url{Wide(f[2])};
+        if (!v->navigation) return "no handler";
+        return v->navigation(v, v->navigationParam, 0, &url) ? "allowed" : "refused";
     }
     if (cmd == "views") {
         int layered = 0;
@@ -382,6 +391,11 @@ EXPORT void wkeSetZoomFactor(View, float f) {
 EXPORT void wkeLoadURLW(View v, const wchar_t* url) {
     std::string u = Utf8(url ? url : L"");
     Log("wkeLoadURLW " + u);
+    StringTag target{url ? url : L""};
+    if (v->navigation && !v->navigation(v, v->navigationParam, 0, &target)) {
+        Log("navigation refused " + u);
+        return;
+    }
     Log(LoadThroughHandler(v, u, nullptr));
     Paint(v);
 }
@@ -395,6 +409,11 @@ EXPORT void wkeOnLoadUrlBegin(View v, LoadUrlBeginCallback cb, void* p) {
     v->urlBegin = cb;
     v->urlParam = p;
     Log("wkeOnLoadUrlBegin");
+}
+EXPORT void wkeOnNavigation(View v, NavigationCallback cb, void* p) {
+    v->navigation = cb;
+    v->navigationParam = p;
+    Log("wkeOnNavigation");
 }
 EXPORT void wkeNetSetData(NetJob job, void* bytes, int length) {
     job->data.assign(static_cast<const char*>(bytes), size_t(length > 0 ? length : 0));

@@ -73,6 +73,7 @@ public:
 private:
     static void OnPaint(wke::View, void* self, HDC dc, int x, int y, int cx, int cy);
     static bool OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job);
+    static bool OnNavigation(wke::View, void* self, int type, wke::String url);
     static void OnAlert(wke::View, void* self, wke::String message);
     static bool OnConfirm(wke::View, void* self, wke::String message);
     static bool OnPrompt(wke::View, void* self, wke::String message, wke::String defaultText,
@@ -174,6 +175,7 @@ void WkeView::Attach() {
     api_.SetHandle(view_, hwnd);
     api_.OnPaintUpdated(view_, &WkeView::OnPaint, this);
     api_.OnLoadUrlBegin(view_, &WkeView::OnUrlBegin, this);
+    api_.OnNavigation(view_, &WkeView::OnNavigation, this);
     api_.OnAlertBox(view_, &WkeView::OnAlert, this);
     api_.OnConfirmBox(view_, &WkeView::OnConfirm, this);
     api_.OnPromptBox(view_, &WkeView::OnPrompt, this);
@@ -187,6 +189,7 @@ WkeView::~WkeView() {
     window_.SetMessageSink(nullptr);
     api_.OnPaintUpdated(view_, nullptr, nullptr);
     api_.OnLoadUrlBegin(view_, nullptr, nullptr);
+    api_.OnNavigation(view_, nullptr, nullptr);
     api_.DestroyWebView(view_);
 }
 
@@ -263,6 +266,11 @@ bool WkeView::OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job
     if (!answer) return false;  // declined: the engine loads it its own way
     v->api_.NetSetData(job, answer->bytes.data(), static_cast<int>(answer->bytes.size()));
     return true;
+}
+
+bool WkeView::OnNavigation(wke::View, void* self, int, wke::String url) {
+    // The bound functions answer whatever page the view shows: it only ever shows ours.
+    return webhost::IsOwnPageUrl(static_cast<WkeView*>(self)->Text(url));
 }
 
 void WkeView::OnAlert(wke::View, void* self, wke::String message) {

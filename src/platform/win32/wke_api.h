@@ -50,6 +50,8 @@ using ConfirmBoxCallback = bool (*)(View view, void* param, String message);
 using PromptBoxCallback = bool (*)(View view, void* param, String message, String defaultText,
                                    String result);
 using NativeFunction = JsValue (*)(ExecState state, void* param);
+/// Asked before the view navigates (a link, a script, a reload); false cancels the navigation.
+using NavigationCallback = bool (*)(View view, void* param, int navigationType, String url);
 
 /// Every call the host makes. A loaded library fills all of them or is refused.
 #define TOVO_WKE_FUNCTIONS(X)                                                                   \
@@ -89,6 +91,7 @@ using NativeFunction = JsValue (*)(ExecState state, void* param);
     X(LoadFileW, void, (View view, const wchar_t* path))                                        \
     X(Reload, void, (View view))                                                                \
     X(OnLoadUrlBegin, void, (View view, LoadUrlBeginCallback callback, void* param))            \
+    X(OnNavigation, void, (View view, NavigationCallback callback, void* param))                \
     X(NetSetData, void, (NetJob job, void* bytes, int length))                                  \
     X(OnAlertBox, void, (View view, AlertBoxCallback callback, void* param))                    \
     X(OnConfirmBox, void, (View view, ConfirmBoxCallback callback, void* param))                \
