@@ -286,7 +286,8 @@ TEST_F(ProgramTest, SavedSettingsShapeThePanelWindow) {
         {"saved beyond the right edge: back on screen, top-most by default",
          "left=" + std::to_string(screenW + 300) + "\r\ntop=10\r\nwidth=400\r\nheight=300\r\n",
          screenW, true, HTBOTTOMRIGHT},
-        {"not top-most, size locked", "winTop=0\r\nlockPanelSize=1\r\n", -1, false, HTCLIENT},
+        {"not top-most, size locked, developer mode", "winTop=0\r\nlockPanelSize=1\r\ndebug=1\r\n",
+         -1, false, HTCLIENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,6 +308,10 @@ TEST_F(ProgramTest, SavedSettingsShapeThePanelWindow) {
         EXPECT_EQ((::GetWindowLongPtrW(panel, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, c.topmost);
         EXPECT_EQ(::SendMessageW(panel, WM_NCHITTEST, 0, MAKELPARAM(r.right - 3, r.bottom - 3)),
                   c.corner);
+        // The developer function exists exactly in developer mode.
+        const bool debug = c.cfg.find("debug=1") != std::string::npos;
+        EXPECT_EQ(Log().find("wkeJsBindFunction Debug 5\n") != std::string::npos, debug);
+        ::DeleteFileW(W(log_).c_str());
     }
 }
 
