@@ -39,6 +39,8 @@ bool EventInstanceChannel::Send(std::string_view, std::string_view text) {
     cds.cbData = static_cast<DWORD>(bytes.size());
     cds.lpData = bytes.data();
 
+    // This start is the user's latest action: let the running copy bring its panel to the front.
+    ::AllowSetForegroundWindow(ASFW_ANY);
     bool delivered = false;
     HWND found = nullptr;
     while ((found = ::FindWindowExW(nullptr, found, className_.c_str(), nullptr)) != nullptr) {
