@@ -63,6 +63,20 @@ TEST_F(ProgramTest, FirstStartShowsTheLayeredPanelCentredWithThePageLoaded) {
     EXPECT_EQ(r.left, ::GetSystemMetrics(SM_CXSCREEN) / 2 - 295);
     EXPECT_EQ(r.top, ::GetSystemMetrics(SM_CYSCREEN) / 2 - 270);
 
+    // The engine's bitmap (solid 0x2E6FD8) is what the screen shows inside the panel.
+    HDC screen = ::GetDC(nullptr);
+    COLORREF centre = CLR_INVALID;
+    wintest::WaitFor(
+        [&] {
+            centre = ::GetPixel(screen, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            return centre == RGB(0x2E, 0x6F, 0xD8);
+        },
+        5000);
+    const COLORREF outside = ::GetPixel(screen, r.left - 5, r.top - 5);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(centre, RGB(0x2E, 0x6F, 0xD8));
+    EXPECT_NE(outside, RGB(0x2E, 0x6F, 0xD8));
+
     const std::string log = Log();
     for (const char* line :
          {"wkeInitializeEx mask=4\n", "wkeSetTransparent 1\n", "wkeSetCspCheckEnable 0\n",
