@@ -63,6 +63,26 @@ TEST_F(ProgramTest, FirstStartShowsTheLayeredPanelCentredWithThePageLoaded) {
     EXPECT_EQ(r.left, ::GetSystemMetrics(SM_CXSCREEN) / 2 - 295);
     EXPECT_EQ(r.top, ::GetSystemMetrics(SM_CYSCREEN) / 2 - 270);
 
+    // A red window of this test lies under the panel's bottom edge (the panel is top-most).
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hbrBackground = ::CreateSolidBrush(RGB(0xFF, 0, 0));
+    wc.lpszClassName = L"TovoTestUnderlay";
+    ::RegisterClassW(&wc);
+    HWND under = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE,
+                                   r.left, r.bottom - 60, r.right - r.left, 60, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+    ASSERT_TRUE(under);
+    ::UpdateWindow(under);
+    wintest::WaitFor(
+        [] {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+            return false;
+        },
+        300);
+
     // The engine's bitmap (solid 0x2E6FD8) is what the screen shows inside the panel.
     HDC screen = ::GetDC(nullptr);
     COLORREF centre = CLR_INVALID;
@@ -73,9 +93,13 @@ TEST_F(ProgramTest, FirstStartShowsTheLayeredPanelCentredWithThePageLoaded) {
         },
         5000);
     const COLORREF outside = ::GetPixel(screen, r.left - 5, r.top - 5);
+    // Its transparent band lets the window below show through: per-pixel alpha.
+    const COLORREF band = ::GetPixel(screen, (r.left + r.right) / 2, r.bottom - 10);
     ::ReleaseDC(nullptr, screen);
     EXPECT_EQ(centre, RGB(0x2E, 0x6F, 0xD8));
     EXPECT_NE(outside, RGB(0x2E, 0x6F, 0xD8));
+    EXPECT_EQ(band, RGB(0xFF, 0, 0));
+    ::DestroyWindow(under);
 
     const std::string log = Log();
     for (const char* line :

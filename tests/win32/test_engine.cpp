@@ -1,6 +1,6 @@
 // A stand-in for the web engine library, for the Windows tests only (never shipped): exports the
 // calls the host makes under the same names, writes each call it receives to the file named by
-// TOVO_TEST_ENGINE_LOG, paints a solid bitmap into the view DC, answers URL loads by calling the
+// TOVO_TEST_ENGINE_LOG, paints a solid bitmap with a transparent band into the view DC, answers URL loads by calling the
 // host's load-URL-begin handler, and lets a test drive it through a hidden window of class
 // "TovoTestEngine": WM_COPYDATA requests (fields separated by zero bytes) call a bound function,
 // start a URL load or a page dialog, and the reply is written to the file the request names.
@@ -140,7 +140,10 @@ void Paint(ViewTag* v) {
     HBITMAP bmp = ::CreateDIBSection(v->dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bmp) return;
     auto* px = static_cast<DWORD*>(bits);
-    for (int i = 0; i < v->width * v->height; ++i) px[i] = 0xFF2E6FD8;  // opaque blue
+    // Opaque blue, with a fully transparent band of 40 rows at the bottom (premultiplied: 0).
+    const int band = v->height > 80 ? 40 : 0;
+    for (int i = 0; i < v->width * v->height; ++i)
+        px[i] = i < v->width * (v->height - band) ? 0xFF2E6FD8 : 0x00000000;
     HGDIOBJ old = ::SelectObject(v->dc, bmp);
     if (!v->oldBitmap) v->oldBitmap = old;
     if (v->bitmap) ::DeleteObject(v->bitmap);
