@@ -36,6 +36,11 @@ if(TARGET tovo_adapters AND TOVO_ADAPTER_TEST_SOURCES)
         PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
 
+# The Windows program under Wine (the program, its adapters and a test engine library).
+if(CMAKE_CROSSCOMPILING AND WIN32)
+    include(${CMAKE_SOURCE_DIR}/tests/win32/Win32Tests.cmake)
+endif()
+
 # Further test layers (page tests, end-to-end tests, checks) register themselves here. They run
 # once, with the native build.
 if(NOT CMAKE_CROSSCOMPILING)

@@ -70,3 +70,12 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()
+
+# The bridge table shared with the Windows program tests.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case bridge_table)
+        add_test(NAME e2e.${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/${case}_e2e.py $<TARGET_FILE:tovo>)
+        set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/files.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/wide.h"
 
 namespace tovo::sys {
@@ -26,8 +27,13 @@ private:
     HANDLE h_;
 };
 
+// A path for the wide file functions, at any length.
+std::wstring FsPath(const std::string& path) {
+    return platform::win32::ExtendedPath(Wide(path));
+}
+
 DWORD Attributes(const std::string& path) {
-    return ::GetFileAttributesW(Wide(path).c_str());
+    return ::GetFileAttributesW(FsPath(path).c_str());
 }
 
 }  // namespace
@@ -37,7 +43,7 @@ char PathSeparator() {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-    Handle h(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    Handle h(::CreateFileW(FsPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.ok()) return std::nullopt;
     std::string out;
@@ -56,7 +62,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     static thread_local std::mt19937 rng{std::random_device{}()};
     std::string tmp =
         path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(rng());
-    std::wstring wtmp = Wide(tmp);
+    std::wstring wtmp = FsPath(tmp);
     {
         Handle h(::CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -77,7 +83,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
             return false;
         }
     }
-    if (!::MoveFileExW(wtmp.c_str(), Wide(path).c_str(),
+    if (!::MoveFileExW(wtmp.c_str(), FsPath(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ::DeleteFileW(wtmp.c_str());
         return false;
@@ -96,11 +102,11 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) {
-    return ::DeleteFileW(Wide(path).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    return ::DeleteFileW(FsPath(path).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+    return ::MoveFileExW(FsPath(from).c_str(), FsPath(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -110,7 +116,7 @@ bool MakeDirectories(const std::string& path) {
         std::string partial = path.substr(0, pos);
         // Skip drive roots ("C:") and UNC prefixes; they cannot be created.
         if (!partial.empty() && partial.back() != ':' && !DirectoryExists(partial))
-            ::CreateDirectoryW(Wide(partial).c_str(), nullptr);
+            ::CreateDirectoryW(FsPath(partial).c_str(), nullptr);
         if (pos == std::string::npos) break;
     }
     return DirectoryExists(path);
@@ -122,7 +128,7 @@ std::vector<std::string> ListFiles(const std::string& dir) {
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
     pattern += '*';
     WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW(Wide(pattern).c_str(), &fd);
+    HANDLE h = ::FindFirstFileW(FsPath(pattern).c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return names;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -134,7 +140,7 @@ std::vector<std::string> ListFiles(const std::string& dir) {
 
 std::optional<unsigned long long> FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
+    if (!::GetFileAttributesExW(FsPath(path).c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
     return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

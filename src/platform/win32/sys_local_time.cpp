@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/long_path.h"
 #include "platform/win32/wide.h"
 
 namespace tovo::sys {
@@ -14,7 +15,8 @@ LocalTime LocalNow() {
 
 std::optional<std::int64_t> FileCreationTime(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
+    if (!::GetFileAttributesExW(platform::win32::ExtendedPath(Wide(path)).c_str(),
+                                GetFileExInfoStandard, &data))
         return std::nullopt;
     ULARGE_INTEGER t;
     t.LowPart = data.ftCreationTime.dwLowDateTime;

@@ -1,0 +1,43 @@
+#pragma once
+// The single-instance rule on Windows: a named event called after the instance key marks the
+// first copy; a later copy hands its request to the first copy's panel window as WM_COPYDATA
+// (number = the instance code, bytes = the text and its terminating zero) and quits.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/instance_channel.h"
+
+namespace tovo::platform::win32 {
+
+class EventInstanceChannel final : public InstanceChannel {
+public:
+    /// `className` and `title` identify the panel windows of running copies.
+    EventInstanceChannel(std::uint32_t instanceCode, std::string className, std::string title);
+    ~EventInstanceChannel() override;
+    EventInstanceChannel(const EventInstanceChannel&) = delete;
+    EventInstanceChannel& operator=(const EventInstanceChannel&) = delete;
+
+    InstanceRole Claim(std::string_view instanceKey) override;
+    /// Sends to every window of the class whose title matches exactly; false when none took it.
+    /// A copy that does not answer within a few seconds is skipped.
+    bool Send(std::string_view instanceKey, std::string_view text) override;
+    void SetReceiver(std::function<void(const std::string& text)> receiver) override {
+        receiver_ = std::move(receiver);
+    }
+
+    /// The window side: a WM_COPYDATA carrying `number` and `bytes`. Returns false (pass it on)
+    /// when the number is not this installation's code; otherwise hands the text, read up to its
+    /// first zero byte, to the receiver and returns true.
+    bool Receive(ULONG_PTR number, const void* bytes, DWORD size);
+
+private:
+    std::uint32_t code_;
+    std::wstring className_;
+    std::wstring title_;
+    HANDLE event_ = nullptr;
+    std::function<void(const std::string&)> receiver_;
+};
+
+}  // namespace tovo::platform::win32

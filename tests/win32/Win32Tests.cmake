@@ -1,0 +1,47 @@
+# Windows program tests under Wine: the test engine library (never shipped), a recorder program
+# for launches, and one test binary that drives tovo.exe and the adapters. The tests that need a
+# display carry the label "wine-desktop" (scripts/test runs them inside a virtual X server).
+if(NOT (WIN32 AND TARGET tovo))
+    return()
+endif()
+
+set(TOVO_WIN32_TEST_DIR ${CMAKE_BINARY_DIR}/win32-tests)
+
+add_library(tovo_test_engine SHARED ${CMAKE_CURRENT_LIST_DIR}/test_engine.cpp)
+target_include_directories(tovo_test_engine PRIVATE ${CMAKE_SOURCE_DIR}/src)
+set_target_properties(tovo_test_engine PROPERTIES OUTPUT_NAME mb PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${TOVO_WIN32_TEST_DIR}/engine)
+target_compile_options(tovo_test_engine PRIVATE -Wall -Wextra -Werror -Wno-restrict)
+
+add_library(tovo_test_engine_lacking SHARED ${CMAKE_CURRENT_LIST_DIR}/test_engine.cpp)
+target_include_directories(tovo_test_engine_lacking PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(tovo_test_engine_lacking PRIVATE TOVO_TEST_ENGINE_LACKS_CARET)
+set_target_properties(tovo_test_engine_lacking PROPERTIES OUTPUT_NAME mb PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${TOVO_WIN32_TEST_DIR}/engine-lacking)
+target_compile_options(tovo_test_engine_lacking PRIVATE -Wall -Wextra -Werror -Wno-restrict)
+
+add_executable(tovo_recorder ${CMAKE_CURRENT_LIST_DIR}/recorder.cpp)
+target_link_options(tovo_recorder PRIVATE -municode)
+set_target_properties(tovo_recorder PROPERTIES OUTPUT_NAME recorder
+    RUNTIME_OUTPUT_DIRECTORY ${TOVO_WIN32_TEST_DIR})
+
+file(GLOB TOVO_WIN32_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+add_executable(tovo_win32_tests ${TOVO_WIN32_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/program_fixture.cpp
+    ${TOVO_SUPPORT_SOURCES})
+target_include_directories(tovo_win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(tovo_win32_tests PRIVATE tovo_adapters tovo_core tovo_sys GTest::gmock
+    GTest::gtest_main)
+tovo_warnings(tovo_win32_tests)
+target_compile_definitions(tovo_win32_tests PRIVATE
+    TOVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TOVO_EXE="$<TARGET_FILE:tovo>"
+    TOVO_TEST_ENGINE="$<TARGET_FILE:tovo_test_engine>"
+    TOVO_TEST_ENGINE_LACKING="$<TARGET_FILE:tovo_test_engine_lacking>"
+    TOVO_RECORDER="$<TARGET_FILE:tovo_recorder>")
+add_dependencies(tovo_win32_tests tovo tovo_test_engine tovo_test_engine_lacking tovo_recorder)
+
+# The program imports system libraries only (static runtime, engine loaded by name).
+add_test(NAME win32.imports_system_dlls_only
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tovo> -P ${CMAKE_CURRENT_LIST_DIR}/imports.cmake)
+add_test(NAME wine.win32_tests COMMAND tovo_win32_tests --gtest_brief=1)
+set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 300 LABELS wine-desktop)

@@ -1,0 +1,56 @@
+// The page function sendMessage of tovo.exe, called through the test engine library, answers
+// every case of the bridge table shared with the Linux bridge tests.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
+#include "win32/program_fixture.h"
+
+namespace {
+
+using namespace tovo;
+using wintest::W;
+
+// The source tree as Wine sees it (the Unix root is drive Z:).
+std::string SourceFile(const std::string& relative) {
+    return std::string("Z:") + TOVO_SOURCE_DIR + "/" + relative;
+}
+
+TEST(BridgeThroughTheEngine, AnswersEveryCaseOfTheSharedTable) {
+    const std::string text = wintest::Slurp(SourceFile("tests/support/bridge_cases.json"));
+    ASSERT_FALSE(text.empty());
+    const nlohmann::json table = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(table.is_discarded());
+    ASSERT_GT(table["cases"].size(), 10u);
+
+    test::TempDir dir;
+    const std::string folder = dir.path() + "app\\";
+    ::CreateDirectoryW(W(folder).c_str(), nullptr);
+    ASSERT_TRUE(wintest::CopyTo(TOVO_EXE, folder + "tovo.exe"));
+    ASSERT_TRUE(wintest::CopyTo(TOVO_TEST_ENGINE, folder + "mb.dll"));
+    auto program = wintest::Program::Start(folder + "tovo.exe", "", dir.path() + "engine.log");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(wintest::WaitForWindow(program->pid(), L"TovoLauncher", L"Tovo", 30000));
+
+    for (const auto& c : table["cases"]) {
+        const std::string name = c["name"].get<std::string>();
+        SCOPED_TRACE(name);
+        std::vector<std::string> fields{"call", "", "sendMessage"};
+        for (const auto& arg : c["call"])
+            fields.push_back(arg.is_null() ? std::string("\x01null") : arg.get<std::string>());
+        auto reply = wintest::EngineRequest(program->pid(), fields, dir.path() + "reply.txt");
+        ASSERT_TRUE(reply);
+        if (c.contains("replyStartsWith")) {
+            EXPECT_EQ(reply->rfind("T" + c["replyStartsWith"].get<std::string>(), 0), 0u) << *reply;
+            continue;
+        }
+        const auto& want = c["reply"];
+        std::string expected = want.is_null()      ? "U"
+                               : want.is_boolean() ? (want.get<bool>() ? "Btrue" : "Bfalse")
+                                                   : "T" + want.get<std::string>();
+        EXPECT_EQ(*reply, expected);
+    }
+}
+
+}  // namespace
