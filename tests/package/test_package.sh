@@ -24,6 +24,10 @@ for f in ./usr/bin/tovo ./usr/lib/tovo/libtovo-webext.so ./usr/share/application
          ./usr/share/icons/hicolor/scalable/apps/tovo.svg ./usr/share/man/man1/tovo.1.gz; do
   grep -q " $f\$" <<<"$contents" || fail "$f missing from the package"
 done
+# The manual page names every option the program's own usage text names.
+for option in $(build/linux-release/tovo --help | grep -oE -- '--[a-z-]+' | sort -u); do
+  grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" packaging/tovo.1 || fail "the manual page lacks $option"
+done
 appstreamcli validate --no-net packaging/app.tovo.Tovo.metainfo.xml >/dev/null \
   || fail "the AppStream metainfo does not validate"
 desktop-file-validate packaging/tovo.desktop || fail "the desktop entry does not validate"
