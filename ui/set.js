@@ -270,6 +270,23 @@ SetPage.build.applyLang = function () {
         if (!r || typeof r !== 'object') return;
         $('<tr>').append($('<td>').html(SetPage.c.str(r.a)), $('<td>').html(SetPage.c.str(r.b))).appendTo($help);
     });
+    SetPage.ui.hotKeyState();
+};
+
+// Whether the panel hotkey works, beside its field: the host answers one of its state words, shown
+// in the pack's words (or as it came when the pack has none for it). A host that cannot tell
+// answers nothing, and nothing is shown.
+SetPage.ui.hotKeyState = function () {
+    var r = sendMsgSet('cmd', 'hotKeyState');
+    var $field = $('input[name="HotKey"]');
+    var $state = $field.siblings('.hotkey-state');
+    if (typeof r !== 'string' || r === '' || !$field.length) {
+        $state.remove();
+        return;
+    }
+    if (!$state.length) $state = $('<span class="hotkey-state">').insertAfter($field);
+    var words = SetPage.c.has(LANGSET, 'hotKeyStates') && LANGSET.hotKeyStates && typeof LANGSET.hotKeyStates === 'object' ? LANGSET.hotKeyStates : {};
+    $state.text(typeof words[r] === 'string' ? words[r] : r).toggleClass('ok', r === 'registered');
 };
 
 SetPage.build.css = function () {
@@ -355,7 +372,12 @@ SetPage.ui.attach = function () {
 
     // The hotkey field is written only by the host's key capture.
     $doc.on('focus', 'input[name="HotKey"]', function () { sendMsgSet('cmd', 'keyCapture', '1'); });
-    $doc.on('blur', 'input[name="HotKey"]', function () { sendMsgSet('cmd', 'keyCapture', '0'); });
+    $doc.on('blur', 'input[name="HotKey"]', function () {
+        sendMsgSet('cmd', 'keyCapture', '0');
+        // The host applies a saved hotkey a moment after the save: ask again after that.
+        setTimeout(SetPage.ui.hotKeyState, 300);
+    });
+    $doc.on('click', 'checkbox[name="HotKeyEnable"]', function () { setTimeout(SetPage.ui.hotKeyState, 300); });
     $doc.on('keydown keypress keyup paste drop cut', 'input[name="HotKey"]', function (e) {
         e.preventDefault();
         e.stopPropagation();

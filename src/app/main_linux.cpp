@@ -323,6 +323,10 @@ int main(int argc, char** argv) {
     tovo::app::LinuxSettings settings(tovo::app::LinuxSettingsParts{
         app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
     ConnectSettingsKeyCapture(settings.window());
+    settings.window().bridge().services().hotkeyState = [&bridge]() -> std::string {
+        webhost::ItemHotkeyService* hotkeys = bridge.services().hotkeys;
+        return hotkeys ? hotkeys->PanelHotkeyState() : std::string();
+    };
     icons.Attach(panel, *window, engine, timers, [] { gtk_main_quit(); });
     app::LinuxImport importer(*window, *panel.view(), config.config(), paths);
     if (cl.requestStarts) panel.TogglePanel(true);  // started by --show or --toggle

@@ -142,6 +142,10 @@ BridgeReply SettingsBridge::Command(const BridgeRequest& r) {
         if (s_.keyCapture) s_.keyCapture(r.args[0] == "1");
         return BridgeReply::Nothing();
     }
+    if (r.action == "hotKeyState") {
+        if (!s_.hotkeyState) return BridgeReply::Nothing();
+        return BridgeReply::Text(s_.hotkeyState());
+    }
     return BridgeReply::Nothing();
 }
 

@@ -45,6 +45,9 @@ struct SettingsBridgeServices {
     /// "cmd" "keyCapture": key capture for the settings window's hotkey field on or off; may be
     /// empty (then the request does nothing).
     std::function<void(bool on)> keyCapture;
+    /// "cmd" "hotKeyState": the panel hotkey's state word ("registered", "taken", ...); may be
+    /// empty (then the request answers no value).
+    std::function<std::string()> hotkeyState;
 };
 
 /// Why a "cfg" "save" was refused, or `Saved`.

@@ -106,8 +106,8 @@ describe('saving', () => {
     ];
     assert.deepEqual(saves, want);
     assert.deepEqual(saves.map((s) => s[0]).sort(), SETTING_KEYS.slice().sort());
-    // The only other requests: the hotkey field's capture on and off.
-    assert.deepEqual((await p.calls()).filter((c) => !(c[0] === 'cfg' && c[1] === 'save')),
+    // The only other requests: the hotkey field's capture on and off, and the hotkey's state.
+    assert.deepEqual((await p.calls()).filter((c) => !(c[0] === 'cfg' && c[1] === 'save') && c[1] !== 'hotKeyState'),
       [['cmd', 'keyCapture', '1'], ['cmd', 'keyCapture', '0']]);
     await p.page.close();
   });
@@ -205,8 +205,25 @@ describe('hotkey field, theme list and page requests', () => {
     // What the host runs for each captured key.
     await p.page.evaluate(() => { $('input[name="HotKey"]').val('Ctrl+\'K'); });
     await p.page.click('.tab-content.in h6');
-    assert.deepEqual(await p.calls(), [['cmd', 'keyCapture', '1'], ['cfg', 'save', 'HotKey', 'Ctrl+\'K'], ['cmd', 'keyCapture', '0']]);
+    assert.deepEqual((await p.calls()).filter((c) => c[1] !== 'hotKeyState'),
+      [['cmd', 'keyCapture', '1'], ['cfg', 'save', 'HotKey', 'Ctrl+\'K'], ['cmd', 'keyCapture', '0']]);
     await p.page.close();
+  });
+
+  it('shows whether the panel hotkey works, in the pack\'s words', async () => {
+    const state = async (answer) => {
+      const p = await openSettings(env, { cfg: { HotKey: 'Alt+Space' }, answers: answer === undefined ? {} : { 'cmd hotKeyState': answer } });
+      const got = await p.page.evaluate(() => {
+        const s = document.querySelector('input[name="HotKey"] ~ .hotkey-state');
+        return s ? [s.textContent, s.classList.contains('ok')] : null;
+      });
+      await p.page.close();
+      return got;
+    };
+    assert.deepEqual(await state('taken'), ['已被其他程序占用', false]);
+    assert.deepEqual(await state('registered'), ['已生效', true]);
+    assert.deepEqual(await state('some new state'), ['some new state', false]);
+    assert.equal(await state(undefined), null);  // a host that cannot tell shows nothing
   });
 
   it('lists theme files as text and selects nothing for a theme that is gone', async () => {
