@@ -96,8 +96,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         case shell::CommandLine::Mode::CreateCacheIcon:
             app::PrintErr("tovo: icon extraction is not available in this build\n");
             return 1;
+        case shell::CommandLine::Mode::Import:
+            app::PrintErr("tovo: --import is not available in the Windows build yet\n");
+            return 1;
         case shell::CommandLine::Mode::Bridge:
         case shell::CommandLine::Mode::Run: break;
+    }
+    // --show and --toggle start or show the panel as a plain start does; the other commands for
+    // the running copy are not built for Windows yet.
+    if (!cl.request.empty() && !cl.requestStarts) {
+        app::PrintErr(
+            "tovo: commands for the running copy are not available in the Windows build "
+            "yet\n");
+        return 1;
     }
 
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);

@@ -60,8 +60,17 @@ bool EventInstanceChannel::Receive(ULONG_PTR number, const void* bytes, DWORD si
     if (number != code_) return false;
     const char* p = static_cast<const char*>(bytes);
     std::string text = p ? std::string(p, ::strnlen(p, size)) : std::string();
-    if (receiver_) receiver_(text);
+    if (responder_)
+        responder_(text);
+    else if (receiver_)
+        receiver_(text);
     return true;
+}
+
+std::optional<std::string> EventInstanceChannel::Request(std::string_view instanceKey,
+                                                         std::string_view text) {
+    if (!Send(instanceKey, text)) return std::nullopt;
+    return std::string();
 }
 
 }  // namespace tovo::platform::win32

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/instance_channel.h"
@@ -23,8 +24,15 @@ public:
     /// Sends to every window of the class whose title matches exactly; false when none took it.
     /// A copy that does not answer within a few seconds is skipped.
     bool Send(std::string_view instanceKey, std::string_view text) override;
+    /// WM_COPYDATA carries no text back: a request that was delivered answers empty.
+    std::optional<std::string> Request(std::string_view instanceKey,
+                                       std::string_view text) override;
     void SetReceiver(std::function<void(const std::string& text)> receiver) override {
         receiver_ = std::move(receiver);
+    }
+    /// The responder's answers go nowhere (see Request); it takes the receiver's place.
+    void SetResponder(std::function<std::string(const std::string& text)> responder) override {
+        responder_ = std::move(responder);
     }
 
     /// The window side: a WM_COPYDATA carrying `number` and `bytes`. Returns false (pass it on)
@@ -38,6 +46,7 @@ private:
     std::wstring title_;
     HANDLE event_ = nullptr;
     std::function<void(const std::string&)> receiver_;
+    std::function<std::string(const std::string&)> responder_;
 };
 
 }  // namespace tovo::platform::win32
