@@ -477,6 +477,8 @@ bool GtkWebEngine::Initialize(const WebEngineOptions& options, std::string* miss
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
     }
     g_object_unref(data);
+    // Every page and picture comes from the program itself: no browser-sized memory caches.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     context_ = GObjectPtr<WebKitWebContext>(context);
     webkit_web_context_set_web_extensions_directory(context, extensionDir_.c_str());
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
