@@ -15,7 +15,8 @@ if(NOT WIN32 AND TARGET tovo_adapters)
     endif()
 
     add_executable(tovo ${CMAKE_SOURCE_DIR}/src/app/main_linux.cpp
-        ${CMAKE_SOURCE_DIR}/src/app/linux_desktop.cpp)
+        ${CMAKE_SOURCE_DIR}/src/app/linux_desktop.cpp
+        ${CMAKE_SOURCE_DIR}/src/app/linux_visibility.cpp)
     # The core and the system services call each other: list the pair twice for the linker.
     target_link_libraries(tovo PRIVATE tovo_adapters tovo_core tovo_sys tovo_core tovo_sys)
     set_target_properties(tovo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/linux_desktop.h"
+#include "app/linux_visibility.h"
 #include "desktop/panel_requests.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
         if (panelPtr) panelPtr->KeepOnScreen(false);
     });
     shell::LanguageStore language;
-    app::DesktopSettingsPort desktopPort(settingsPort);
+    app::VisibilitySettingsPort visibilityPort(settingsPort);
+    app::DesktopSettingsPort desktopPort(visibilityPort);
     shell::ConfigStore config(app, desktopPort, language);
     config.ReadMemoryCache();
     store::JdbStore jdb(app.dbPath, app.backupDir);
@@ -218,6 +220,9 @@ int main(int argc, char** argv) {
 
     app::LinuxDesktop desktop(
         app::LinuxDesktopParts{app, config, language, *window, panel, bridge, jdb, desktopPort});
+    app::LinuxVisibility visibility(
+        app::LinuxVisibilityParts{config, *window, panel, timers, visibilityPort,
+                                  [&desktop] { return desktop.DoNotDisturb(); }});
 
     const bool trace = getenv("TOVO_TRACE") != nullptr;
     webhost::PanelWindow::CreateResult created = panel.Create();

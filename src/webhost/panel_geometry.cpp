@@ -102,6 +102,9 @@ std::optional<ScreenRect> KeepOnScreen(const ScreenRect& panel, const ScreenRect
         moved.left = monitor.right() - (panel.right() - moved.left);
     if (panel.bottom() > monitor.bottom())
         moved.top = monitor.bottom() - (panel.bottom() - moved.top);
+    // A panel larger than its monitor keeps its top-left corner (and the page's title bar) on it.
+    if (moved.left < monitor.left) moved.left = monitor.left;
+    if (moved.top < monitor.top) moved.top = monitor.top;
     if (moved == panel) return std::nullopt;
     return moved;
 }

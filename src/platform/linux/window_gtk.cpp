@@ -167,6 +167,10 @@ void GtkHostWindow::Move(int left, int top) {
     frame_.left = left;
     frame_.top = top;
     gtk_window_move(window_, left, top);
+    // GTK sends the move of a shown window with its next frame; send it now, so each step of a
+    // slide shows and a hide that follows a move finds the window already there.
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gw && gtk_widget_get_visible(GTK_WIDGET(window_))) gdk_window_move(gw, left, top);
 }
 
 WindowRect GtkHostWindow::Frame() const {

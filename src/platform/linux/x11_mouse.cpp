@@ -1,0 +1,176 @@
+#include "platform/linux/x11_mouse.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <vector>
+
+#include "platform/linux/x11_hotkeys.h"
+
+namespace tovo::platform::gtk {
+
+namespace {
+
+std::vector<unsigned long> AtomList(Display* dpy, Window w, const char* name) {
+    std::vector<unsigned long> out;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 64, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            auto* values = reinterpret_cast<unsigned long*>(data);
+            out.assign(values, values + count);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+bool HasProperty(Display* dpy, Window w, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success)
+        return false;
+    if (data) XFree(data);
+    return type != 0;
+}
+
+// The client window inside a window manager's frame: the frame itself when it carries WM_STATE,
+// else the first descendant that does.
+Window ClientOf(Display* dpy, Window w, Atom wmState, int depth = 0) {
+    if (HasProperty(dpy, w, wmState)) return w;
+    if (depth > 3) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = n; i-- > 0 && !found;) found = ClientOf(dpy, children[i], wmState, depth + 1);
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+std::unique_ptr<X11ButtonGrab> X11ButtonGrab::Create() {
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return nullptr;
+    std::unique_ptr<X11ButtonGrab> self(new X11ButtonGrab());
+    self->display_ = GDK_DISPLAY_XDISPLAY(gdisplay);
+    self->root_ = gdk_get_default_root_window();
+    self->rootId_ = GDK_WINDOW_XID(self->root_);
+    gdk_window_add_filter(self->root_, Filter, self.get());
+    return self;
+}
+
+X11ButtonGrab::~X11ButtonGrab() {
+    Grab(0);
+    gdk_window_remove_filter(root_, Filter, this);
+}
+
+bool X11ButtonGrab::Grab(int button) {
+    if (button == button_) return true;
+    GdkDisplay* gdisplay = gdk_x11_lookup_xdisplay(display_);
+    if (button_ != 0) {
+        gdk_x11_display_error_trap_push(gdisplay);
+        XUngrabButton(display_, static_cast<unsigned>(button_), AnyModifier, rootId_);
+        // A press kept when the grab goes must not leave the pointer frozen.
+        XAllowEvents(display_, AsyncPointer, CurrentTime);
+        gdk_x11_display_error_trap_pop_ignored(gdisplay);
+        button_ = 0;
+        claimed_ = false;
+    }
+    if (button == 0) {
+        XFlush(display_);
+        return true;
+    }
+    gdk_x11_display_error_trap_push(gdisplay);
+    XGrabButton(display_, static_cast<unsigned>(button), AnyModifier, rootId_, False,
+                ButtonPressMask | ButtonReleaseMask, GrabModeSync, GrabModeAsync, 0, 0);
+    XSync(display_, False);
+    if (gdk_x11_display_error_trap_pop(gdisplay) != 0) return false;  // BadAccess: taken
+    button_ = button;
+    return true;
+}
+
+GdkFilterReturn X11ButtonGrab::Filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* self = static_cast<X11ButtonGrab*>(data);
+    auto* e = static_cast<XEvent*>(xevent);
+    if (e->type != ButtonPress && e->type != ButtonRelease) return GDK_FILTER_CONTINUE;
+    const XButtonEvent& b = e->xbutton;
+    if (b.window != self->rootId_ || self->button_ == 0 ||
+        static_cast<int>(b.button) != self->button_)
+        return GDK_FILTER_CONTINUE;
+    if (e->type == ButtonPress) {
+        bool keep = false;
+        if (self->press_) keep = self->press_(ClassifyTopLevel(b.subwindow));
+        self->claimed_ = keep;
+        // Frozen until answered: keep the press (the release then comes here too) or replay it
+        // to the window under the pointer as if nothing had grabbed it.
+        XAllowEvents(self->display_, keep ? AsyncPointer : ReplayPointer, b.time);
+        XFlush(self->display_);
+        return GDK_FILTER_REMOVE;
+    }
+    if (self->claimed_) {
+        self->claimed_ = false;
+        if (self->release_) self->release_();
+    }
+    return GDK_FILTER_REMOVE;
+}
+
+desktop::PointerOver ClassifyTopLevel(unsigned long topLevel) {
+    using desktop::PointerOver;
+    if (topLevel == 0) return PointerOver::Desktop;  // the root window itself
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return PointerOver::Other;
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdisplay);
+    if (gdk_x11_window_lookup_for_display(gdisplay, topLevel)) return PointerOver::OwnWindow;
+    gdk_x11_display_error_trap_push(gdisplay);  // the window may go away while we look
+    PointerOver over = PointerOver::Other;
+    Window client = ClientOf(dpy, topLevel, XInternAtom(dpy, "WM_STATE", False));
+    if (client && gdk_x11_window_lookup_for_display(gdisplay, client)) {
+        over = PointerOver::OwnWindow;
+    } else if (client) {
+        const Atom desktopType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+        const Atom dockType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        for (unsigned long t : AtomList(dpy, client, "_NET_WM_WINDOW_TYPE")) {
+            if (t == desktopType) over = PointerOver::Desktop;
+            if (t == dockType) over = PointerOver::TaskList;
+        }
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdisplay);
+    return over;
+}
+
+bool ActiveWindowIsOurs() {
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return false;
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdisplay);
+    gdk_x11_display_error_trap_push(gdisplay);
+    std::vector<unsigned long> active = AtomList(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW");
+    gdk_x11_display_error_trap_pop_ignored(gdisplay);
+    return !active.empty() && active[0] != 0 &&
+           gdk_x11_window_lookup_for_display(gdisplay, active[0]) != nullptr;
+}
+
+std::optional<PointerPosition> X11Screen::Pointer() const {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return std::nullopt;
+    PointerPosition p;
+    gdk_device_get_position(pointer, nullptr, &p.x, &p.y);
+    return p;
+}
+
+bool X11Screen::FrontWindowFullScreen() const {
+    return ActiveWindowIsFullScreen(ownWindow_ ? ownWindow_() : 0);
+}
+
+}  // namespace tovo::platform::gtk

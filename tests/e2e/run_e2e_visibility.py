@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the panel's visibility under Xvfb + openbox: saved geometry, hiding on focus
+loss and mouse-out, edge and corner docking, the mouse-button triggers and the full-screen rule:
+run_e2e_visibility.py TOVO_EXE CASE."""
+import ctypes
+import ctypes.util
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tovo_e2e import Desktop, Failure, check, run, wait_for  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, "pages")
+
+
+def read_cfg(data):
+    values = {}
+    try:
+        with open(os.path.join(data, "cfg.ini"), encoding="utf-8-sig", errors="replace") as f:
+            for line in f:
+                if "=" in line:
+                    k, v = line.rstrip("\n").split("=", 1)
+                    values[k] = v
+    except OSError:
+        pass
+    return values
+
+
+def shown(d, proc):
+    return bool(d.windows(pid=proc.pid))
+
+
+def panel_id(d, proc):
+    return wait_for("the panel window", lambda: d.windows(pid=proc.pid, visible=False))[0]
+
+
+def start_loaded(d, exe, data):
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    return proc
+
+
+def pointer(d, x, y):
+    run(["xdotool", "mousemove", "--sync", str(x), str(y)], d.env)
+
+
+def place(d, wid):
+    g = d.geometry(wid)
+    return (g.get("x"), g.get("y"))
+
+
+def wait_place(d, wid, xy, timeout=10):
+    return wait_for("the panel at %r (last %r)" % (xy, place(d, wid)), lambda: place(d, wid) == xy, timeout)
+
+
+class Probe:
+    """Another program's window (xev) at a given place, which reports the clicks it gets."""
+
+    def __init__(self, d, geometry, name="probe"):
+        self.log_path = os.path.join(d.tmp, name + ".xev")
+        self.log = open(self.log_path, "w")
+        self.proc = subprocess.Popen(["stdbuf", "-oL", "xev", "-geometry", geometry, "-name", name],
+                                     env=d.env, stdout=self.log, stderr=subprocess.STDOUT)
+        d.procs.append(self.proc)
+        found = wait_for("the probe window", lambda: run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name], d.env).stdout.split())
+        self.wid = int(found[0])
+
+    def presses(self, button):
+        with open(self.log_path, errors="replace") as f:
+            text = f.read()
+        return sum(1 for block in text.split("\n\n")
+                   if block.startswith("ButtonPress event") and "button %d," % button in block)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEventBuffer(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def make_full_screen(d, wid):
+    """Asks the window manager to put `wid` in full-screen state (_NET_WM_STATE_FULLSCREEN)."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEventBuffer)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(d.display.encode())
+    if not dpy:
+        raise Failure("cannot open " + d.display)
+    ev = XEventBuffer()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = wid
+    ev.xclient.message_type = x11.XInternAtom(dpy, b"_NET_WM_STATE", 0)
+    ev.xclient.format = 32
+    ev.xclient.data[0] = 1  # add
+    ev.xclient.data[1] = x11.XInternAtom(dpy, b"_NET_WM_STATE_FULLSCREEN", 0)
+    ev.xclient.data[3] = 1
+    mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+    x11.XSendEvent(dpy, x11.XDefaultRootWindow(dpy), 0, mask, ctypes.byref(ev))
+    x11.XSync(dpy, 0)
+    x11.XCloseDisplay(dpy)
+
+
+def saved_geometry(d, exe):
+    # The page's drag handle moves the panel; quitting keeps the place in cfg.ini, and the next
+    # start opens there.
+    with open(os.path.join(PAGES, "drag.html"), encoding="utf-8") as f:
+        page = f.read()
+    data = d.data_dir("saved", cfg={"debug": "1", "left": "100", "top": "100"}, files={"ui/index.html": page})
+    proc = start_loaded(d, exe, data)
+    wid = panel_id(d, proc)
+    wait_place(d, wid, (100, 100))
+    pointer(d, 300, 300)
+    run(["xdotool", "mousedown", "1"], d.env)
+    time.sleep(0.3)
+    for step in range(1, 6):
+        pointer(d, 300 + step * 40, 300 + step * 30)
+    run(["xdotool", "mouseup", "1"], d.env)
+    wait_place(d, wid, (300, 250))
+    wait_for("left/top in cfg.ini", lambda: read_cfg(data).get("left") == "300", 10)
+    check(run([exe, "--data-dir", data, "--quit"], d.env).returncode == 0, "quit refused")
+    proc.wait(timeout=20)
+    cfg = read_cfg(data)
+    check((cfg.get("left"), cfg.get("top"), cfg.get("width"), cfg.get("height")) == ("300", "250", "590", "540"),
+          "cfg.ini %r" % cfg)
+    proc = start_loaded(d, exe, data)
+    wid = panel_id(d, proc)
+    wait_place(d, wid, (300, 250))
+
+    # A locked position is neither dragged nor saved.
+    run([exe, "--data-dir", data, "--quit"], d.env)
+    proc.wait(timeout=20)
+    with open(os.path.join(data, "cfg.ini"), "a") as f:
+        f.write("lockPanelPosition=1\n")
+    proc = start_loaded(d, exe, data)
+    wid = panel_id(d, proc)
+    wait_place(d, wid, (300, 250))
+    pointer(d, 500, 400)
+    run(["xdotool", "mousedown", "1"], d.env)
+    for step in range(1, 6):
+        pointer(d, 500 + step * 40, 400)
+    run(["xdotool", "mouseup", "1"], d.env)
+    time.sleep(0.8)
+    check(place(d, wid) == (300, 250), "a locked panel moved to %r" % (place(d, wid),))
+    check(read_cfg(data).get("left") == "300", "cfg.ini %r" % read_cfg(data))
+
+
+def kill_focus(d, exe):
+    data = d.data_dir("focus", cfg={"hidePanelKillFocus": "1", "left": "100", "top": "100"})
+    proc = start_loaded(d, exe, data)
+    wid = panel_id(d, proc)
+    wait_for("the panel shown", lambda: shown(d, proc))
+    run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
+    time.sleep(0.5)
+    check(shown(d, proc), "the panel hid while it had the focus")
+    probe = Probe(d, "300x200+800+500")
+    run(["xdotool", "windowactivate", "--sync", str(probe.wid)], d.env)
+    wait_for("the panel to hide on focus loss", lambda: not shown(d, proc), 10)
+
+
+def mouse_out(d, exe):
+    data = d.data_dir("mouseout", cfg={"hidePanelMouseOut": "1", "left": "100", "top": "100"})
+    proc = start_loaded(d, exe, data)
+    wait_for("the panel shown", lambda: shown(d, proc))
+    pointer(d, 300, 300)
+    pointer(d, 350, 320)
+    time.sleep(0.5)
+    check(shown(d, proc), "the panel hid with the pointer on it")
+    pointer(d, 1000, 700)
+    wait_for("the panel to hide when the pointer leaves", lambda: not shown(d, proc), 10)
+
+
+def edge_top(d, exe):
+    # Docked at the top edge: it slides out at the start, leaving 4 pixels; resting on them brings
+    # it back to the top; the pointer leaving sends it out again; moving along the strip does not.
+    data = d.data_dir("edge", cfg={"edgeHide": "1", "left": "100", "top": "0", "edgeShowDelay": "150"})
+    pointer(d, 1000, 700)
+    proc = start_loaded(d, exe, data)
+    wid = panel_id(d, proc)
+    wait_for("the slide out", lambda: not shown(d, proc), 10)
+    pointer(d, 300, 10)  # below the 4-pixel strip
+    time.sleep(0.6)
+    check(not shown(d, proc), "the panel came back from below its strip")
+    for x in range(200, 600, 20):  # moving over the strip
+        pointer(d, x, 1)
+        time.sleep(0.03)
+    check(not shown(d, proc), "a moving pointer brought the panel back")
+    pointer(d, 300, 1)
+    wait_for("the slide in", lambda: shown(d, proc), 10)
+    wait_place(d, wid, (100, 0))
+    run(["import", "-window", "root", os.path.join(d.tmp, "edge-in.png")], d.env)
+    pointer(d, 400, 200)  # on the panel
+    time.sleep(0.3)
+    check(shown(d, proc), "hid with the pointer on it")
+    pointer(d, 1000, 700)
+    wait_for("the slide out after leaving", lambda: not shown(d, proc), 10)
+    cfg = read_cfg(data)
+    check(cfg.get("top") == "0", "a slide was saved: %r" % cfg)
+
+
+def desk_corner(d, exe):
+    data = d.data_dir("corner", cfg={"deskCornerShow": "1", "left": "690", "top": "260", "hidePanelStart": "1",
+                                     "edgeHide": "1"})
+    pointer(d, 600, 400)
+    proc = start_loaded(d, exe, data)
+    time.sleep(0.5)
+    check(not shown(d, proc), "shown at the start")
+    pointer(d, 0, 0)  # the wrong corner
+    time.sleep(0.5)
+    check(not shown(d, proc), "shown from the wrong corner")
+    pointer(d, 1279, 799)
+    wait_for("the corner to show the panel", lambda: shown(d, proc), 5)
+    pointer(d, 300, 300)  # leaving a panel in its corner hides it
+    wait_for("the panel to hide", lambda: not shown(d, proc), 5)
+
+
+def middle_desktop(d, exe):
+    # The middle button on the desktop toggles the panel; a middle click in another window still
+    # reaches that window and toggles nothing.
+    data = d.data_dir("middle", cfg={"mouseMiddleDesktopShow": "1", "mouseHotKey": "520", "hidePanelStart": "1",
+                                     "left": "100", "top": "100"})
+    proc = start_loaded(d, exe, data)
+    probe = Probe(d, "300x200+900+500")
+    pointer(d, 1000, 100)  # the bare desktop
+    run(["xdotool", "click", "2"], d.env)
+    wait_for("the panel shown by a desktop click", lambda: shown(d, proc), 5)
+    run(["xdotool", "click", "2"], d.env)
+    wait_for("the panel hidden by a desktop click", lambda: not shown(d, proc), 5)
+    pointer(d, 1000, 600)  # over the probe
+    run(["xdotool", "click", "2"], d.env)
+    wait_for("the probe to get the middle click", lambda: probe.presses(2) >= 1, 5)
+    time.sleep(0.3)
+    check(not shown(d, proc), "a click in another window toggled the panel")
+    run(["xdotool", "click", "1"], d.env)  # other buttons are never taken
+    wait_for("the probe to get the left click", lambda: probe.presses(1) >= 1, 5)
+
+
+def full_screen(d, exe):
+    # A window covering the whole screen in front: the button trigger (anywhere) does nothing and
+    # takes nothing; the edge strip does not bring a docked panel back.
+    data = d.data_dir("fullscreen", cfg={"mouseHotKeyEnable": "1", "mouseMiddleTogglePanel": "1",
+                                         "edgeHide": "1", "left": "100", "top": "0", "edgeShowDelay": "0"})
+    pointer(d, 1000, 700)
+    proc = start_loaded(d, exe, data)
+    wait_for("the slide out", lambda: not shown(d, proc), 10)
+    probe = Probe(d, "400x300+400+300", "fullscreen")
+    run(["xdotool", "windowactivate", "--sync", str(probe.wid)], d.env)
+    make_full_screen(d, probe.wid)
+    wait_for("the probe to fill the screen", lambda: "FULLSCREEN" in d.prop(probe.wid, "_NET_WM_STATE") and (
+        lambda g: (g.get("x"), g.get("y"), g.get("width"), g.get("height")) == (0, 0, 1280, 800))(
+            d.geometry(probe.wid)), 10)
+    pointer(d, 600, 400)
+    run(["xdotool", "click", "2"], d.env)
+    wait_for("the full-screen window to get the middle click", lambda: probe.presses(2) >= 1, 5)
+    pointer(d, 300, 1)
+    time.sleep(0.8)
+    check(not shown(d, proc), "a trigger acted over a full-screen window")
+    # Without the full-screen window the same click toggles, and is taken.
+    run(["xdotool", "windowkill", str(probe.wid)], d.env)
+    pointer(d, 600, 400)
+    time.sleep(0.3)
+    run(["xdotool", "click", "2"], d.env)
+    wait_for("the click to toggle the panel", lambda: shown(d, proc), 5)
+
+
+CASES = {f.__name__: f for f in (saved_geometry, kill_focus, mouse_out, edge_top, desk_corner, middle_desktop,
+                                 full_screen)}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print("usage: run_e2e_visibility.py TOVO_EXE {%s}" % ",".join(CASES), file=sys.stderr)
+        return 2
+    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    d = Desktop()
+    try:
+        CASES[case](d, exe)
+    except Failure as e:
+        print("FAIL %s: %s" % (case, e), file=sys.stderr)
+        for name in os.listdir(d.tmp):
+            if name.endswith(".log"):
+                with open(os.path.join(d.tmp, name), errors="replace") as f:
+                    print("--- %s\n%s" % (name, f.read()[-4000:]), file=sys.stderr)
+        return 1
+    finally:
+        if os.environ.get("TOVO_E2E_KEEP"):
+            print("kept " + d.tmp, file=sys.stderr)
+            d.tmp_keep = True
+        d.close()
+    print("ok %s" % case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
