@@ -87,7 +87,7 @@ bool X11ButtonGrab::Grab(int button) {
         claimed_ = false;
     }
     if (button == 0) {
-        XFlush(display_);
+        XSync(display_, False);  // let go before any other program asks for the button
         return true;
     }
     gdk_x11_display_error_trap_push(gdisplay);
