@@ -160,14 +160,31 @@ def saved_geometry(d, exe):
     check(read_cfg(data).get("left") == "300", "cfg.ini %r" % read_cfg(data))
 
 
+ALERT_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>alert check</title></head>
+<body><script>
+// The page's own message box takes the focus from the panel when asked.
+document.addEventListener('keydown', function (e) { if (e.key === 'a') alert('from the page'); });
+</script></body></html>"""
+
+
 def kill_focus(d, exe):
-    data = d.data_dir("focus", cfg={"hidePanelKillFocus": "1", "left": "100", "top": "100"})
+    data = d.data_dir("focus", cfg={"hidePanelKillFocus": "1", "left": "100", "top": "100", "debug": "1"},
+                      files={"ui/index.html": ALERT_PAGE})
     proc = start_loaded(d, exe, data)
     wid = panel_id(d, proc)
     wait_for("the panel shown", lambda: shown(d, proc))
     run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
     time.sleep(0.5)
     check(shown(d, proc), "the panel hid while it had the focus")
+    # The program's own message box takes the focus: the panel stays.
+    run(["xdotool", "key", "a"], d.env)
+    box = wait_for("the page's message box", lambda: [w for w in d.windows(cls=None, pid=proc.pid) if w != wid], 10)
+    time.sleep(0.5)
+    check(shown(d, proc), "the panel hid behind its own message box")
+    run(["xdotool", "windowactivate", "--sync", str(box[0])], d.env)
+    run(["xdotool", "key", "Return"], d.env)
+    wait_for("the box to close", lambda: d.windows(cls=None, pid=proc.pid) == [wid], 10)
+    check(shown(d, proc), "the panel hid when its message box closed")
     probe = Probe(d, "300x200+800+500")
     run(["xdotool", "windowactivate", "--sync", str(probe.wid)], d.env)
     wait_for("the panel to hide on focus loss", lambda: not shown(d, proc), 10)

@@ -300,12 +300,18 @@ unsigned long GtkHostWindow::NativeId() const {
     return NativeIdOf(window_);
 }
 
+// A box owned by the window gives the focus back to it when it closes, as message boxes do.
+void GtkHostWindow::ReturnFocus() {
+    if (IsVisible()) Show(true);
+}
+
 void GtkHostWindow::ShowNotice(const std::string& text, const std::string& caption,
                                NoticeIcon icon) {
     GtkWidget* d = NewMessageDialog(IsVisible() ? window_ : nullptr, MessageTypeFor(icon),
                                     GTK_BUTTONS_OK, text, caption);
     gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
+    ReturnFocus();
 }
 
 bool GtkHostWindow::AskYesNo(const std::string& text, const std::string& caption) {
@@ -313,6 +319,7 @@ bool GtkHostWindow::AskYesNo(const std::string& text, const std::string& caption
                                     GTK_BUTTONS_YES_NO, text, caption);
     int r = gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
+    ReturnFocus();
     return r == GTK_RESPONSE_YES;
 }
 
@@ -337,6 +344,7 @@ std::optional<std::string> GtkHostWindow::AskText(const std::string& message,
     if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK)
         result = gtk_entry_get_text(GTK_ENTRY(entry));
     gtk_widget_destroy(d);
+    ReturnFocus();
     return result;
 }
 
