@@ -53,6 +53,8 @@ struct LinuxVisibility::State {
     LinuxVisibilityParts parts;
     gtk::X11Screen screen;
     std::unique_ptr<gtk::X11ButtonGrab> grab;
+    std::unique_ptr<gtk::X11LeftReleases> releases;
+    desktop::TaskListDoubleClick doubleClick;
     guint focusCheck = 0;
     guint toggleIdle = 0;
     gulong leave = 0, focusOut = 0, configure = 0;
@@ -74,11 +76,14 @@ struct LinuxVisibility::State {
     }
 
     void ApplyMouse() {
+        const desktop::MouseTriggerSettings settings = TriggerSettings(parts.config.config());
+        if (releases) releases->Watch(settings.taskListDouble);
         if (!grab) return;
-        std::optional<desktop::TriggerButton> button =
-            desktop::ArmedTriggerButton(TriggerSettings(parts.config.config()));
+        std::optional<desktop::TriggerButton> button = desktop::ArmedTriggerButton(settings);
         grab->Grab(button ? button->button : 0);  // a taken button simply does not trigger
     }
+
+    static long long NowMs() { return g_get_monotonic_time() / 1000; }
 
     static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
         auto* self = static_cast<State*>(data);
@@ -140,6 +145,15 @@ LinuxVisibility::LinuxVisibility(LinuxVisibilityParts parts)
                     desktop::DecideButtonRelease(TriggerSettings(s.parts.config.config()), true);
                 if (d.toggle) s.HandOverToggle();
             });
+    }
+    s.releases = gtk::X11LeftReleases::Create();
+    if (s.releases) {
+        s.releases->SetHandler([&s](desktop::PointerOver over) {
+            // The full-screen test reads other windows: asked only for releases over the task list.
+            const bool quiet =
+                over == desktop::PointerOver::TaskList && s.parts.panel.TriggersQuiet();
+            if (s.doubleClick.OnLeftRelease(State::NowMs(), over, quiet)) s.HandOverToggle();
+        });
     }
     s.parts.settings.onApplyMouse = [&s] { s.ApplyMouse(); };
     s.parts.settings.onCornerPoll = [&panel](bool armed) { return panel.SetCornerPoll(armed); };

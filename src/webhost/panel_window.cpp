@@ -283,9 +283,12 @@ void PanelWindow::RunSlide(std::vector<ScreenPoint> path, std::function<void()> 
     slidePath_ = std::move(path);
     slideIndex_ = 0;
     slideDone_ = std::move(done);
-    if (timers_ && !slidePath_.empty() &&
-        timers_->Arm(kSlideTimer, kSlidePauseMs, [this] { SlideStep(); }))
+    // The first step at once, then one after each pause.
+    if (timers_ && slidePath_.size() > 1 &&
+        timers_->Arm(kSlideTimer, kSlidePauseMs, [this] { SlideStep(); })) {
+        SlideStep();
         return;
+    }
     // No timers: the slide jumps to its end.
     while (slideIndex_ < slidePath_.size()) SlideStep();
     if (slidePath_.empty()) SlideStep();

@@ -295,7 +295,37 @@ def full_screen(d, exe):
     wait_for("the click to toggle the panel", lambda: shown(d, proc), 5)
 
 
-CASES = {f.__name__: f for f in (saved_geometry, kill_focus, mouse_out, edge_top, desk_corner, middle_desktop,
+def task_list_double(d, exe):
+    # A left double click on a dock (the task list) toggles the panel; a slow double click or one on
+    # the desktop does not. The clicks are only watched, never taken.
+    data = d.data_dir("tasklist", cfg={"dblclickShowTask": "1", "hidePanelStart": "1", "left": "100", "top": "100",
+                                       "mouseHotKeyEnable": "1", "mouseMiddleTogglePanel": "1"})
+    dock_log = open(os.path.join(d.tmp, "trayer.log"), "w")
+    d.procs.append(subprocess.Popen(["trayer", "--edge", "bottom", "--align", "left", "--widthtype", "pixel",
+                                     "--width", "300", "--height", "30", "--SetDockType", "true"],
+                                    env=d.env, stdout=dock_log, stderr=dock_log))
+    wait_for("the dock", lambda: "_NET_WM_WINDOW_TYPE_DOCK" in run(
+        ["xprop", "-id", (run(["xdotool", "search", "--onlyvisible", "--class", "trayer"], d.env).stdout.split()
+                          or ["0"])[0], "_NET_WM_WINDOW_TYPE"], d.env).stdout, 20)
+    proc = start_loaded(d, exe, data)
+    pointer(d, 600, 300)  # the desktop
+    run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"], d.env)
+    run(["xdotool", "click", "2"], d.env)  # the button trigger is off while the double click is on
+    time.sleep(0.4)  # the first click of a double click may be anywhere: let the last one expire
+    pointer(d, 100, 785)  # the dock
+    run(["xdotool", "click", "1"], d.env)
+    time.sleep(0.4)
+    run(["xdotool", "click", "1"], d.env)
+    time.sleep(0.5)
+    check(not shown(d, proc), "a slow double click, one on the desktop or the middle button toggled")
+    run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"], d.env)
+    wait_for("the double click on the dock to show the panel", lambda: shown(d, proc), 5)
+    time.sleep(0.3)
+    run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"], d.env)
+    wait_for("a second double click to hide it", lambda: not shown(d, proc), 5)
+
+
+CASES = {f.__name__: f for f in (saved_geometry, task_list_double, kill_focus, mouse_out, edge_top, desk_corner, middle_desktop,
                                  full_screen)}
 
 

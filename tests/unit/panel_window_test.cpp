@@ -425,7 +425,7 @@ TEST_F(PanelBehaviourTest, EdgeDockingSlidesOutAndRestOnTheStripBringsItBack) {
     // Started docked: it slides out at once, in 50-pixel steps.
     EXPECT_TRUE(panel->sliding());
     panel->TogglePanel(false);  // dropped during the slide
-    EXPECT_EQ(FinishSlide(), 12);
+    EXPECT_EQ(FinishSlide(), 11);  // 12 places, the first at once
     EXPECT_FALSE(window.visible);
     EXPECT_EQ(window.frame.top, 4 - 540);
     EXPECT_EQ(Key("top"), "0");  // slides are never saved
@@ -442,7 +442,7 @@ TEST_F(PanelBehaviourTest, EdgeDockingSlidesOutAndRestOnTheStripBringsItBack) {
     timers.Fire(PanelWindow::kEdgePollTimer);
     timers.Fire(PanelWindow::kEdgeDelayTimer);  // rested
     EXPECT_TRUE(window.visible);
-    EXPECT_EQ(FinishSlide(), 11);
+    EXPECT_EQ(FinishSlide(), 10);
     EXPECT_EQ(window.frame.top, 0);
     EXPECT_EQ(panel->savedGeometry().top, 0);
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 
 #include <vector>
@@ -122,6 +123,55 @@ GdkFilterReturn X11ButtonGrab::Filter(GdkXEvent* xevent, GdkEvent*, gpointer dat
         if (self->release_) self->release_();
     }
     return GDK_FILTER_REMOVE;
+}
+
+std::unique_ptr<X11LeftReleases> X11LeftReleases::Create() {
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return nullptr;
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdisplay);
+    int opcode = 0, event = 0, error = 0;
+    if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error)) return nullptr;
+    std::unique_ptr<X11LeftReleases> self(new X11LeftReleases());
+    self->display_ = dpy;
+    self->rootId_ = DefaultRootWindow(dpy);
+    self->opcode_ = opcode;
+    // Raw events carry no window: a filter on every event sees them (GDK has fetched their data).
+    gdk_window_add_filter(nullptr, Filter, self.get());
+    return self;
+}
+
+X11LeftReleases::~X11LeftReleases() {
+    Watch(false);
+    gdk_window_remove_filter(nullptr, Filter, this);
+}
+
+void X11LeftReleases::Watch(bool on) {
+    if (on == watching_) return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (on) XISetMask(bits, XI_RawButtonRelease);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    GdkDisplay* gdisplay = gdk_x11_lookup_xdisplay(display_);
+    gdk_x11_display_error_trap_push(gdisplay);
+    XISelectEvents(display_, rootId_, &mask, 1);
+    XSync(display_, False);
+    watching_ = gdk_x11_display_error_trap_pop(gdisplay) == 0 && on;
+}
+
+GdkFilterReturn X11LeftReleases::Filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* self = static_cast<X11LeftReleases*>(data);
+    auto* e = static_cast<XEvent*>(xevent);
+    if (!self->watching_ || e->type != GenericEvent) return GDK_FILTER_CONTINUE;
+    XGenericEventCookie* cookie = &e->xcookie;
+    if (cookie->extension != self->opcode_ || cookie->evtype != XI_RawButtonRelease ||
+        !cookie->data)
+        return GDK_FILTER_CONTINUE;
+    if (static_cast<XIRawEvent*>(cookie->data)->detail != 1) return GDK_FILTER_CONTINUE;
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(self->display_, self->rootId_, &root, &child, &rx, &ry, &wx, &wy, &mask);
+    if (self->handler_) self->handler_(ClassifyTopLevel(child));
+    return GDK_FILTER_CONTINUE;
 }
 
 desktop::PointerOver ClassifyTopLevel(unsigned long topLevel) {

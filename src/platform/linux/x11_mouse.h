@@ -52,6 +52,35 @@ private:
     ReleaseHandler release_;
 };
 
+/// Every left-button release anywhere on the screen, watched through XInput 2 raw events: nothing
+/// is grabbed or taken from any window.
+class X11LeftReleases {
+public:
+    /// Nothing when the display has no XInput 2.
+    static std::unique_ptr<X11LeftReleases> Create();
+    ~X11LeftReleases();
+    X11LeftReleases(const X11LeftReleases&) = delete;
+    X11LeftReleases& operator=(const X11LeftReleases&) = delete;
+
+    /// Called with what lies under the pointer at each release while watching.
+    void SetHandler(std::function<void(desktop::PointerOver over)> handler) {
+        handler_ = std::move(handler);
+    }
+    /// Starts or stops watching.
+    void Watch(bool on);
+    bool watching() const { return watching_; }
+
+private:
+    X11LeftReleases() = default;
+    static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent* event, gpointer self);
+
+    Display* display_ = nullptr;
+    unsigned long rootId_ = 0;
+    int opcode_ = 0;
+    bool watching_ = false;
+    std::function<void(desktop::PointerOver)> handler_;
+};
+
 /// What lies under the pointer at the top-level window `topLevel` (a child of the root window, 0
 /// for the root itself): the root or a desktop-type window is the desktop, a dock-type window the
 /// task list, a window of this process one of its own.
