@@ -16,7 +16,6 @@ import ctypes.util
 import os
 import select
 import statistics
-import subprocess
 import sys
 import time
 
@@ -97,10 +96,12 @@ class XClient:
         self.x.XFlush(self.dpy)
 
 
-def start(d, exe, name, cfg):
+def start(d, exe, name, cfg, window=True):
     data = d.data_dir(name, cfg=cfg)
     proc = d.start(exe, data)
     d.wait_loaded(proc)
+    if not window:  # a panel hidden from the start has no X window yet
+        return proc, None
     wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid, visible=False))[0]
     return proc, wid
 
@@ -125,13 +126,13 @@ def toggle_latency(d, exe, clicks):
         kind = "mouse" if i % 2 == 0 else "key"
         began = time.monotonic()
         actions[kind]()
-        mapped = c.wait_event(MAP_NOTIFY)
+        mapped = c.wait_event(MAP_NOTIFY, 5)
         if mapped is None:
             raise RuntimeError("no map after a %s trigger" % kind)
         if i >= 2:  # one warm-up round each
             times[kind].append((mapped - began) * 1000)
         actions[kind]()
-        if c.wait_event(UNMAP_NOTIFY) is None:
+        if c.wait_event(UNMAP_NOTIFY, 5) is None:
             raise RuntimeError("no unmap after a %s trigger" % kind)
         time.sleep(0.01)
     proc.terminate()
@@ -182,7 +183,7 @@ def idle_cpu(exe, seconds):
             d = Desktop()
             desktops.append(d)
             run(["xdotool", "mousemove", "640", "400"], d.env)
-            procs[name] = start(d, exe, "idle", cfg)[0]
+            procs[name] = start(d, exe, "idle", cfg, window=False)[0]
         time.sleep(5)  # let the page settle
         before = {n: cpu_seconds(p.pid) for n, p in procs.items()}
         time.sleep(seconds)

@@ -64,15 +64,15 @@ struct LinuxVisibility::State {
     // The mouse triggers hand over one toggle; clicks before it runs give that same one.
     void HandOverToggle() {
         if (toggleIdle) return;
-        toggleIdle = g_timeout_add(
-            1,
+        toggleIdle = g_idle_add_full(
+            G_PRIORITY_DEFAULT,
             [](gpointer data) -> gboolean {
                 auto* self = static_cast<State*>(data);
                 self->toggleIdle = 0;
                 self->parts.panel.TogglePanel(false);
                 return G_SOURCE_REMOVE;
             },
-            this);
+            this, nullptr);
     }
 
     void ApplyMouse() {

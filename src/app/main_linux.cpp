@@ -69,17 +69,14 @@ shell::StartupFacts GatherFacts() {
     return f;
 }
 
-// Xft.dpi as GTK reads it, times the monitor scale; 96 when nothing is set.
+// Xft.dpi as GTK reads it; 96 when nothing is set. The monitor's scale factor is left out: GDK
+// already draws every logical pixel that many times over, so counting it here would zoom and
+// enlarge the panel a second time.
 int ScreenDpi() {
     int xftDpi = -1;
     if (GtkSettings* settings = gtk_settings_get_default())
         g_object_get(settings, "gtk-xft-dpi", &xftDpi, nullptr);
     double dpi = xftDpi > 0 ? xftDpi / 1024.0 : 96.0;
-    if (GdkDisplay* display = gdk_display_get_default()) {
-        GdkMonitor* m = gdk_display_get_primary_monitor(display);
-        if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
-        if (m) dpi *= gdk_monitor_get_scale_factor(m);
-    }
     int rounded = static_cast<int>(dpi + 0.5);
     return rounded > 0 ? rounded : 96;
 }

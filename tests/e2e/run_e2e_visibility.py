@@ -325,7 +325,20 @@ def task_list_double(d, exe):
     wait_for("a second double click to hide it", lambda: not shown(d, proc), 5)
 
 
-CASES = {f.__name__: f for f in (saved_geometry, task_list_double, kill_focus, mouse_out, edge_top, desk_corner, middle_desktop,
+def scale_two(d, exe):
+    # At GDK scale 2 the toolkit doubles every logical pixel already: a first start must neither
+    # zoom the page nor enlarge the panel once more.
+    d.env["GDK_SCALE"] = "2"
+    data = d.data_dir("scale2")
+    proc = start_loaded(d, exe, data)
+    wid = panel_id(d, proc)
+    g = wait_for("the panel's size", lambda: (lambda g: g if g.get("width") else None)(d.geometry(wid)), 10)
+    run(["import", "-window", "root", os.path.join(d.tmp, "scale2.png")], d.env)
+    check((g["width"], g["height"]) == (2 * 590, 2 * 540), "panel of %r device pixels" % g)
+    check("zoomLevel" not in read_cfg(data), "zoom stored: %r" % read_cfg(data))
+
+
+CASES = {f.__name__: f for f in (saved_geometry, scale_two, task_list_double, kill_focus, mouse_out, edge_top, desk_corner, middle_desktop,
                                  full_screen)}
 
 
@@ -334,7 +347,7 @@ def main():
         print("usage: run_e2e_visibility.py TOVO_EXE {%s}" % ",".join(CASES), file=sys.stderr)
         return 2
     exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    d = Desktop()
+    d = Desktop(2560, 1600) if case == "scale_two" else Desktop()
     try:
         CASES[case](d, exe)
     except Failure as e:
