@@ -1,5 +1,6 @@
 #pragma once
 // Facts of the desktop the panel's visibility rules read: the pointer and the window in front.
+#include <functional>
 #include <optional>
 
 namespace tovo::platform {
@@ -17,6 +18,15 @@ public:
     /// True when the active window, other than the program's own, fills its monitor (it says so,
     /// or covers it whole) and is not the desktop.
     virtual bool FrontWindowFullScreen() const = 0;
+    /// Reads the pointer every `intervalMs` away from the UI thread and calls `moved` on the UI
+    /// thread after it moved, so a still pointer costs the UI nothing. Returns false when the
+    /// adapter cannot watch; the caller then polls with its own timer.
+    virtual bool WatchPointer(unsigned intervalMs, std::function<void()> moved) {
+        (void)intervalMs;
+        (void)moved;
+        return false;
+    }
+    virtual void StopWatchingPointer() {}
 };
 
 }  // namespace tovo::platform

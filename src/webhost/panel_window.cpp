@@ -49,6 +49,7 @@ PanelWindow::PanelWindow(PanelParts parts) : p_(std::move(parts)) {}
 
 PanelWindow::~PanelWindow() {
     if (savePending_ && settled_ && !sliding_) SavePanelGeometry();
+    if (watching_ && screen_) screen_->StopWatchingPointer();
     if (timers_) {
         for (unsigned id : {kSlideTimer, kEdgePollTimer, kEdgeDelayTimer, kCornerPollTimer,
                             kSaveTimer, kSettleTimer})
@@ -359,30 +360,47 @@ bool PanelWindow::SlideInFromEdge() {
     return true;
 }
 
-bool PanelWindow::SetEdgeDocking(bool docked) {
-    if (!docked) {
-        if (timers_) {
-            timers_->Kill(kEdgePollTimer);
-            timers_->Kill(kEdgeDelayTimer);
+// The polls run on the pointer's moves where the desktop watches it away from the UI thread,
+// else on a timer of their own.
+bool PanelWindow::ArmPoll(unsigned timerId, bool armed) {
+    bool& flag = timerId == kEdgePollTimer ? edgePoll_ : cornerPoll_;
+    if (timers_) timers_->Kill(timerId);
+    flag = false;
+    if (!armed) {
+        if (!edgePoll_ && !cornerPoll_ && watching_ && screen_) {
+            screen_->StopWatchingPointer();
+            watching_ = false;
         }
-        edgeRest_.reset();
         return true;
     }
-    if (!timers_ || !timers_->Arm(kEdgePollTimer, kPollIntervalMs, [this] { PollEdge(); }))
-        return false;
+    if (!watching_ && screen_)
+        watching_ = screen_->WatchPointer(kPollIntervalMs, [this] {
+            if (edgePoll_) PollEdge();
+            if (cornerPoll_) PollCorner();
+        });
+    if (!watching_) {
+        auto poll = [this, timerId] { timerId == kEdgePollTimer ? PollEdge() : PollCorner(); };
+        if (!timers_ || !timers_->Arm(timerId, kPollIntervalMs, poll)) return false;
+    }
+    flag = true;
+    return true;
+}
+
+bool PanelWindow::SetEdgeDocking(bool docked) {
+    if (!docked) {
+        if (timers_) timers_->Kill(kEdgeDelayTimer);
+        edgeRest_.reset();
+        return ArmPoll(kEdgePollTimer, false);
+    }
+    if (!ArmPoll(kEdgePollTimer, true)) return false;
     PollEdge();
     SlideOutToEdge();
     return true;
 }
 
 bool PanelWindow::SetCornerPoll(bool armed) {
-    if (!armed) {
-        if (timers_) timers_->Kill(kCornerPollTimer);
-        return true;
-    }
-    if (!timers_ || !timers_->Arm(kCornerPollTimer, kPollIntervalMs, [this] { PollCorner(); }))
-        return false;
-    PollCorner();
+    if (!ArmPoll(kCornerPollTimer, armed)) return false;
+    if (armed) PollCorner();
     return true;
 }
 
@@ -407,7 +425,11 @@ void PanelWindow::PollEdge() {
         std::optional<ScreenPoint> before = edgeRest_;
         edgeRest_.reset();
         std::optional<ScreenPoint> now = Cursor();
-        if (before && now && *before == *now && !TriggersQuiet()) SlideInFromEdge();
+        if (before && now && *before == *now) {
+            if (!TriggersQuiet()) SlideInFromEdge();
+            return;
+        }
+        PollEdge();  // moved: a rest starts again from where the pointer is now
     });
 }
 

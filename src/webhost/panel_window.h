@@ -97,6 +97,10 @@ public:
     /// saving of the geometry, and the desktop facts (pointer, window in front). Without them
     /// slides jump to their end and the polls cannot be armed.
     void SetDesktop(platform::TimerPort* timers, platform::ScreenPort* screen) {
+        if (watching_ && screen_ && screen != screen_) {
+            screen_->StopWatchingPointer();
+            watching_ = false;
+        }
         timers_ = timers;
         screen_ = screen;
     }
@@ -172,6 +176,7 @@ private:
     void SlideStep();
     void EndSlide();
     ScreenRect PrimaryRect() const;
+    bool ArmPoll(unsigned timerId, bool armed);
     /// The panel's rectangle; a panel hidden at an edge is where its slide left it.
     ScreenRect PanelRect() const;
     std::optional<ScreenPoint> Cursor() const;
@@ -192,6 +197,9 @@ private:
     std::function<void()> slideDone_;
     std::optional<ScreenPoint> edgeRest_;
     std::optional<ScreenRect> dockedStrip_;
+    bool edgePoll_ = false;
+    bool cornerPoll_ = false;
+    bool watching_ = false;
     std::function<bool()> covered_;
     std::function<void(bool)> visibilityListener_;
     std::function<void()> textMenu_;

@@ -209,6 +209,77 @@ bool ActiveWindowIsOurs() {
            gdk_x11_window_lookup_for_display(gdisplay, active[0]) != nullptr;
 }
 
+// Shared by the watching thread and the UI thread. `moved` and `alive` are touched on the UI thread
+// only; the thread reads `stop` under the lock and sets `posted` when it hands a move over.
+struct X11Screen::Watch {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    std::atomic<bool> posted{false};
+    bool alive = true;
+    std::function<void()> moved;
+};
+
+X11Screen::~X11Screen() {
+    StopWatchingPointer();
+}
+
+bool X11Screen::WatchPointer(unsigned intervalMs, std::function<void()> moved) {
+    StopWatchingPointer();
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return false;
+    Display* dpy = XOpenDisplay(gdk_display_get_name(gdisplay));
+    if (!dpy) return false;
+    auto watch = std::make_shared<Watch>();
+    watch->moved = std::move(moved);
+    watch_ = watch;
+    thread_ = std::thread([watch, dpy, intervalMs] {
+        Window root = DefaultRootWindow(dpy);
+        int lastX = -1, lastY = -1;
+        std::unique_lock hold(watch->lock);
+        while (!watch->stop) {
+            hold.unlock();
+            Window r = 0, child = 0;
+            int x = 0, y = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            const bool read = XQueryPointer(dpy, root, &r, &child, &x, &y, &wx, &wy, &mask);
+            if (read && (x != lastX || y != lastY) && !watch->posted.exchange(true)) {
+                lastX = x;
+                lastY = y;
+                auto* token = new std::shared_ptr<Watch>(watch);
+                g_idle_add_full(
+                    G_PRIORITY_DEFAULT,
+                    [](gpointer data) -> gboolean {
+                        auto& w = *static_cast<std::shared_ptr<Watch>*>(data);
+                        w->posted = false;
+                        if (w->alive && w->moved) w->moved();
+                        return G_SOURCE_REMOVE;
+                    },
+                    token,
+                    [](gpointer data) { delete static_cast<std::shared_ptr<Watch>*>(data); });
+            }
+            hold.lock();
+            watch->wake.wait_for(hold, std::chrono::milliseconds(intervalMs),
+                                 [&] { return watch->stop; });
+        }
+        hold.unlock();
+        XCloseDisplay(dpy);
+    });
+    return true;
+}
+
+void X11Screen::StopWatchingPointer() {
+    if (!watch_) return;
+    {
+        std::lock_guard hold(watch_->lock);
+        watch_->stop = true;
+    }
+    watch_->wake.notify_all();
+    if (thread_.joinable()) thread_.join();
+    watch_->alive = false;  // a move already handed over is dropped
+    watch_.reset();
+}
+
 std::optional<PointerPosition> X11Screen::Pointer() const {
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;

@@ -5,8 +5,12 @@
 // window in front as the panel's visibility rules read them.
 #include <gtk/gtk.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "desktop/mouse_triggers.h"
 #include "platform/screen_port.h"
@@ -95,11 +99,18 @@ public:
     /// `ownWindow` answers the panel's window id (its own fullness is never asked).
     explicit X11Screen(std::function<unsigned long()> ownWindow)
         : ownWindow_(std::move(ownWindow)) {}
+    ~X11Screen() override;
     std::optional<PointerPosition> Pointer() const override;
     bool FrontWindowFullScreen() const override;
+    /// A thread with an X connection of its own reads the pointer; the UI hears of moves only.
+    bool WatchPointer(unsigned intervalMs, std::function<void()> moved) override;
+    void StopWatchingPointer() override;
 
 private:
+    struct Watch;
     std::function<unsigned long()> ownWindow_;
+    std::shared_ptr<Watch> watch_;
+    std::thread thread_;
 };
 
 }  // namespace tovo::platform::gtk

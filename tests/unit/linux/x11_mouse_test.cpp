@@ -150,6 +150,30 @@ TEST_F(X11MouseTest, PressesAreReplayedOrKeptAndTheGrabGoesWhenOff) {
     XDestroyWindow(other, probe);
 }
 
+TEST_F(X11MouseTest, PointerWatchWakesTheLoopOnlyForMoves) {
+    X11Screen screen([] { return 0ul; });
+    int moves = 0;
+    ASSERT_TRUE(screen.WatchPointer(20, [&] { ++moves; }));
+    Pump();
+    const int first = moves;  // the first reading counts as a move
+    Pump();
+    EXPECT_EQ(moves, first);  // a still pointer: nothing
+    XTestFakeMotionEvent(other, -1, 123, 45, 0);
+    XFlush(other);
+    Pump();
+    EXPECT_GT(moves, first);
+    std::optional<PointerPosition> at = screen.Pointer();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->x, 123);
+    EXPECT_EQ(at->y, 45);
+    screen.StopWatchingPointer();
+    const int stopped = moves;
+    XTestFakeMotionEvent(other, -1, 300, 200, 0);
+    XFlush(other);
+    Pump();
+    EXPECT_EQ(moves, stopped);
+}
+
 TEST_F(X11MouseTest, WhatLiesUnderThePointer) {
     using O = desktop::PointerOver;
     auto typed = [&](const char* type) {
