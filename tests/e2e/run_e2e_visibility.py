@@ -5,6 +5,7 @@ run_e2e_visibility.py TOVO_EXE CASE."""
 import ctypes
 import ctypes.util
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -358,9 +359,12 @@ def main():
                     print("--- %s\n%s" % (name, f.read()[-4000:]), file=sys.stderr)
         return 1
     finally:
-        if os.environ.get("TOVO_E2E_KEEP"):
-            print("kept " + d.tmp, file=sys.stderr)
-            d.tmp_keep = True
+        shots = os.environ.get("TOVO_E2E_SHOTS")  # a folder that keeps the screenshots
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            for name in os.listdir(d.tmp):
+                if name.endswith(".png"):
+                    shutil.copy(os.path.join(d.tmp, name), shots)
         d.close()
     print("ok %s" % case)
     return 0
