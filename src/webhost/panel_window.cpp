@@ -69,6 +69,17 @@ PanelWindow::CreateResult PanelWindow::Create() {
     in.left = GeometryKey(snapshot, "left");
     in.height = GeometryKey(snapshot, "height");
     in.width = GeometryKey(snapshot, "width");
+    // The place kept for this arrangement of monitors wins over the last place on any other.
+    std::vector<ScreenRect> monitors;
+    for (const auto& m : p_.window.Monitors()) monitors.push_back(ToScreen(m));
+    if (auto text = GeometryKey(snapshot, LayoutGeometryKey(monitors))) {
+        if (std::optional<ScreenRect> r = ParseLayoutGeometry(*text)) {
+            in.left = std::to_string(r->left);
+            in.top = std::to_string(r->top);
+            in.width = std::to_string(r->width);
+            in.height = std::to_string(r->height);
+        }
+    }
     in.dpi = app.dpi > 0 ? app.dpi : 96;
     in.screenWidth = screen.width;
     in.screenHeight = screen.height;
@@ -495,6 +506,9 @@ void PanelWindow::SavePanelGeometry() {
     file.Write("left", std::to_string(now.left));
     file.Write("height", std::to_string(now.height));
     file.Write("width", std::to_string(now.width));
+    std::vector<ScreenRect> monitors;
+    for (const auto& m : p_.window.Monitors()) monitors.push_back(ToScreen(m));
+    file.Write(LayoutGeometryKey(monitors), FormatLayoutGeometry(now));
 }
 
 void PanelWindow::Hide() {

@@ -424,7 +424,7 @@ TEST_F(PanelBehaviourTest, EdgeDockingSlidesOutAndRestOnTheStripBringsItBack) {
     ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
     // Started docked: it slides out at once, in 50-pixel steps.
     EXPECT_TRUE(panel->sliding());
-    panel->TogglePanel(false);  // dropped during the slide
+    panel->TogglePanel(false);     // dropped during the slide
     EXPECT_EQ(FinishSlide(), 11);  // 12 places, the first at once
     EXPECT_FALSE(window.visible);
     EXPECT_EQ(window.frame.top, 4 - 540);
@@ -556,6 +556,33 @@ TEST_F(PanelBehaviourTest, RequestedShowComesToTheCursorsMonitor) {
     screen.pointer = platform::PointerPosition{500, 500};
     panel->TogglePanel(false);
     EXPECT_EQ(ToScreenRect(window.frame), (ScreenRect{100, 100, 590, 540}));
+}
+
+}  // namespace
+}  // namespace tovo::webhost
+
+namespace tovo::webhost {
+namespace {
+
+TEST_F(PanelBehaviourTest, EachMonitorLayoutKeepsItsPlace) {
+    const std::vector<platform::WindowRect> laptop{{0, 0, 1920, 1080}};
+    const std::vector<platform::WindowRect> docked{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    auto startWith = [&](const std::vector<platform::WindowRect>& monitors) {
+        panel.reset();
+        window.monitors = monitors;
+        EXPECT_EQ(Create(), PanelWindow::CreateResult::Ok);
+        return ToScreenRect(window.frame);
+    };
+    startWith(laptop);
+    MoveTo(300, 200);
+    timers.Fire(PanelWindow::kSaveTimer);
+    // A layout never seen opens at the last place saved anywhere.
+    EXPECT_EQ(startWith(docked), (ScreenRect{300, 200, 590, 540}));
+    MoveTo(2500, 100);
+    timers.Fire(PanelWindow::kSaveTimer);
+    EXPECT_EQ(Key("left"), "2500");
+    EXPECT_EQ(startWith(laptop), (ScreenRect{300, 200, 590, 540}));
+    EXPECT_EQ(startWith(docked), (ScreenRect{2500, 100, 590, 540}));
 }
 
 }  // namespace
