@@ -22,7 +22,7 @@ endif()
 
 # Panel visibility: saved geometry, focus loss, mouse-out, edge and corner docking, mouse triggers.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case saved_geometry scale_two task_list_double kill_focus mouse_out edge_top desk_corner middle_desktop full_screen)
+    foreach(case saved_geometry middle_anywhere scale_two task_list_double kill_focus mouse_out edge_top desk_corner middle_desktop full_screen)
         add_test(NAME e2e.visibility.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e_visibility.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.visibility.${case} PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -3,6 +3,7 @@
 loss and mouse-out, edge and corner docking, the mouse-button triggers and the full-screen rule:
 run_e2e_visibility.py TOVO_EXE CASE."""
 import ctypes
+import json
 import ctypes.util
 import os
 import shutil
@@ -339,7 +340,49 @@ def scale_two(d, exe):
     check("zoomLevel" not in read_cfg(data), "zoom stored: %r" % read_cfg(data))
 
 
-CASES = {f.__name__: f for f in (saved_geometry, scale_two, task_list_double, kill_focus, mouse_out, edge_top, desk_corner, middle_desktop,
+CLICK_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>click check</title>
+<style>html, body { margin: 0; height: 100%; background: #eee; }</style></head>
+<body><script>
+// Counts the middle-button presses the page gets.
+var middle = 0;
+document.addEventListener('mousedown', function (e) {
+  if (e.button === 1) sendMessage('JDB', 'save', JSON.stringify({ middle: ++middle }));
+});
+</script></body></html>"""
+
+
+def middle_anywhere(d, exe):
+    # The middle button toggles the panel over any other window, which never sees that click; over
+    # the panel itself the click reaches the page and toggles nothing.
+    data = d.data_dir("anywhere", cfg={"mouseHotKeyEnable": "1", "mouseMiddleTogglePanel": "1", "mouseHotKey": "520",
+                                       "left": "100", "top": "100", "debug": "1"},
+                      files={"ui/index.html": CLICK_PAGE})
+    proc = start_loaded(d, exe, data)
+    probe = Probe(d, "300x200+900+500")
+    wait_for("the panel shown", lambda: shown(d, proc))
+    pointer(d, 300, 300)  # on the panel
+    run(["xdotool", "click", "2"], d.env)
+    db = os.path.join(data, "JDB.json")
+
+    def middles():
+        try:
+            with open(db, encoding="utf-8-sig") as f:
+                return json.load(f).get("middle", 0)
+        except (OSError, ValueError):
+            return 0
+    wait_for("the page to get the middle click", lambda: middles() == 1, 5)
+    check(shown(d, proc), "a click on the panel toggled it")
+    pointer(d, 1000, 600)  # on the other window
+    run(["xdotool", "click", "2"], d.env)
+    wait_for("the click in another window to hide the panel", lambda: not shown(d, proc), 5)
+    run(["xdotool", "click", "2"], d.env)
+    wait_for("the next click to show it", lambda: shown(d, proc), 5)
+    run(["xdotool", "click", "1"], d.env)
+    wait_for("the left click to reach the window", lambda: probe.presses(1) >= 1, 5)
+    check(probe.presses(2) == 0, "the other window saw %d middle clicks" % probe.presses(2))
+
+
+CASES = {f.__name__: f for f in (saved_geometry, middle_anywhere, scale_two, task_list_double, kill_focus, mouse_out, edge_top, desk_corner, middle_desktop,
                                  full_screen)}
 
 
