@@ -57,7 +57,7 @@ struct LinuxVisibility::State {
     desktop::TaskListDoubleClick doubleClick;
     guint focusCheck = 0;
     guint toggleIdle = 0;
-    gulong leave = 0, focusOut = 0, configure = 0;
+    gulong leave = 0, focusOut = 0, configure = 0, add = 0;
 
     GtkWidget* Widget() const { return GTK_WIDGET(parts.window.window()); }
 
@@ -109,6 +109,18 @@ struct LinuxVisibility::State {
         return FALSE;
     }
 
+    // Clicks during a slide at an edge do nothing: the page never sees them.
+    static gboolean SwallowWhileSliding(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* self = static_cast<State*>(data);
+        return self->parts.panel.sliding() && self->parts.config.config().edgeHide == 1;
+    }
+
+    // The web view arrives inside the panel's creation; its handlers must run before the view's.
+    static void OnAdd(GtkContainer*, GtkWidget* child, gpointer data) {
+        for (const char* signal : {"button-press-event", "button-release-event", "scroll-event"})
+            g_signal_connect(child, signal, G_CALLBACK(SwallowWhileSliding), data);
+    }
+
     static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
         static_cast<State*>(data)->parts.panel.OnFrameChanged();
         return FALSE;
@@ -127,6 +139,7 @@ LinuxVisibility::LinuxVisibility(LinuxVisibilityParts parts)
     s.leave = g_signal_connect(w, "leave-notify-event", G_CALLBACK(State::OnLeave), &s);
     s.focusOut = g_signal_connect(w, "focus-out-event", G_CALLBACK(State::OnFocusOut), &s);
     s.configure = g_signal_connect(w, "configure-event", G_CALLBACK(State::OnConfigure), &s);
+    s.add = g_signal_connect(w, "add", G_CALLBACK(State::OnAdd), &s);
 
     s.grab = gtk::X11ButtonGrab::Create();
     if (s.grab) {
@@ -163,8 +176,11 @@ LinuxVisibility::LinuxVisibility(LinuxVisibilityParts parts)
 LinuxVisibility::~LinuxVisibility() {
     State& s = *s_;
     GtkWidget* w = s.Widget();
-    for (gulong id : {s.leave, s.focusOut, s.configure})
+    for (gulong id : {s.leave, s.focusOut, s.configure, s.add})
         if (id) g_signal_handler_disconnect(w, id);
+    if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w)))
+        g_signal_handlers_disconnect_by_func(
+            child, reinterpret_cast<gpointer>(State::SwallowWhileSliding), &s);
     if (s.focusCheck) g_source_remove(s.focusCheck);
     if (s.toggleIdle) g_source_remove(s.toggleIdle);
     s.parts.settings.onApplyMouse = nullptr;

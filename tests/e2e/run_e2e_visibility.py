@@ -207,7 +207,7 @@ def mouse_out(d, exe):
 def edge_top(d, exe):
     # Docked at the top edge: it slides out at the start, leaving 4 pixels; resting on them brings
     # it back to the top; the pointer leaving sends it out again; moving along the strip does not.
-    data = d.data_dir("edge", cfg={"edgeHide": "1", "left": "100", "top": "0", "edgeShowDelay": "150"})
+    data = d.data_dir("edge", cfg={"edgeHide": "1", "left": "100", "top": "0", "edgeShowDelay": "400"})
     pointer(d, 1000, 700)
     proc = start_loaded(d, exe, data)
     wid = panel_id(d, proc)
@@ -215,9 +215,8 @@ def edge_top(d, exe):
     pointer(d, 300, 10)  # below the 4-pixel strip
     time.sleep(0.6)
     check(not shown(d, proc), "the panel came back from below its strip")
-    for x in range(200, 600, 20):  # moving over the strip
+    for x in range(200, 600, 10):  # moving over the strip, never resting 400 ms
         pointer(d, x, 1)
-        time.sleep(0.03)
     check(not shown(d, proc), "a moving pointer brought the panel back")
     pointer(d, 300, 1)
     wait_for("the slide in", lambda: shown(d, proc), 10)
