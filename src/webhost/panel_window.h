@@ -1,7 +1,9 @@
 #pragma once
 // The launcher panel: its creation (geometry, settings, engine, bound functions, dialogs, page
-// load, start visibility), keeping it on its monitor, the show request of a second start, and the
-// panel operations the page asks for through the bridge.
+// load, start visibility), keeping it on its monitor, the show request of a second start, the
+// panel operations the page asks for through the bridge, and its visibility behaviour: toggles,
+// slides at a screen edge, the edge and corner polls, hiding on focus loss and mouse-out, and the
+// saved geometry (the decisions themselves are in webhost/panel_visibility.h).
 #include <functional>
 #include <memory>
 #include <string>
