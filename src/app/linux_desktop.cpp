@@ -190,6 +190,10 @@ LinuxDesktop::~LinuxDesktop() {
     if (s.hoverTimer) g_source_remove(s.hoverTimer);
 }
 
+bool LinuxDesktop::DoNotDisturb() const {
+    return s_->commands && s_->commands->undisturbed();
+}
+
 std::string LinuxDesktop::AnswerRequest(const std::string& text) {
     return desktop::AnswerPanelRequest(text, s_->requests);
 }

@@ -95,6 +95,8 @@ public:
 
     /// The answer to one request of the command line (see desktop/panel_requests.h).
     std::string AnswerRequest(const std::string& text);
+    /// The do-not-disturb flag of the tray menu.
+    bool DoNotDisturb() const;
 
 private:
     struct State;

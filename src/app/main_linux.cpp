@@ -16,6 +16,7 @@
 #include "app/linux_icons.h"
 #include "app/linux_import.h"
 #include "app/linux_settings.h"
+#include "app/linux_visibility.h"
 #include "desktop/hotkeys.h"
 #include "desktop/panel_requests.h"
 #include "launch/launch_engine.h"
@@ -149,17 +150,14 @@ shell::StartupFacts GatherFacts() {
     return f;
 }
 
-// Xft.dpi as GTK reads it, times the monitor scale; 96 when nothing is set.
+// Xft.dpi as GTK reads it; 96 when nothing is set. The monitor's scale factor is left out: GDK
+// already draws every logical pixel that many times over, so counting it here would zoom and
+// enlarge the panel a second time.
 int ScreenDpi() {
     int xftDpi = -1;
     if (GtkSettings* settings = gtk_settings_get_default())
         g_object_get(settings, "gtk-xft-dpi", &xftDpi, nullptr);
     double dpi = xftDpi > 0 ? xftDpi / 1024.0 : 96.0;
-    if (GdkDisplay* display = gdk_display_get_default()) {
-        GdkMonitor* m = gdk_display_get_primary_monitor(display);
-        if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
-        if (m) dpi *= gdk_monitor_get_scale_factor(m);
-    }
     int rounded = static_cast<int>(dpi + 0.5);
     return rounded > 0 ? rounded : 96;
 }
@@ -260,7 +258,8 @@ int main(int argc, char** argv) {
         if (panelPtr) panelPtr->KeepOnScreen(false);
     });
     shell::LanguageStore language;
-    app::DesktopSettingsPort desktopPort(settingsPort);
+    app::VisibilitySettingsPort visibilityPort(settingsPort);
+    app::DesktopSettingsPort desktopPort(visibilityPort);
     shell::ConfigStore config(app, desktopPort, language);
     config.ReadMemoryCache();
     store::JdbStore jdb(app.dbPath, app.backupDir);
@@ -314,6 +313,9 @@ int main(int argc, char** argv) {
 
     app::LinuxDesktop desktop(
         app::LinuxDesktopParts{app, config, language, *window, panel, bridge, jdb, desktopPort});
+    app::LinuxVisibility visibility(
+        app::LinuxVisibilityParts{config, *window, panel, timers, visibilityPort,
+                                  [&desktop] { return desktop.DoNotDisturb(); }});
 
     const bool trace = getenv("TOVO_TRACE") != nullptr;
     webhost::PanelWindow::CreateResult created = panel.Create();

@@ -57,6 +57,53 @@ PanelGeometry ComputePanelGeometry(const PanelGeometryInput& in) {
     return out;
 }
 
+std::string LayoutGeometryKey(const std::vector<ScreenRect>& monitors) {
+    // FNV-1a over the rectangles: the same arrangement gives the same key on every start.
+    uint32_t h = 2166136261u;
+    auto mix = [&h](int v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= static_cast<uint32_t>(v >> (8 * i)) & 0xFFu;
+            h *= 16777619u;
+        }
+    };
+    for (const ScreenRect& m : monitors) {
+        mix(m.left);
+        mix(m.top);
+        mix(m.width);
+        mix(m.height);
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string key = "layout";
+    for (int shift = 28; shift >= 0; shift -= 4) key += kHex[(h >> shift) & 0xFu];
+    return key;
+}
+
+std::string FormatLayoutGeometry(const ScreenRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.width) +
+           "," + std::to_string(r.height);
+}
+
+std::optional<ScreenRect> ParseLayoutGeometry(const std::string& text) {
+    int values[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t end = text.find(',', at);
+        if ((i < 3) != (end != std::string::npos)) return std::nullopt;
+        std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (part.empty() || part.size() > 10) return std::nullopt;
+        size_t digits = part[0] == '-' ? 1 : 0;
+        if (digits == part.size()) return std::nullopt;
+        for (size_t j = digits; j < part.size(); ++j)
+            if (part[j] < '0' || part[j] > '9') return std::nullopt;
+        long long v = std::stoll(part);
+        if (v > INT_MAX || v < INT_MIN) return std::nullopt;
+        values[i] = static_cast<int>(v);
+        at = end == std::string::npos ? end : end + 1;
+    }
+    if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
+    return ScreenRect{values[0], values[1], values[2], values[3]};
+}
+
 std::optional<ScreenRect> NearestMonitor(const ScreenRect& rect,
                                          const std::vector<ScreenRect>& monitors) {
     if (monitors.empty()) return std::nullopt;
@@ -102,6 +149,9 @@ std::optional<ScreenRect> KeepOnScreen(const ScreenRect& panel, const ScreenRect
         moved.left = monitor.right() - (panel.right() - moved.left);
     if (panel.bottom() > monitor.bottom())
         moved.top = monitor.bottom() - (panel.bottom() - moved.top);
+    // A panel larger than its monitor keeps its top-left corner (and the page's title bar) on it.
+    if (moved.left < monitor.left) moved.left = monitor.left;
+    if (moved.top < monitor.top) moved.top = monitor.top;
     if (moved == panel) return std::nullopt;
     return moved;
 }

@@ -52,6 +52,14 @@ PanelGeometry ComputePanelGeometry(const PanelGeometryInput& input);
 std::optional<ScreenRect> NearestMonitor(const ScreenRect& rect,
                                          const std::vector<ScreenRect>& monitors);
 
+/// The cfg.ini key that keeps the panel's place for one arrangement of monitors (their rectangles,
+/// primary first): "layout" followed by 8 hexadecimal digits.
+std::string LayoutGeometryKey(const std::vector<ScreenRect>& monitors);
+/// "left,top,width,height", and back; nothing when the text is not four integers with a positive
+/// width and height.
+std::string FormatLayoutGeometry(const ScreenRect& rect);
+std::optional<ScreenRect> ParseLayoutGeometry(const std::string& text);
+
 /// Where the panel must move so that it lies on `monitor` (the full monitor area): the top-left
 /// edges are pulled in first, then the right-bottom ones. Returns nothing when it already fits.
 /// The size is never changed.

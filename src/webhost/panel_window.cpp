@@ -61,7 +61,15 @@ std::string EngineMissingText(const std::string& component) {
 
 PanelWindow::PanelWindow(PanelParts parts) : p_(std::move(parts)) {}
 
-PanelWindow::~PanelWindow() = default;
+PanelWindow::~PanelWindow() {
+    if (savePending_ && settled_ && !sliding_) SavePanelGeometry();
+    if (watching_ && screen_) screen_->StopWatchingPointer();
+    if (timers_) {
+        for (unsigned id : {kSlideTimer, kEdgePollTimer, kEdgeDelayTimer, kCornerPollTimer,
+                            kSaveTimer, kSettleTimer})
+            timers_->Kill(id);
+    }
+}
 
 PanelWindow::CreateResult PanelWindow::Create() {
     shell::AppState& app = p_.app;
@@ -74,6 +82,17 @@ PanelWindow::CreateResult PanelWindow::Create() {
     in.left = GeometryKey(snapshot, "left");
     in.height = GeometryKey(snapshot, "height");
     in.width = GeometryKey(snapshot, "width");
+    // The place kept for this arrangement of monitors wins over the last place on any other.
+    std::vector<ScreenRect> monitors;
+    for (const auto& m : p_.window.Monitors()) monitors.push_back(ToScreen(m));
+    if (auto text = GeometryKey(snapshot, LayoutGeometryKey(monitors))) {
+        if (std::optional<ScreenRect> r = ParseLayoutGeometry(*text)) {
+            in.left = std::to_string(r->left);
+            in.top = std::to_string(r->top);
+            in.width = std::to_string(r->width);
+            in.height = std::to_string(r->height);
+        }
+    }
     in.dpi = app.dpi > 0 ? app.dpi : 96;
     in.screenWidth = screen.width;
     in.screenHeight = screen.height;
@@ -81,6 +100,7 @@ PanelWindow::CreateResult PanelWindow::Create() {
     if (geometry.zoomLevelToStore)
         p_.config.file().Write("zoomLevel", std::to_string(*geometry.zoomLevelToStore));
     p_.window.SetFrame(ToWindow(geometry.rect));
+    saved_ = geometry.rect;
 
     p_.config.LoadAll();
     const shell::Config& cfg = p_.config.config();
@@ -120,8 +140,11 @@ PanelWindow::CreateResult PanelWindow::Create() {
     view_->LoadUrl(kPanelPageUrl);
     if (cfg.hidePanelStart == 0) SetVisible(true);
     KeepOnScreen(true);
+    saved_ = ToScreen(p_.window.Frame());
+    if (cfg.edgeHide == 1) SlideOutToEdge();
     app.panelVisible = p_.window.IsVisible() ? 1 : 0;
     created_ = true;
+    if (!sliding_) settled_ = true;
     return CreateResult::Ok;
 }
 
@@ -201,9 +224,13 @@ void PanelWindow::OnInstanceRequest(const std::string& text) {
 
 void PanelWindow::SetVisible(bool visible) {
     if (visible) {
+        dockedStrip_.reset();
+        if (created_ && !sliding_) PlaceOnShow();
         p_.window.Show(true);
         if (view_) view_->SetFocus(true);
     } else {
+        // A move or resize still waiting to be written is written before the panel goes.
+        if (savePending_ && settled_ && !sliding_) SavePanelGeometry();
         p_.window.Hide();
     }
     p_.app.panelVisible = visible ? 1 : 0;
@@ -213,21 +240,312 @@ void PanelWindow::SetVisible(bool visible) {
 }
 
 void PanelWindow::TogglePanel(bool showOnly) {
-    const bool visible = p_.window.IsVisible();
-    const bool coveredAndLoose =
-        visible && p_.config.config().winTop == 0 && covered_ && covered_();
-    if (coveredAndLoose || (visible && showOnly)) {
-        // Bring it to the front without hiding it.
-        if (raise_) {
-            raise_();
-        } else {
-            p_.window.Show(true);
-            p_.window.SetTopmost(true);
-            p_.window.SetTopmost(p_.config.config().winTop == 1);
-        }
+    const shell::Config& cfg = p_.config.config();
+    ToggleFacts facts;
+    facts.visible = p_.window.IsVisible();
+    facts.showOnly = showOnly;
+    facts.edgeHide = cfg.edgeHide == 1;
+    facts.followMouse = cfg.winFollowMouse == 1;
+    facts.keepOnTop = cfg.winTop == 1;
+    facts.sliding = sliding_;
+    // The cover test walks the window stack: only ask it when the answer matters.
+    facts.covered = facts.visible && !facts.keepOnTop && covered_ && covered_();
+    switch (DecideToggle(facts)) {
+        case ToggleAction::Nothing: return;
+        case ToggleAction::SlideIn:
+            if (!SlideInFromEdge() && !p_.window.IsVisible()) SetVisible(true);
+            return;
+        case ToggleAction::SlideOut:
+            if (!SlideOutToEdge() && !sliding_ && p_.window.IsVisible()) SetVisible(false);
+            return;
+        case ToggleAction::BringToFront:
+            if (raise_) {
+                raise_();
+            } else {
+                p_.window.Show(true);
+                p_.window.SetTopmost(true);
+                p_.window.SetTopmost(cfg.winTop == 1);
+            }
+            return;
+        case ToggleAction::Raise: p_.window.Show(true); return;
+        case ToggleAction::Show:
+            showFromRequest_ = true;
+            SetVisible(true);
+            showFromRequest_ = false;
+            return;
+        case ToggleAction::Hide: SetVisible(false); return;
+    }
+}
+
+bool PanelWindow::IsFullScreenActive() const {
+    const bool dnd = doNotDisturb_ && doNotDisturb_();
+    return webhost::IsFullScreenActive(dnd, !dnd && screen_ && screen_->FrontWindowFullScreen());
+}
+
+bool PanelWindow::TriggersQuiet() const {
+    return p_.config.config().fullScreenMode == 1 && IsFullScreenActive();
+}
+
+void PanelWindow::TriggerToggle(bool showOnly) {
+    if (!TriggersQuiet()) TogglePanel(showOnly);
+}
+
+ScreenRect PanelWindow::PrimaryRect() const {
+    return ToScreen(p_.window.PrimaryScreen());
+}
+
+std::optional<ScreenPoint> PanelWindow::Cursor() const {
+    if (!screen_) return std::nullopt;
+    std::optional<platform::PointerPosition> p = screen_->Pointer();
+    if (!p) return std::nullopt;
+    return ScreenPoint{p->x, p->y};
+}
+
+// The shown handler's placement: at the cursor when the panel follows the mouse, else at the
+// saved geometry (on the cursor's monitor when a request showed it), always inside a monitor.
+// A panel docked at an edge stays where its slide puts it.
+void PanelWindow::PlaceOnShow() {
+    const shell::Config& cfg = p_.config.config();
+    std::vector<ScreenRect> monitors;
+    for (const auto& m : p_.window.Monitors()) monitors.push_back(ToScreen(m));
+    if (cfg.winFollowMouse == 1) {
+        std::optional<ScreenPoint> cursor = Cursor();
+        if (!cursor) return;
+        ScreenRect frame = ToScreen(p_.window.Frame());
+        ScreenRect area = MonitorAt(*cursor, monitors).value_or(PrimaryRect());
+        ScreenRect place = FollowMousePlace(*cursor, frame, area);
+        p_.window.Move(place.left, place.top);
         return;
     }
-    SetVisible(!visible);
+    if (cfg.edgeHide == 1) return;
+    ScreenRect target = saved_;
+    if (showFromRequest_) {
+        if (std::optional<ScreenPoint> cursor = Cursor()) {
+            if (auto moved = PlaceOnCursorMonitor(saved_, *cursor, monitors)) target = *moved;
+        }
+    }
+    if (!(ToScreen(p_.window.Frame()) == target)) p_.window.SetFrame(ToWindow(target));
+    KeepOnScreen(false);
+}
+
+void PanelWindow::RunSlide(std::vector<ScreenPoint> path, std::function<void()> done) {
+    slidePath_ = std::move(path);
+    slideIndex_ = 0;
+    slideDone_ = std::move(done);
+    // The first step at once, then one after each pause.
+    if (timers_ && slidePath_.size() > 1 &&
+        timers_->Arm(kSlideTimer, kSlidePauseMs, [this] { SlideStep(); })) {
+        SlideStep();
+        return;
+    }
+    // No timers: the slide jumps to its end.
+    while (slideIndex_ < slidePath_.size()) SlideStep();
+    if (slidePath_.empty()) SlideStep();
+}
+
+void PanelWindow::SlideStep() {
+    if (slideIndex_ < slidePath_.size()) {
+        const ScreenPoint& at = slidePath_[slideIndex_++];
+        p_.window.Move(at.x, at.y);
+    }
+    if (slideIndex_ < slidePath_.size()) return;
+    if (timers_) timers_->Kill(kSlideTimer);
+    auto done = std::move(slideDone_);
+    slideDone_ = nullptr;
+    if (done) done();
+}
+
+void PanelWindow::EndSlide() {
+    sliding_ = false;
+    // Moves the window system still reports for the slide must not be saved.
+    if (timers_ && timers_->Arm(kSettleTimer, kSettleDelayMs, [this] {
+            timers_->Kill(kSettleTimer);
+            settled_ = !sliding_;
+        }))
+        return;
+    settled_ = true;
+}
+
+ScreenRect PanelWindow::PanelRect() const {
+    if (dockedStrip_ && !p_.window.IsVisible()) return *dockedStrip_;
+    return ToScreen(p_.window.Frame());
+}
+
+bool PanelWindow::SlideOutToEdge() {
+    if (sliding_ || !view_) return false;
+    ScreenRect panel = PanelRect();
+    ScreenEdge edge = DockedEdge(panel, PrimaryRect());
+    if (edge == ScreenEdge::None) return false;
+    sliding_ = true;
+    settled_ = false;
+    if (timers_) timers_->Kill(kSaveTimer);
+    savePending_ = false;
+    RunSlide(SlideOutPath(panel, PrimaryRect(), edge), [this, panel] {
+        if (p_.window.IsVisible()) SetVisible(false);
+        // A window manager may keep part of a shown window on screen; hidden, the panel goes to
+        // its strip, and the strip is where the edge poll looks whatever the window reports.
+        ScreenRect strip = panel;
+        strip.left = slidePath_.back().x;
+        strip.top = slidePath_.back().y;
+        p_.window.Move(strip.left, strip.top);
+        dockedStrip_ = strip;
+        EndSlide();
+    });
+    return true;
+}
+
+bool PanelWindow::SlideInFromEdge() {
+    if (sliding_ || !view_ || p_.window.IsVisible()) return false;
+    sliding_ = true;
+    settled_ = false;
+    ScreenRect panel = PanelRect();
+    SetVisible(true);
+    ScreenEdge edge = HiddenEdge(panel, PrimaryRect());
+    RunSlide(SlideInPath(panel, PrimaryRect(), edge), [this] {
+        saved_ = ToScreen(p_.window.Frame());
+        EndSlide();
+    });
+    return true;
+}
+
+// The polls run on the pointer's moves where the desktop watches it away from the UI thread,
+// else on a timer of their own.
+bool PanelWindow::ArmPoll(unsigned timerId, bool armed) {
+    bool& flag = timerId == kEdgePollTimer ? edgePoll_ : cornerPoll_;
+    if (timers_) timers_->Kill(timerId);
+    flag = false;
+    if (!armed) {
+        if (!edgePoll_ && !cornerPoll_ && watching_ && screen_) {
+            screen_->StopWatchingPointer();
+            watching_ = false;
+        }
+        return true;
+    }
+    if (!watching_ && screen_)
+        watching_ = screen_->WatchPointer(kPollIntervalMs, [this] {
+            if (edgePoll_) PollEdge();
+            if (cornerPoll_) PollCorner();
+        });
+    if (!watching_) {
+        auto poll = [this, timerId] { timerId == kEdgePollTimer ? PollEdge() : PollCorner(); };
+        if (!timers_ || !timers_->Arm(timerId, kPollIntervalMs, poll)) return false;
+    }
+    flag = true;
+    return true;
+}
+
+bool PanelWindow::SetEdgeDocking(bool docked) {
+    if (!docked) {
+        if (timers_) timers_->Kill(kEdgeDelayTimer);
+        edgeRest_.reset();
+        return ArmPoll(kEdgePollTimer, false);
+    }
+    if (!ArmPoll(kEdgePollTimer, true)) return false;
+    PollEdge();
+    SlideOutToEdge();
+    return true;
+}
+
+bool PanelWindow::SetCornerPoll(bool armed) {
+    if (!ArmPoll(kCornerPollTimer, armed)) return false;
+    if (armed) PollCorner();
+    return true;
+}
+
+void PanelWindow::PollEdge() {
+    const shell::Config& cfg = p_.config.config();
+    if (cfg.edgeHide != 1 || sliding_ || p_.window.IsVisible()) return;
+    std::optional<ScreenPoint> cursor = Cursor();
+    if (!cursor || !EdgeStripHit(*cursor, PanelRect(), PrimaryRect())) {
+        edgeRest_.reset();
+        if (timers_) timers_->Kill(kEdgeDelayTimer);
+        return;
+    }
+    if (TriggersQuiet()) return;  // asked only on the strip: it reads the window in front
+    if (cfg.edgeShowDelay < 1) {
+        SlideInFromEdge();
+        return;
+    }
+    if (edgeRest_) return;  // a rest is being timed
+    edgeRest_ = cursor;
+    timers_->Arm(kEdgeDelayTimer, static_cast<unsigned>(cfg.edgeShowDelay), [this] {
+        timers_->Kill(kEdgeDelayTimer);
+        std::optional<ScreenPoint> before = edgeRest_;
+        edgeRest_.reset();
+        std::optional<ScreenPoint> now = Cursor();
+        if (before && now && *before == *now) {
+            if (!TriggersQuiet()) SlideInFromEdge();
+            return;
+        }
+        PollEdge();  // moved: a rest starts again from where the pointer is now
+    });
+}
+
+void PanelWindow::PollCorner() {
+    if (p_.app.panelVisible == 1 || p_.window.IsVisible() || sliding_) return;
+    std::optional<ScreenPoint> cursor = Cursor();
+    if (!cursor) return;
+    ScreenRect panel = ToScreen(p_.window.Frame());
+    std::vector<ScreenRect> monitors;
+    for (const auto& m : p_.window.Monitors()) monitors.push_back(ToScreen(m));
+    std::optional<ScreenRect> monitor = NearestMonitor(panel, monitors);
+    if (monitor && CornerHit(*cursor, panel, *monitor)) TriggerToggle(true);
+}
+
+void PanelWindow::OnPointerLeft() {
+    if (!p_.window.IsVisible()) return;
+    const shell::Config& cfg = p_.config.config();
+    LeaveFacts f;
+    f.panel = ToScreen(p_.window.Frame());
+    f.screen = PrimaryRect();
+    std::vector<ScreenRect> monitors;
+    for (const auto& m : p_.window.Monitors()) monitors.push_back(ToScreen(m));
+    f.monitor = NearestMonitor(f.panel, monitors).value_or(f.screen);
+    f.edgeHide = cfg.edgeHide == 1;
+    f.cornerShow = cfg.deskCornerShow == 1;
+    f.hideOnMouseOut = cfg.hidePanelMouseOut == 1;
+    f.sliding = sliding_;
+    switch (DecideMouseLeave(f)) {
+        case LeaveAction::Nothing: return;
+        case LeaveAction::SlideOut: SlideOutToEdge(); return;
+        case LeaveAction::Hide: SetVisible(false); return;
+    }
+}
+
+void PanelWindow::OnFocusLost() {
+    if (p_.config.config().hidePanelKillFocus == 1 && !sliding_ && p_.window.IsVisible())
+        SetVisible(false);
+}
+
+void PanelWindow::OnFrameChanged() {
+    if (!created_ || !settled_ || sliding_ || !p_.window.IsVisible()) return;
+    const shell::Config& cfg = p_.config.config();
+    const ScreenRect now = ToScreen(p_.window.Frame());
+    const bool moved = now.left != saved_.left || now.top != saved_.top;
+    const bool resized = now.width != saved_.width || now.height != saved_.height;
+    if (!((moved && cfg.lockPanelPosition == 0) || (resized && cfg.lockPanelSize == 0))) return;
+    savePending_ = true;
+    if (timers_ && timers_->Arm(kSaveTimer, kSaveDelayMs, [this] {
+            timers_->Kill(kSaveTimer);
+            if (savePending_ && settled_ && !sliding_) SavePanelGeometry();
+        }))
+        return;
+    SavePanelGeometry();
+}
+
+void PanelWindow::SavePanelGeometry() {
+    savePending_ = false;
+    ScreenRect now = ToScreen(p_.window.Frame());
+    if (now.width <= 0 || now.height <= 0) return;
+    saved_ = now;
+    const shell::ConfigFile& file = p_.config.file();
+    file.Write("top", std::to_string(now.top));
+    file.Write("left", std::to_string(now.left));
+    file.Write("height", std::to_string(now.height));
+    file.Write("width", std::to_string(now.width));
+    std::vector<ScreenRect> monitors;
+    for (const auto& m : p_.window.Monitors()) monitors.push_back(ToScreen(m));
+    file.Write(LayoutGeometryKey(monitors), FormatLayoutGeometry(now));
 }
 
 void PanelWindow::Hide() {
@@ -235,10 +553,13 @@ void PanelWindow::Hide() {
 }
 
 void PanelWindow::HideAfterRun(std::string_view mode) {
-    // The full visibility rules come with the panel behaviour; the basic rule: hide after a run
-    // when the setting asks for it and the run mode does not say "noHide".
-    if (p_.config.config().hidePanelRun == 1 && mode.find("noHide") == std::string_view::npos)
-        SetVisible(false);
+    const shell::Config& cfg = p_.config.config();
+    switch (
+        DecideHideAfterRun(mode, p_.window.IsVisible(), cfg.edgeHide == 1, cfg.hidePanelRun == 1)) {
+        case AfterRunAction::Nothing: return;
+        case AfterRunAction::Toggle: TogglePanel(false); return;
+        case AfterRunAction::Hide: SetVisible(false); return;
+    }
 }
 
 bool PanelWindow::StartMove() {

@@ -1,17 +1,22 @@
 #pragma once
 // The launcher panel: its creation (geometry, settings, engine, bound functions, dialogs, page
-// load, start visibility), keeping it on its monitor, the show request of a second start, and the
-// panel operations the page asks for through the bridge.
+// load, start visibility), keeping it on its monitor, the show request of a second start, the
+// panel operations the page asks for through the bridge, and its visibility behaviour: toggles,
+// slides at a screen edge, the edge and corner polls, hiding on focus loss and mouse-out, and the
+// saved geometry (the decisions themselves are in webhost/panel_visibility.h).
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/popup_menu_port.h"
+#include "platform/screen_port.h"
+#include "platform/timer_port.h"
 #include "platform/web_engine.h"
 #include "platform/window_port.h"
 #include "webhost/bridge_services.h"
 #include "webhost/host_services.h"
 #include "webhost/panel_geometry.h"
+#include "webhost/panel_visibility.h"
 #include "webhost/resource_server.h"
 
 namespace tovo::shell {
@@ -97,6 +102,58 @@ public:
     void SetVisibilityObserver(std::function<void(bool visible)> observer) {
         visibilityObserver_ = std::move(observer);
     }
+    /// True while a slide runs (requests are then dropped).
+    bool sliding() const { return sliding_; }
+
+    /// Connects the timers that pace the slides, run the edge and corner polls and delay the
+    /// saving of the geometry, and the desktop facts (pointer, window in front). Without them
+    /// slides jump to their end and the polls cannot be armed.
+    void SetDesktop(platform::TimerPort* timers, platform::ScreenPort* screen) {
+        if (watching_ && screen_ && screen != screen_) {
+            screen_->StopWatchingPointer();
+            watching_ = false;
+        }
+        timers_ = timers;
+        screen_ = screen;
+    }
+    /// Where the do-not-disturb flag is read (the tray menu flips it); off when not set.
+    void SetDoNotDisturb(std::function<bool()> flag) { doNotDisturb_ = std::move(flag); }
+    /// Do not disturb is on, or the window in front fills its monitor.
+    bool IsFullScreenActive() const;
+    /// The triggers keep quiet: `fullScreenMode` is on and IsFullScreenActive.
+    bool TriggersQuiet() const;
+    /// The request of a mouse trigger or a screen corner: TogglePanel, unless the triggers keep
+    /// quiet.
+    void TriggerToggle(bool showOnly);
+
+    /// Slides a panel that touches a screen edge out to it, leaving a 4-pixel strip, and hides it.
+    /// Returns false, doing nothing, when a slide runs, the view is not there yet, or the panel is
+    /// not at an edge.
+    bool SlideOutToEdge();
+    /// Shows a panel hidden at an edge and slides it in. Returns false when a slide runs, the view
+    /// is not there yet, or the panel is visible.
+    bool SlideInFromEdge();
+    /// Arms (first run at once) or disarms the edge poll; arming slides the panel out. Returns
+    /// false when the poll cannot be armed.
+    bool SetEdgeDocking(bool docked);
+    /// Arms (first run at once) or disarms the screen-corner poll. Returns false when the poll
+    /// cannot be armed.
+    bool SetCornerPoll(bool armed);
+    /// One run of each poll.
+    void PollEdge();
+    void PollCorner();
+
+    /// The pointer left the panel (not into one of the program's own menus).
+    void OnPointerLeft();
+    /// The panel lost the focus to a window that is not the program's own.
+    void OnFocusLost();
+    /// The window was moved or resized: saves the geometry shortly after, when settled and not
+    /// locked.
+    void OnFrameChanged();
+    /// Stores the panel's position and size as the saved geometry and in cfg.ini.
+    void SavePanelGeometry();
+    /// The geometry the panel opens at.
+    const ScreenRect& savedGeometry() const { return saved_; }
 
     // PanelService
     void Hide() override;
@@ -110,16 +167,54 @@ public:
     void ReloadPage() override;
     void ShowDeveloperTools() override;
 
+    /// Timer ids of the panel's behaviour.
+    enum TimerId : unsigned {
+        kSlideTimer = 61301,
+        kEdgePollTimer = 61302,
+        kEdgeDelayTimer = 61303,
+        kCornerPollTimer = 61304,
+        kSaveTimer = 61305,
+        kSettleTimer = 61306,
+    };
+    /// How long the geometry must stay put before it is written, and how long after a slide
+    /// moves are still the slide's own.
+    static constexpr unsigned kSaveDelayMs = 250;
+    static constexpr unsigned kSettleDelayMs = 250;
+
 private:
     void ConfigureView();
+    void PlaceOnShow();
+    void RunSlide(std::vector<ScreenPoint> path, std::function<void()> done);
+    void SlideStep();
+    void EndSlide();
+    ScreenRect PrimaryRect() const;
+    bool ArmPoll(unsigned timerId, bool armed);
+    /// The panel's rectangle; a panel hidden at an edge is where its slide left it.
+    ScreenRect PanelRect() const;
+    std::optional<ScreenPoint> Cursor() const;
 
     PanelParts p_;
     std::unique_ptr<platform::WebView> view_;
     bool sliding_ = false;
+    bool settled_ = false;
     bool created_ = false;
     std::function<void()> openSettings_;
     platform::PopupMenuPort* menus_ = nullptr;
     std::function<void(bool)> visibilityObserver_;
+    bool showFromRequest_ = false;
+    bool savePending_ = false;
+    ScreenRect saved_;
+    platform::TimerPort* timers_ = nullptr;
+    platform::ScreenPort* screen_ = nullptr;
+    std::function<bool()> doNotDisturb_;
+    std::vector<ScreenPoint> slidePath_;
+    size_t slideIndex_ = 0;
+    std::function<void()> slideDone_;
+    std::optional<ScreenPoint> edgeRest_;
+    std::optional<ScreenRect> dockedStrip_;
+    bool edgePoll_ = false;
+    bool cornerPoll_ = false;
+    bool watching_ = false;
     std::function<bool()> covered_;
     std::function<void()> raise_;
     std::function<void(bool)> visibilityListener_;

@@ -102,5 +102,18 @@ TEST(PanelGeometry, NearestMonitor) {
     EXPECT_EQ(NearestMonitor({0, 0, 1, 1}, {}), std::nullopt);
 }
 
+TEST(PanelGeometry, LayoutKeysAndValues) {
+    const std::vector<ScreenRect> one{{0, 0, 1920, 1080}};
+    const std::vector<ScreenRect> two{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    EXPECT_EQ(LayoutGeometryKey(one), LayoutGeometryKey(one));
+    EXPECT_NE(LayoutGeometryKey(one), LayoutGeometryKey(two));
+    EXPECT_EQ(LayoutGeometryKey(one).size(), 14u);
+    EXPECT_EQ(ParseLayoutGeometry(FormatLayoutGeometry({-20, 5, 590, 540})),
+              (ScreenRect{-20, 5, 590, 540}));
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,2,3,4", "1,2,0,4", "1,2,3,-4", "1,,3,4",
+                            "1,2,3,99999999999", "-,2,3,4", "1 ,2,3,4"})
+        EXPECT_EQ(ParseLayoutGeometry(bad), std::nullopt) << bad;
+}
+
 }  // namespace
 }  // namespace tovo::webhost

@@ -121,6 +121,22 @@ public:
     }
 };
 
+ScreenRect ToScreenRect(const platform::WindowRect& r) {
+    return {r.left, r.top, r.width, r.height};
+}
+
+class FakeScreen : public platform::ScreenPort {
+public:
+    std::optional<platform::PointerPosition> pointer;
+    bool fullScreen = false;
+    int fullScreenAsks = 0;
+    std::optional<platform::PointerPosition> Pointer() const override { return pointer; }
+    bool FrontWindowFullScreen() const override {
+        ++const_cast<FakeScreen*>(this)->fullScreenAsks;
+        return fullScreen;
+    }
+};
+
 class PanelWindowTest : public ::testing::Test {
 protected:
     void WriteCfg(const std::string& text) {
@@ -144,6 +160,7 @@ protected:
                                                          [this] { ++quits; }});
         bridge->services().panel = panel.get();
         bridge->services().developer = panel.get();
+        panel->SetDesktop(&timers, &screen);
         return panel->Create();
     }
     std::string Cfg() {
@@ -152,6 +169,8 @@ protected:
     }
 
     test::TempDir dir;
+    test::FakeTimerPort timers;  // outlive the panel, which stops its timers when it goes
+    FakeScreen screen;
     shell::AppState app;
     test::FakeSettingsPort port;
     shell::LanguageStore language;
@@ -322,6 +341,260 @@ TEST_F(PanelWindowTest, TogglePanel) {
     panel->TogglePanel(true);
     EXPECT_TRUE(window.visible);
     EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+}
+
+}  // namespace
+}  // namespace tovo::webhost
+
+namespace tovo::webhost {
+namespace {
+
+class PanelBehaviourTest : public PanelWindowTest {
+protected:
+    // Runs a slide to its end as the timers would.
+    int FinishSlide() {
+        int steps = 0;
+        while (timers.Fire(PanelWindow::kSlideTimer)) ++steps;
+        timers.Fire(PanelWindow::kSettleTimer);
+        return steps;
+    }
+    void MoveTo(int left, int top) {
+        window.frame.left = left;
+        window.frame.top = top;
+        panel->OnFrameChanged();
+    }
+    std::string Key(const std::string& key) { return config->file().Read(key, "absent"); }
+};
+
+TEST_F(PanelBehaviourTest, MovesAndResizesAreSavedUnlessLocked) {
+    WriteCfg("left=100\ntop=100\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    EXPECT_EQ(Key("height"), "absent");  // opening where it was saved writes nothing
+    MoveTo(300, 200);
+    EXPECT_EQ(Key("left"), "100");  // written once the panel stays put
+    ASSERT_TRUE(timers.Fire(PanelWindow::kSaveTimer));
+    EXPECT_EQ(Key("left"), "300");
+    EXPECT_EQ(Key("top"), "200");
+    EXPECT_EQ(Key("width"), "590");
+    EXPECT_EQ(Key("height"), "540");
+    EXPECT_EQ(panel->savedGeometry(), (ScreenRect{300, 200, 590, 540}));
+
+    // A move still waiting is written when the panel hides, and when the program ends.
+    MoveTo(310, 210);
+    panel->Hide();
+    EXPECT_EQ(Key("left"), "310");
+    panel->TogglePanel(false);
+    EXPECT_EQ(window.frame.left, 310);  // opens at the saved place
+    MoveTo(320, 220);
+    panel.reset();
+    EXPECT_EQ(Key("left"), "320");
+}
+
+TEST_F(PanelBehaviourTest, LockedGeometryIsNotSaved) {
+    WriteCfg("left=100\ntop=100\nlockPanelPosition=1\nlockPanelSize=1\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    MoveTo(300, 200);
+    window.frame.width = 700;
+    panel->OnFrameChanged();
+    EXPECT_FALSE(timers.Fire(PanelWindow::kSaveTimer));
+    panel.reset();
+    EXPECT_EQ(Key("left"), "100");
+    EXPECT_EQ(Key("width"), "absent");
+}
+
+TEST_F(PanelBehaviourTest, BadSavedGeometryOpensInsideAMonitor) {
+    // Two monitors side by side; saved values that lie off every monitor or make no window.
+    struct Case {
+        const char* name;
+        std::string cfg;
+        ScreenRect expected;
+    } cases[] = {
+        {"beyond the second monitor", "left=5000\ntop=3000\n", {2610, 484, 590, 540}},
+        {"left of the first", "left=-2000\ntop=100\n", {0, 100, 590, 540}},
+        {"on an unplugged third monitor",
+         "left=3400\ntop=100\nwidth=590\nheight=540\n",
+         {2610, 100, 590, 540}},
+        {"zero and negative size", "left=10\ntop=10\nwidth=0\nheight=-5\n", {10, 10, 590, 540}},
+        {"not numbers", "left=abc\ntop=\nwidth=x\nheight=-0\n", {0, 0, 590, 540}},
+        {"larger than the monitor",
+         "left=50\ntop=50\nwidth=3000\nheight=2000\n",
+         {0, 0, 3000, 2000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.monitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+        window.frame = {};
+        WriteCfg(c.cfg);
+        ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+        EXPECT_EQ(ToScreenRect(window.frame), c.expected);
+        panel.reset();
+    }
+}
+
+TEST_F(PanelBehaviourTest, EdgeDockingSlidesOutAndRestOnTheStripBringsItBack) {
+    WriteCfg("left=100\ntop=0\nedgeHide=1\nedgeShowDelay=100\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    // Started docked: it slides out at once, in 50-pixel steps.
+    EXPECT_TRUE(panel->sliding());
+    panel->TogglePanel(false);     // dropped during the slide
+    EXPECT_EQ(FinishSlide(), 11);  // 12 places, the first at once
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(window.frame.top, 4 - 540);
+    EXPECT_EQ(Key("top"), "0");  // slides are never saved
+
+    ASSERT_TRUE(panel->SetEdgeDocking(true));  // applying again slides the hidden panel again
+    FinishSlide();
+    EXPECT_EQ(window.frame.top, 4 - 540);
+    screen.pointer = platform::PointerPosition{300, 2};
+    timers.Fire(PanelWindow::kEdgePollTimer);
+    EXPECT_FALSE(window.visible);                        // the rest is being timed
+    screen.pointer = platform::PointerPosition{301, 2};  // moved: no
+    timers.Fire(PanelWindow::kEdgeDelayTimer);
+    EXPECT_FALSE(window.visible);
+    timers.Fire(PanelWindow::kEdgePollTimer);
+    timers.Fire(PanelWindow::kEdgeDelayTimer);  // rested
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(FinishSlide(), 10);
+    EXPECT_EQ(window.frame.top, 0);
+    EXPECT_EQ(panel->savedGeometry().top, 0);
+
+    // The pointer leaving slides it out again; a run does the same through a toggle.
+    panel->OnPointerLeft();
+    FinishSlide();
+    EXPECT_FALSE(window.visible);
+    panel->TogglePanel(true);
+    FinishSlide();
+    EXPECT_TRUE(window.visible);
+    config->config().hidePanelRun = 1;
+    panel->HideAfterRun("null|NoHide");
+    EXPECT_FALSE(panel->sliding());
+    panel->HideAfterRun("null");
+    panel->HideAfterRun("null");  // the second call of the same run finds the slide running
+    FinishSlide();
+    EXPECT_FALSE(window.visible);
+
+    // A full-screen window in front: the strip does nothing.
+    screen.fullScreen = true;
+    screen.pointer = platform::PointerPosition{300, 0};
+    timers.Fire(PanelWindow::kEdgePollTimer);
+    EXPECT_FALSE(timers.armed.count(PanelWindow::kEdgeDelayTimer));
+    EXPECT_FALSE(window.visible);
+
+    // Switched off: the poll goes at once.
+    EXPECT_TRUE(panel->SetEdgeDocking(false));
+    EXPECT_FALSE(timers.armed.count(PanelWindow::kEdgePollTimer));
+}
+
+TEST_F(PanelBehaviourTest, UndockedPanelWithEdgeDockingHidesNormally) {
+    WriteCfg("left=100\ntop=100\nedgeHide=1\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    EXPECT_FALSE(panel->sliding());
+    EXPECT_TRUE(window.visible);
+    panel->OnPointerLeft();
+    EXPECT_TRUE(window.visible);
+    panel->TogglePanel(false);
+    EXPECT_FALSE(window.visible);
+}
+
+TEST_F(PanelBehaviourTest, FullScreenAndDoNotDisturbQuietTheTriggers) {
+    WriteCfg("hidePanelStart=1\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    bool dnd = false;
+    panel->SetDoNotDisturb([&] { return dnd; });
+    screen.fullScreen = true;
+    panel->TriggerToggle(false);
+    EXPECT_FALSE(window.visible);
+    screen.fullScreen = false;
+    dnd = true;
+    panel->TriggerToggle(false);
+    EXPECT_FALSE(window.visible);
+    panel->TogglePanel(false);  // the tray and requests are not triggers
+    EXPECT_TRUE(window.visible);
+    panel->Hide();
+    config->config().fullScreenMode = 0;  // the rule acts only with fullScreenMode on
+    screen.fullScreen = true;
+    panel->TriggerToggle(false);
+    EXPECT_TRUE(window.visible);
+}
+
+TEST_F(PanelBehaviourTest, CornerShowsAndLeavingHides) {
+    WriteCfg("left=1330\ntop=540\ndeskCornerShow=1\nhidePanelStart=1\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    ASSERT_TRUE(panel->SetCornerPoll(true));
+    screen.pointer = platform::PointerPosition{0, 0};  // the wrong corner
+    timers.Fire(PanelWindow::kCornerPollTimer);
+    EXPECT_FALSE(window.visible);
+    screen.pointer = platform::PointerPosition{1919, 1079};
+    timers.Fire(PanelWindow::kCornerPollTimer);
+    EXPECT_TRUE(window.visible);
+    panel->OnPointerLeft();
+    EXPECT_FALSE(window.visible);
+    EXPECT_TRUE(panel->SetCornerPoll(false));
+    EXPECT_FALSE(timers.armed.count(PanelWindow::kCornerPollTimer));
+}
+
+TEST_F(PanelBehaviourTest, MouseOutFocusLossAndFollowMouse) {
+    WriteCfg("left=100\ntop=100\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    panel->OnPointerLeft();
+    panel->OnFocusLost();
+    EXPECT_TRUE(window.visible);  // both options off
+    config->config().hidePanelMouseOut = 1;
+    panel->OnPointerLeft();
+    EXPECT_FALSE(window.visible);
+    panel->TogglePanel(false);
+    config->config().hidePanelKillFocus = 1;
+    panel->OnFocusLost();
+    EXPECT_FALSE(window.visible);
+
+    config->config().winFollowMouse = 1;
+    screen.pointer = platform::PointerPosition{5, 5};
+    panel->TogglePanel(false);
+    EXPECT_EQ(ToScreenRect(window.frame), (ScreenRect{0, 0, 590, 540}));
+    panel->Hide();
+    screen.pointer = platform::PointerPosition{1000, 600};
+    panel->TogglePanel(false);
+    EXPECT_EQ(ToScreenRect(window.frame), (ScreenRect{705, 330, 590, 540}));
+}
+
+TEST_F(PanelBehaviourTest, RequestedShowComesToTheCursorsMonitor) {
+    window.monitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    WriteCfg("left=100\ntop=100\nhidePanelStart=1\n");
+    ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
+    screen.pointer = platform::PointerPosition{2500, 500};
+    panel->TogglePanel(false);
+    EXPECT_EQ(ToScreenRect(window.frame), (ScreenRect{2020, 100, 590, 540}));
+    panel->Hide();
+    screen.pointer = platform::PointerPosition{500, 500};
+    panel->TogglePanel(false);
+    EXPECT_EQ(ToScreenRect(window.frame), (ScreenRect{100, 100, 590, 540}));
+}
+
+}  // namespace
+}  // namespace tovo::webhost
+
+namespace tovo::webhost {
+namespace {
+
+TEST_F(PanelBehaviourTest, EachMonitorLayoutKeepsItsPlace) {
+    const std::vector<platform::WindowRect> laptop{{0, 0, 1920, 1080}};
+    const std::vector<platform::WindowRect> docked{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    auto startWith = [&](const std::vector<platform::WindowRect>& monitors) {
+        panel.reset();
+        window.monitors = monitors;
+        EXPECT_EQ(Create(), PanelWindow::CreateResult::Ok);
+        return ToScreenRect(window.frame);
+    };
+    startWith(laptop);
+    MoveTo(300, 200);
+    timers.Fire(PanelWindow::kSaveTimer);
+    // A layout never seen opens at the last place saved anywhere.
+    EXPECT_EQ(startWith(docked), (ScreenRect{300, 200, 590, 540}));
+    MoveTo(2500, 100);
+    timers.Fire(PanelWindow::kSaveTimer);
+    EXPECT_EQ(Key("left"), "2500");
+    EXPECT_EQ(startWith(laptop), (ScreenRect{300, 200, 590, 540}));
+    EXPECT_EQ(startWith(docked), (ScreenRect{2500, 100, 590, 540}));
 }
 
 }  // namespace

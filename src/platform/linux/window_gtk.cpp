@@ -181,6 +181,10 @@ void GtkHostWindow::Move(int left, int top) {
     frame_.left = left;
     frame_.top = top;
     gtk_window_move(window_, left, top);
+    // GTK sends the move of a shown window with its next frame; send it now, so each step of a
+    // slide shows and a hide that follows a move finds the window already there.
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gw && gtk_widget_get_visible(GTK_WIDGET(window_))) gdk_window_move(gw, left, top);
 }
 
 WindowRect GtkHostWindow::Frame() const {
@@ -312,12 +316,18 @@ unsigned long GtkHostWindow::NativeId() const {
     return NativeIdOf(window_);
 }
 
+// A box owned by the window gives the focus back to it when it closes, as message boxes do.
+void GtkHostWindow::ReturnFocus() {
+    if (IsVisible()) Show(true);
+}
+
 void GtkHostWindow::ShowNotice(const std::string& text, const std::string& caption,
                                NoticeIcon icon) {
     GtkWidget* d = NewMessageDialog(IsVisible() ? window_ : nullptr, MessageTypeFor(icon),
                                     GTK_BUTTONS_OK, text, caption);
     gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
+    ReturnFocus();
 }
 
 bool GtkHostWindow::AskYesNo(const std::string& text, const std::string& caption) {
@@ -325,6 +335,7 @@ bool GtkHostWindow::AskYesNo(const std::string& text, const std::string& caption
                                     GTK_BUTTONS_YES_NO, text, caption);
     int r = gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
+    ReturnFocus();
     return r == GTK_RESPONSE_YES;
 }
 
@@ -349,6 +360,7 @@ std::optional<std::string> GtkHostWindow::AskText(const std::string& message,
     if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK)
         result = gtk_entry_get_text(GTK_ENTRY(entry));
     gtk_widget_destroy(d);
+    ReturnFocus();
     return result;
 }
 

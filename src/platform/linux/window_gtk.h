@@ -50,6 +50,7 @@ private:
     static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    void ReturnFocus();
     bool EdgeAt(GtkWidget* widget, double x, double y, GdkWindowEdge* edge) const;
 
     GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list; destroyed in the destructor
