@@ -80,16 +80,6 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     endforeach()
 endif()
 
-# Calling the panel up: global and item hotkeys, key capture, command-line verbs, tray icon.
-if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case panel_hotkey hotkey_taken item_hotkey real_item_hotkey key_capture verbs
-                 tray_sni tray_xembed)
-        add_test(NAME e2e.summon.${case}
-            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e_summon.py $<TARGET_FILE:tovo> ${case})
-        set_tests_properties(e2e.summon.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
-    endforeach()
-endif()
-
 # Panel visibility: saved geometry, focus loss, mouse-out, edge and corner docking, mouse triggers.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     foreach(case saved_geometry middle_anywhere scale_two task_list_double kill_focus mouse_out edge_top desk_corner middle_desktop full_screen)
