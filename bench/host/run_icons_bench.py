@@ -22,7 +22,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from tovo_e2e import Desktop, run, wait_for  # noqa: E402
+from tovo_e2e import Desktop, run, shipped_page_file, wait_for  # noqa: E402
 
 
 def mixed_items(folder, count):
@@ -139,7 +139,7 @@ def show_bench(d, exe, runs, count):
         index = f.read().replace("</body>", SHOW_PROBE)
     files = {"ui/index.html": index}
     for name in ("main.js", "main.less"):
-        with open(os.path.join(ROOT, "ui", name), encoding="utf-8") as f:
+        with open(shipped_page_file(exe, name), encoding="utf-8") as f:
             files["ui/" + name] = f.read()
 
     def jdb(missing):

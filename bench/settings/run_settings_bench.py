@@ -15,7 +15,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from tovo_e2e import Desktop, wait_for  # noqa: E402
+from tovo_e2e import Desktop, shipped_page_file, wait_for  # noqa: E402
 
 
 def read(path):
@@ -32,7 +32,7 @@ def main():
         "</body>", "<script>\n" + read(os.path.join(HERE, "panel_hook.js")) + "</script>\n</body>")
     files = {"ui/index.html": index, "ui/set.html": read(os.path.join(HERE, "set_bench.html"))}
     for name in ("main.js", "main.less", "set.js", "set.less"):
-        files["ui/" + name] = read(os.path.join(ui, name))
+        files["ui/" + name] = read(shipped_page_file(opt.tovo, name))
     d = Desktop()
     try:
         env = d.env

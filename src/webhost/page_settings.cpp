@@ -142,6 +142,9 @@ std::string BuildPageSettingsJson(const Config& config, bool isAdmin) {
     SetMembers(doc, config, kMiddleMembers);
     doc.SetInt("tabHoverDelay", std::max(config.tabHoverDelay, 0));
     SetMembers(doc, config, kTrailingMembers);
+    // The theme file, so that a theme that does not compile can be named; the search engines stay
+    // the last member.
+    doc.SetText("theme", config.theme);
 
     doc.SetEmptyArray("soList");
     for (const auto& engine : ParseSearchEngines(config.soList)) {

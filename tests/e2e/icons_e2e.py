@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tovo_e2e import Desktop, Failure, check, run, wait_for  # noqa: E402
+from tovo_e2e import Desktop, Failure, check, run, shipped_page_file, wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -193,9 +193,8 @@ setTimeout(function () {
     files = {"JDB.json": json.dumps(jdb), "ui/index.html": index.replace("</body>", trigger)}
     # With the overrides on, the page's script and style sheet come from the data folder too: the
     # script as this build joined it, the style sheet from the sources.
-    for name, path in (("main.js", os.path.join(os.path.dirname(exe), "ui", "main.js")),
-                       ("main.less", os.path.join(ROOT, "ui", "main.less"))):
-        with open(path, encoding="utf-8") as f:
+    for name in ("main.js", "main.less"):
+        with open(shipped_page_file(exe, name), encoding="utf-8") as f:
             files["ui/" + name] = f.read()
     data = d.data_dir("custom", cfg={"debug": "1"}, files=files)
     proc = d.start(exe, data)
@@ -263,12 +262,12 @@ setTimeout(function () {
     check(proc.poll() is None, "tovo ended")
 
 
-def shipped_page_with(script):
+def shipped_page_with(exe, script):
     """The shipped page files, with `script` run by the page once it is up."""
     with open(os.path.join(ROOT, "ui", "index.html"), encoding="utf-8") as f:
         files = {"ui/index.html": f.read().replace("</body>", script + "\n</body>")}
     for name in ("main.js", "main.less"):
-        with open(os.path.join(ROOT, "ui", name), encoding="utf-8") as f:
+        with open(shipped_page_file(exe, name), encoding="utf-8") as f:
             files["ui/" + name] = f.read()
     return files
 
@@ -295,7 +294,7 @@ setTimeout(function () {
   sendMessage('JDB', 'save', JSON.stringify({ report: { afterGood: good, error: error, afterGone: document.body.innerText } }));
 }, 4000);
 </script>"""
-    files = shipped_page_with(script)
+    files = shipped_page_with(exe, script)
     files["JDB.json"] = json.dumps(jdb)
     data = d.data_dir("menu", cfg={"debug": "1"}, files=files)
     proc = d.start(exe, data)

@@ -159,3 +159,12 @@ class Desktop:
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def shipped_page_file(exe, name):
+    """Where a page file is as the program `exe` serves it: the launcher page's script is joined
+    from its modules when the program is built (beside the program, in ui/); the other page files
+    are the sources in ui/."""
+    if name == "main.js":
+        return os.path.join(os.path.dirname(os.path.abspath(exe)), "ui", "main.js")
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "ui", name)

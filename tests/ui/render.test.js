@@ -135,10 +135,11 @@ describe('theme compile', () => {
     await p.page.close();
   });
 
-  it('a theme that does not compile alerts and leaves the page hidden', async () => {
-    const p = await openPanel(env, { theme: '.x { color: @undefinedVariable; ', noWait: true });
+  it('a theme that does not compile alerts, naming the file and line, and leaves the page hidden', async () => {
+    const p = await openPanel(env, { theme: '.x { color: @undefinedVariable; ', cfg: { theme: 'broken.less' }, noWait: true });
     await p.page.waitForFunction(() => window.Fn && window.cID !== -1);
-    assert.deepEqual(p.dialogs, ['主题文件无法解析']);
+    assert.equal(p.dialogs.length, 1);
+    assert.match(p.dialogs[0], /^主题文件无法解析：broken\.less（第 \d+ 行）$/);
     assert.equal(await p.page.evaluate(() => getComputedStyle(document.body).visibility), 'hidden');
     await p.page.close();
   });

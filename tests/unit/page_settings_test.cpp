@@ -26,7 +26,7 @@ TEST(PageSettings, DefaultsGiveTheDocumentInItsFixedOrder) {
         R"("dblclickReName":true,"topGroupTip":true,"topBtnSearch":true,"topBtnMenu":true,)"
         R"("topBtnMini":true,"topBtnClose":true,"fullScreenMode":true,"layouNameLine":0,)"
         R"("searchPath":false,"searchRemark":false,"searchCondFirstLetter":true,)"
-        R"("searchCondPinyin":true,"soList":[]})");
+        R"("searchCondPinyin":true,"theme":"","soList":[]})");
 }
 
 TEST(PageSettings, EachSwitchDrivesItsOwnMember) {

@@ -88,7 +88,10 @@ Fn.c.loadCss = function () {
     if (lt === 3 || lt === 4) src += Fn.c.tabRowRules();
     var done = function (err, out) {
         if (err || !out) {
-            alert('主题文件无法解析');
+            // The fixed text, then which file failed and where, so the user knows what to mend.
+            var where = cfg.theme ? '：' + String(cfg.theme) : '';
+            if (err && err.line) where += '（第 ' + Number(err.line) + ' 行）';
+            alert('主题文件无法解析' + where);
             return;
         }
         document.getElementById('themeStyle').textContent = out.css;
