@@ -11,6 +11,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tovo_e2e import Desktop, Failure, check, run, wait_for  # noqa: E402
 from run_e2e import read_json, recorded_lines, recorder_script  # noqa: E402
 
+SCREENSHOTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "ui", "screenshots")
+
 # Where things are on the panel (the page frame's 5 px margin, the 35 px title bar, the 100 px tab
 # column and the tile list's 5 px padding; tiles are 75 x 73 px, tabs 32 px high, menu entries
 # 28 px with 4 px padding and a 1 px border, separators 9 px).
@@ -73,6 +75,8 @@ def pinyin_search(d, exe):
     proc, data, wid, g = start_panel(d, exe, jdb)
     keys(d, "j", "s", "q")
     time.sleep(0.3)
+    # The search layer as the real program draws it (shown in the README).
+    run(["import", "-window", str(wid), os.path.join(SCREENSHOTS, "panel-search-pinyin.png")], d.env)
     keys(d, "Return")
     lines = recorded_lines(out, 2)
     check(lines[1] == "[calculator]", "the search ran %r" % lines[1])
