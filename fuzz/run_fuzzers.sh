@@ -2,8 +2,10 @@
 # Runs every fuzz target for a number of executions and records what happened in
 # fuzz/RESULTS.md.
 #
-#   fuzz/run_fuzzers.sh [RUNS]        (default 10000000 executions per parser)
+#   fuzz/run_fuzzers.sh [RUNS [SECONDS]]   (default 10000000 executions per parser, no time limit)
 #
+# With SECONDS each target also stops after that many seconds, and the table shows the executions
+# it reached.
 # Builds the "fuzz" preset (clang, libFuzzer, AddressSanitizer + UndefinedBehaviorSanitizer),
 # starts each target from its seed corpus in fuzz/corpus/<target>/ (new inputs go to a scratch
 # copy, so the repository keeps only the small seeds), and writes one table row per target:
@@ -14,6 +16,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 runs="${1:-10000000}"
+seconds="${2:-0}"
 jobs="$(nproc)"
 
 cmake --preset fuzz >/dev/null
@@ -36,7 +39,7 @@ for exe in build/fuzz/fuzz/*_fuzz; do
   log="$work/$name.log"
   began=$(date +%s)
   finding="none"
-  if ! "$exe" -runs="$total" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$exe" -runs="$total" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
          -artifact_prefix="$work/$name-artifacts/" "$work/$name" >"$log" 2>&1; then
     finding="$(grep -m1 -oE 'ERROR: (libFuzzer|AddressSanitizer|UndefinedBehaviorSanitizer): [a-z-]+|SUMMARY: .*|deadly signal|timeout|out-of-memory' "$log" || echo 'failed')"
     cp "$work/$name-artifacts/"* "fuzz/findings-$name-"* 2>/dev/null || true
@@ -53,7 +56,8 @@ done
 {
   echo "# Fuzzing results"
   echo
-  echo "Made by \`fuzz/run_fuzzers.sh $runs\` on $(date -u +%Y-%m-%d) ($(nproc) cores, $(clang --version | head -1))."
+  echo "Made by \`fuzz/run_fuzzers.sh $runs $seconds\` on $(date -u +%Y-%m-%d) ($(nproc) cores, $(clang --version | head -1))."
+  [ "$seconds" -gt 0 ] && echo "Each target had at most $seconds s; where it reached fewer executions than asked for, the time ran out first."
   echo "Each target ran from its seed corpus in \`fuzz/corpus/\` under AddressSanitizer and"
   echo "UndefinedBehaviorSanitizer. \"parsers\" is how many parsers the target feeds (chosen by the"
   echo "first input byte); the executions are shared among them."

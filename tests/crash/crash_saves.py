@@ -97,7 +97,8 @@ def mean_save_time(args, seconds=1.0):
     began = time.monotonic()
     time.sleep(seconds)
     proc.send_signal(signal.SIGKILL)
-    out, _ = proc.communicate()
+    out = proc.stdout.read()
+    proc.wait()
     return (time.monotonic() - began) / max(1, len(out.split()))
 
 
@@ -129,7 +130,7 @@ def run(victim, kind, saves, large_items, rng):
             stale_seen = max(stale_seen, len(temporaries(data)))
             started = time.monotonic()
             proc = subprocess.Popen(args + [str(last + 1)], stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE)
+                                    stderr=subprocess.DEVNULL)
             if rng.random() < 0.2:
                 # Now and then during start-up and the clean-up of what the last kill left.
                 time.sleep(rng.uniform(0.0, 0.05))
@@ -140,11 +141,12 @@ def run(victim, kind, saves, large_items, rng):
                     last = max(last, int(first))
                 time.sleep(rng.uniform(0.0, 3 * per_save))
             proc.send_signal(signal.SIGKILL)
-            out, err = proc.communicate()
+            # The same buffered reader as the first line: what it already holds is not lost.
+            out = proc.stdout.read()
+            proc.wait()
             kills += 1
-            if proc.returncode not in (-signal.SIGKILL, None):
-                print("victim ended with %s: %s" % (proc.returncode, err.decode(errors="replace")),
-                      file=sys.stderr)
+            if proc.returncode != -signal.SIGKILL:
+                print("victim ended with %s" % proc.returncode, file=sys.stderr)
                 return False
             reported = [int(x) for x in out.split()]
             if reported:
@@ -161,7 +163,8 @@ def run(victim, kind, saves, large_items, rng):
                 pass  # the first save had not reached the file yet
             else:
                 lost += 1
-                print("%s after kill %d holds neither save %d nor %d" % (kind, kills, last, last + 1),
+                held = value.get("CI") if kind == "jdb" and isinstance(value, dict) else str(value)[:40]
+                print("%s after kill %d holds neither save %d nor %d but %s" % (kind, kills, last, last + 1, held),
                       file=sys.stderr)
         left_before = len(temporaries(data))
         clean = subprocess.run(args + ["clean"], capture_output=True, text=True)
