@@ -43,5 +43,7 @@ add_dependencies(tovo_win32_tests tovo tovo_test_engine tovo_test_engine_lacking
 # The program imports system libraries only (static runtime, engine loaded by name).
 add_test(NAME win32.imports_system_dlls_only
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tovo> -P ${CMAKE_CURRENT_LIST_DIR}/imports.cmake)
-add_test(NAME wine.win32_tests COMMAND tovo_win32_tests --gtest_brief=1)
+add_test(NAME wine.win32_tests
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_detached.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:tovo_win32_tests> --gtest_brief=1)
 set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 300 LABELS wine-desktop)
