@@ -46,4 +46,4 @@ add_test(NAME win32.imports_system_dlls_only
 add_test(NAME wine.win32_tests
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_detached.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
             $<TARGET_FILE:tovo_win32_tests> --gtest_brief=1)
-set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 300 LABELS wine-desktop)
+set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 180 LABELS wine-desktop)
