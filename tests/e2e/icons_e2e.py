@@ -164,7 +164,7 @@ def colour_at(d, path, x, y):
 def custom_icon(d, exe):
     # The tile menu's custom icon entry: the file chooser takes a program typed into its location
     # field, the icon picker shows its two icons and takes the second; the tile shows it and the
-    # item keeps the spec.
+    # item keeps the icon source.
     program = two_icons_exe(d, exe)
     home = os.path.join(d.tmp, "home")
     os.makedirs(home, exist_ok=True)
@@ -181,7 +181,7 @@ def custom_icon(d, exe):
 setTimeout(function () {
   if (Fn.menu && Fn.menu.pick && Fn.menu.pick.tile) Fn.menu.pick.tile(2011, 1000, 1005);
   else document.title = 'no tile menu';
-  // Then the editor's picker button on the spec the item now has.
+  // Then the editor's picker button on the icon source the item now has.
   setTimeout(function () {
     var rec = JDB.data['1000'].item['1005'];
     JDB.viewReply = sendMessage('listIcon', 'editIconView', rec.u + '|' + rec.ico);

@@ -20,7 +20,7 @@ namespace {
 
 using platform::gtk::UniqueFd;
 
-// A job: the size in decimal, the spec and the output path, each ending in a zero byte. The
+// A job: the size in decimal, the icon source and the output path, each ending in a zero byte. The
 // answer: one byte, 'Y' (written) or 'N'.
 constexpr std::size_t kMaxField = 64 * 1024;
 

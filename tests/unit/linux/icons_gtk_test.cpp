@@ -168,7 +168,7 @@ TEST_F(IconsGtkTest, CustomIconFilesAreDrawnAtTheIconSize) {
 
 TEST(IconHelperPoolTest, JobsGoToTheHelperAndAHangingOneIsEnded) {
     test::TempDir dir;
-    // A helper that answers like the program does: writes the spec into the output file.
+    // A helper that answers like the program does: writes the icon source into the output file.
     const std::string answering = dir.path() + "answering";
     sys::WriteFileAtomic(answering,
                          "#!/usr/bin/env python3\nimport sys,os\nbuf=b''\n"
