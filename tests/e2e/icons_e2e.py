@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tovo_e2e import Desktop, Failure, check, run, shipped_page_file, wait_for  # noqa: E402
+from tovo_e2e import Desktop, Failure, check, run, run_case, shipped_page_file, wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -377,24 +377,7 @@ CASES = {f.__name__: f for f in (icons_tiles, custom_icon, icon_rebuild, rebuild
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print("usage: icons_e2e.py TOVO_EXE {%s}" % ",".join(CASES), file=sys.stderr)
-        return 2
-    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    d = Desktop()
-    try:
-        CASES[case](d, exe)
-    except Failure as e:
-        print("FAIL %s: %s" % (case, e), file=sys.stderr)
-        for name in os.listdir(d.tmp):
-            if name.endswith(".log"):
-                with open(os.path.join(d.tmp, name), errors="replace") as f:
-                    print("--- %s\n%s" % (name, f.read()[-4000:]), file=sys.stderr)
-        return 1
-    finally:
-        d.close()
-    print("ok %s" % case)
-    return 0
+    return run_case(CASES)
 
 
 if __name__ == "__main__":

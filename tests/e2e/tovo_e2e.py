@@ -168,3 +168,29 @@ def shipped_page_file(exe, name):
     if name == "main.js":
         return os.path.join(os.path.dirname(os.path.abspath(exe)), "ui", "main.js")
     return os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "ui", name)
+
+
+def run_case(cases):
+    """The command line of every end-to-end script: SCRIPT TOVO_EXE CASE runs one case of `cases`
+    on a desktop of its own, prints "ok CASE" or the failure with the logs' ends; returns the exit
+    status."""
+    import sys
+    script = os.path.basename(sys.argv[0])
+    if len(sys.argv) != 3 or sys.argv[2] not in cases:
+        print("usage: %s TOVO_EXE {%s}" % (script, ",".join(cases)), file=sys.stderr)
+        return 2
+    exe, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    d = Desktop()
+    try:
+        cases[case](d, exe)
+    except Failure as e:
+        print("FAIL %s: %s" % (case, e), file=sys.stderr)
+        for name in os.listdir(d.tmp):
+            if name.endswith(".log"):
+                with open(os.path.join(d.tmp, name), errors="replace") as f:
+                    print("--- %s\n%s" % (name, f.read()[-4000:]), file=sys.stderr)
+        return 1
+    finally:
+        d.close()
+    print("ok %s" % case)
+    return 0
