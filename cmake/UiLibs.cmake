@@ -6,15 +6,15 @@
 # the join step itself. It also joins the launcher page's modules into "ui/main.js". The page tests
 # read the lists below, so this is the only place that names the files and their order.
 
-# Order matters: ZUI and its sortable plug-in need jQuery; Less comes last. pinyin-pro (pinyin of
-# Chinese item names for the search) and jsep (the calculator's expression parser) stand alone.
+# Order matters: ZUI and its sortable plug-in need jQuery. jsep (the calculator's expression
+# parser) stands alone. The build's pinyin table (ui/tools/page_assets.js makes it from pinyin-pro)
+# follows them. Less is served on its own ("ui/js/less.js"): the pages load it only to compile a
+# user's theme, since the default style sheets are compiled when the program is built.
 set(TOVO_UI_LIB_FILES
     jquery/dist/jquery.min.js
     zui/dist/js/zui.min.js
     zui/dist/lib/sortable/zui.sortable.min.js
-    pinyin-pro/dist/index.js
-    jsep/dist/iife/jsep.iife.min.js
-    less/dist/less.min.js)
+    jsep/dist/iife/jsep.iife.min.js)
 
 # The launcher page's script: one module per concern under ui/page/, joined in this order into the
 # served "ui/main.js". state.js opens it (page-wide state, the bridge, small helpers); start.js
@@ -79,9 +79,24 @@ foreach(_f IN LISTS TOVO_UI_LIB_FILES)
 endforeach()
 
 # Without its libraries the program would show a blank panel: refuse to build it.
-if(NOT EXISTS ${_tovo_ui_modules}/jquery/dist/jquery.min.js)
-    message(FATAL_ERROR "ui/node_modules is missing, so the pages would have no libraries: run scripts/deps")
+find_program(TOVO_NODE_FOR_ASSETS node)
+if(NOT EXISTS ${_tovo_ui_modules}/jquery/dist/jquery.min.js OR NOT TOVO_NODE_FOR_ASSETS)
+    message(FATAL_ERROR "ui/node_modules or node is missing, so the pages would have no libraries: run scripts/deps")
 else()
+    # The compiled default style sheets and the pinyin table.
+    set(_tovo_ui_assets ${CMAKE_BINARY_DIR}/ui/main.css ${CMAKE_BINARY_DIR}/ui/set.css
+                        ${CMAKE_BINARY_DIR}/ui/js/pinyin.js)
+    add_custom_command(
+        OUTPUT ${_tovo_ui_assets}
+        COMMAND ${TOVO_NODE_FOR_ASSETS} ${CMAKE_SOURCE_DIR}/ui/tools/page_assets.js ${CMAKE_BINARY_DIR}/ui
+        DEPENDS ${CMAKE_SOURCE_DIR}/ui/tools/page_assets.js ${CMAKE_SOURCE_DIR}/ui/main.less
+                ${CMAKE_SOURCE_DIR}/ui/set.less ${CMAKE_SOURCE_DIR}/ui/package-lock.json
+        COMMENT "Compiling the default style sheets and the pinyin table"
+        VERBATIM)
+    list(APPEND _tovo_ui_lib_inputs ${CMAKE_BINARY_DIR}/ui/js/pinyin.js)
+    list(APPEND TOVO_EMBED_ENTRIES "ui/main.css=${CMAKE_BINARY_DIR}/ui/main.css"
+                                   "ui/set.css=${CMAKE_BINARY_DIR}/ui/set.css"
+                                   "ui/js/less.js=${_tovo_ui_modules}/less/dist/less.min.js")
     set(_tovo_ui_lib ${CMAKE_BINARY_DIR}/ui/js/lib.js)
     string(REPLACE ";" "|" _tovo_ui_lib_arg "${_tovo_ui_lib_inputs}")
     add_custom_command(

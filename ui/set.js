@@ -289,21 +289,23 @@ SetPage.ui.hotKeyState = function () {
     $state.text(typeof words[r] === 'string' ? words[r] : r).toggleClass('ok', r === 'registered');
 };
 
+// The style compiled when the program was built.
 SetPage.build.css = function () {
-    var src = '@import "file:tova:ui/main.less";\n@import "file:tova:ui/set.less";\n';
-    var done = function (err, out) {
-        if (err || !out) {
-            alert('主题文件无法解析');
-            return;
-        }
-        document.getElementById('themeStyle').textContent = out.css;
-        $('#styleInit').remove();
-    };
+    var css = null;
     try {
-        less.render(src, { syncImport: true, javascriptEnabled: false }, done);
+        var x = new XMLHttpRequest();
+        x.open('GET', 'file:tova:ui/set.css', false);
+        x.send(null);
+        if (x.status === 0 || x.status === 200) css = String(x.responseText);
     } catch (e) {
-        done(e);
+        css = null;
     }
+    if (!css) {
+        alert('主题文件无法解析');
+        return;
+    }
+    document.getElementById('themeStyle').textContent = css;
+    $('#styleInit').remove();
 };
 
 SetPage.ui.selectTab = function (id) {

@@ -12,9 +12,10 @@ foreach(_test IN LISTS _tovo_ui_tests)
     add_test(NAME ui.${_name}
         COMMAND ${TOVO_NODE} --test --test-concurrency=1 --test-reporter=spec ${_test}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-    # The joined library bundle of this build when it exists; the harness joins its own otherwise.
+    # The page files this build made (libraries, style sheets) when they exist; the harness makes
+    # its own otherwise.
     set_tests_properties(ui.${_name} PROPERTIES
         TIMEOUT 300
-        ENVIRONMENT "TOVO_UI_LIB=${CMAKE_BINARY_DIR}/ui/js/lib.js"
+        ENVIRONMENT "TOVO_UI_BUILD=${CMAKE_BINARY_DIR}/ui"
         LABELS ui)
 endforeach()

@@ -10,17 +10,38 @@ const ROOT = path.resolve(__dirname, '..', '..');
 const UI = path.join(ROOT, 'ui');
 const { chromium } = require(path.join(UI, 'node_modules', 'playwright-core'));
 
-// The joined libraries: the build's file when given, else joined here in the order that
-// cmake/UiLibs.cmake names.
+const pageAssets = require(path.join(UI, 'tools', 'page_assets.js'));
+
+// A file the build made under TOVO_UI_BUILD (the build's "ui" folder), when the tests run from a build.
+function built(name) {
+  const dir = process.env.TOVO_UI_BUILD;
+  const file = dir ? path.join(dir, name) : null;
+  return file && fs.existsSync(file) ? fs.readFileSync(file) : null;
+}
+
+// The joined libraries: the build's file when given, else joined here as cmake/UiLibs.cmake does
+// (the libraries it names, then the pinyin table).
 function libText() {
-  const built = process.env.TOVO_UI_LIB;
-  if (built && fs.existsSync(built)) return fs.readFileSync(built);
+  const b = built(path.join('js', 'lib.js'));
+  if (b) return b;
   const cm = fs.readFileSync(path.join(ROOT, 'cmake', 'UiLibs.cmake'), 'utf8');
   const block = /set\(TOVO_UI_LIB_FILES([^)]*)\)/.exec(cm)[1];
   const files = block.split(/\s+/).filter(Boolean);
-  return Buffer.concat(files.map((f) => Buffer.concat([fs.readFileSync(path.join(UI, 'node_modules', f)), Buffer.from('\n;\n')])));
+  return Buffer.concat(files.map((f) => fs.readFileSync(path.join(UI, 'node_modules', f)))
+    .concat([Buffer.from(pageAssets.pinyinTable())]).map((b) => Buffer.concat([b, Buffer.from('\n;\n')])));
 }
 const LIB = libText();
+const LESS = fs.readFileSync(path.join(UI, 'node_modules', 'less', 'dist', 'less.min.js'));
+
+// The compiled default style sheets: the build's, else compiled here (once per run).
+let styleSheets = null;
+async function styles() {
+  if (!styleSheets) {
+    const main = built('main.css'), set = built('set.css');
+    styleSheets = main && set ? { main, set } : await pageAssets.styles();
+  }
+  return styleSheets;
+}
 
 // The launcher page's script: the modules under ui/page/ joined in the order cmake/UiLibs.cmake
 // names, as the build does. Read afresh for every page so a test run sees the current files.
@@ -51,6 +72,7 @@ const CHROME_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-q
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 async function launch() {
+  await styles();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tovo-ui-'));
   const context = await chromium.launchPersistentContext(dir, {
     executablePath: '/usr/bin/chromium',
@@ -154,6 +176,8 @@ async function openPanel(env, opts = {}) {
       const name = p.slice(at + 5);
       if (/^index\.html$/i.test(name)) return serve(path.join(UI, 'index.html'), 'text/html; charset=utf-8');
       if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
+      if (name === 'ui/js/less.js') return route.fulfill({ body: LESS, contentType: 'text/javascript' });
+      if (name === 'ui/main.css') return route.fulfill({ body: styleSheets.main, contentType: 'text/css' });
       if (name === 'ui/main.js') return route.fulfill({ body: mainText(), contentType: 'text/javascript; charset=utf-8' });
       if (name === 'ui/main.less') return serve(path.join(UI, 'main.less'), 'text/plain; charset=utf-8');
       if (/^skin\//i.test(name)) return route.fulfill({ body: theme, contentType: 'text/plain; charset=utf-8' });
@@ -233,6 +257,7 @@ async function openSettings(env, opts = {}) {
     if (name !== null) {
       if (name === 'set.html') return serve(path.join(UI, 'set.html'), 'text/html; charset=utf-8');
       if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
+      if (name === 'ui/set.css') return route.fulfill({ body: styleSheets.set, contentType: 'text/css' });
       if (/^ui\/(set|main)\.(js|less)$/.test(name)) return serve(path.join(UI, name.slice(3)), name.endsWith('.js') ? 'text/javascript; charset=utf-8' : 'text/plain; charset=utf-8');
       return route.abort();
     }

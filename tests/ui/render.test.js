@@ -135,9 +135,41 @@ describe('theme compile', () => {
     await p.page.close();
   });
 
+  it('the default style is the built sheet (no Less loaded) and matches a compile of the page files', async () => {
+    const look = (p) => p.page.evaluate(() => ({
+      less: typeof window.less,
+      left: document.getElementById('left').getBoundingClientRect().width,
+      colours: ['top', 'left', 'right', 'listTab'].map((id) => getComputedStyle(document.getElementById(id)).backgroundColor),
+    }));
+    const builtSheet = await openPanel(env, { cfg: { layoutLeftWidth: 180 } });
+    // A developer (Debug bound) gets the page files compiled at run time.
+    const compiled = await openPanel(env, { cfg: { layoutLeftWidth: 180 }, debug: true });
+    const a = await look(builtSheet), b = await look(compiled);
+    assert.equal(a.less, 'undefined');
+    assert.equal(b.less, 'object');
+    assert.equal(a.left, 180);
+    assert.deepEqual(a, { ...b, less: 'undefined' });
+    await builtSheet.page.close();
+    await compiled.page.close();
+  });
+
+  it('a theme is compiled once and kept: the next start with the same theme skips Less', async () => {
+    const theme = '@colorPrimary: #123456;\n';
+    const colour = (p) => p.page.evaluate(() => [typeof window.less, getComputedStyle(document.getElementById('top')).backgroundColor]);
+    const first = await openPanel(env, { theme });
+    assert.deepEqual(await colour(first), ['object', 'rgb(18, 52, 86)']);
+    const again = await openPanel(env, { theme });
+    assert.deepEqual(await colour(again), ['undefined', 'rgb(18, 52, 86)']);
+    const other = await openPanel(env, { theme: '@colorPrimary: #654321;\n' });
+    assert.deepEqual(await colour(other), ['object', 'rgb(101, 67, 33)']);
+    for (const p of [first, again, other]) await p.page.close();
+  });
+
   it('a theme that does not compile alerts, naming the file and line, and leaves the page hidden', async () => {
     const p = await openPanel(env, { theme: '.x { color: @undefinedVariable; ', cfg: { theme: 'broken.less' }, noWait: true });
     await p.page.waitForFunction(() => window.Fn && window.cID !== -1);
+    // A theme is compiled once Less has loaded, after the start.
+    for (let i = 0; i < 100 && !p.dialogs.length; i++) await p.page.waitForTimeout(50);
     assert.equal(p.dialogs.length, 1);
     assert.match(p.dialogs[0], /^主题文件无法解析：broken\.less（第 \d+ 行）$/);
     assert.equal(await p.page.evaluate(() => getComputedStyle(document.body).visibility), 'hidden');

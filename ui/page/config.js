@@ -78,15 +78,53 @@ Fn.c.tabRowRules = function () {
     return out;
 };
 
+// A page file's text by a synchronous request; null when it cannot be read.
+Fn.c.fetchText = function (url) {
+    try {
+        var x = new XMLHttpRequest();
+        x.open('GET', url, false);
+        x.send(null);
+        return x.status === 0 || x.status === 200 ? String(x.responseText) : null;
+    } catch (e) {
+        return null;
+    }
+};
+
+// The style. With the default theme it is the sheet compiled when the program was built; a
+// user's theme is compiled here with Less (loaded for it alone) and the result kept by content,
+// so the next start with the same theme, width and layout skips the compile. A developer (the
+// Debug function bound) always gets a fresh compile of the page files.
 Fn.c.loadCss = function () {
     var w = Number(cfg.layoutLeftWidth);
     if (cfg.layoutLeftWidth === undefined || cfg.layoutLeftWidth === null || cfg.layoutLeftWidth === '' || !isFinite(w)) w = 100;
+    var lt = Number(cfg.layoutType);
+    var rows = lt === 3 || lt === 4 ? Fn.c.tabRowRules() : '';
+    var loaded = ++Fn.c.cssLoads;
+    var apply = function (css) {
+        document.getElementById('themeStyle').textContent = css;
+        $('#styleInit').remove();
+    };
+    var developer = typeof window.Debug === 'function';
+    var theme = Fn.c.fetchText('file:tova:skin/theme.less?' + Date.now());
+    if (!developer && theme !== null && theme.trim() === '') {
+        var built = Fn.c.fetchText('file:tova:ui/main.css');
+        if (built) {
+            apply(':root { --tovo-left-width: ' + w + 'px; }\n' + built + rows);
+            return;
+        }
+    }
     var src = '@import "file:tova:ui/main.less";\n' +
         '@import "file:tova:skin/theme.less?' + Date.now() + '";\n' +
-        '@layoutLeftWidth: ' + w + 'px;\n';
-    var lt = Number(cfg.layoutType);
-    if (lt === 3 || lt === 4) src += Fn.c.tabRowRules();
+        '@layoutLeftWidth: ' + w + 'px;\n' + rows;
+    // What the compile reads, as the key of the kept result.
+    var key = developer || theme === null ? null : [Fn.c.fetchText('file:tova:ui/main.less'), theme, w, rows].join('\u0000');
+    var kept = key === null ? null : Fn.c.keptStyle(key);
+    if (kept !== null) {
+        apply(kept);
+        return;
+    }
     var done = function (err, out) {
+        if (loaded !== Fn.c.cssLoads) return;  // a newer load replaced this one
         if (err || !out) {
             // The fixed text, then which file failed and where, so the user knows what to mend.
             var where = cfg.theme ? '：' + String(cfg.theme) : '';
@@ -94,13 +132,45 @@ Fn.c.loadCss = function () {
             alert('主题文件无法解析' + where);
             return;
         }
-        document.getElementById('themeStyle').textContent = out.css;
-        $('#styleInit').remove();
+        apply(out.css);
+        if (key !== null) Fn.c.keepStyle(key, out.css);
     };
+    Fn.c.withLess(function (ok) {
+        if (!ok) return done(new Error('less'));
+        try {
+            less.render(src, { syncImport: true, javascriptEnabled: false }, done);
+        } catch (e) {
+            done(e);
+        }
+    });
+};
+Fn.c.cssLoads = 0;
+
+// Runs fn(true) once Less is loaded (fn(false) when it cannot be).
+Fn.c.withLess = function (fn) {
+    if (window.less && typeof window.less.render === 'function') return fn(true);
+    var s = document.createElement('script');
+    s.src = 'file:tova:ui/js/less.js';
+    s.onload = function () { fn(!!(window.less && typeof window.less.render === 'function')); };
+    s.onerror = function () { fn(false); };
+    document.head.appendChild(s);
+};
+
+// The compiled style kept for `key`, or null. One entry is kept: the theme in use.
+Fn.c.keptStyle = function (key) {
     try {
-        less.render(src, { syncImport: true, javascriptEnabled: false }, done);
+        var v = JSON.parse(window.localStorage.getItem('tovo.style') || 'null');
+        return v && v.key === key && typeof v.css === 'string' ? v.css : null;
     } catch (e) {
-        done(e);
+        return null;
+    }
+};
+
+Fn.c.keepStyle = function (key, css) {
+    try {
+        window.localStorage.setItem('tovo.style', JSON.stringify({ key: key, css: css }));
+    } catch (e) {
+        // Storage full or unavailable: the next start compiles again.
     }
 };
 

@@ -9,26 +9,39 @@ Fn.py = {};
 
 // Readings of one character, looked up once per character and page: {ini: ['X', …], full: ['xing', …],
 // first: the initials as one text}.
-// A character the dictionary does not know reads as itself.
+// A character the table does not know reads as itself.
 Fn.py.known = Object.create(null);
 // The same records by character code (U+4E00 at 0), so scanning a text allocates nothing.
 Fn.py.byCode = [];
+// Where each character's entry begins in the build's reading table (tovoPinyinTable: ";" between
+// the characters U+4E00…U+9FA5, "," between readings), found on first use.
+Fn.py.starts = null;
+
+Fn.py.tableEntry = function (code) {
+    var t = window.tovoPinyinTable;
+    var n = 0x9fa5 - 0x4e00 + 1;
+    if (typeof t !== 'string' || code < 0x4e00 || code > 0x9fa5) return '';
+    if (Fn.py.starts === null) {
+        var starts = new Int32Array(n + 1);
+        var k = 1;
+        for (var i = 0; i < t.length && k < n; i++) {
+            if (t.charCodeAt(i) === 59) starts[k++] = i + 1;
+        }
+        // A short table leaves the missing characters empty.
+        for (; k <= n; k++) starts[k] = t.length + 1;
+        Fn.py.starts = starts;
+    }
+    var at = code - 0x4e00;
+    return t.substring(Fn.py.starts[at], Fn.py.starts[at + 1] - 1);
+};
 
 Fn.py.readings = function (ch) {
     var r = Fn.py.known[ch];
     if (r) return r;
-    var list = [];
-    try {
-        if (window.pinyinPro) list = window.pinyinPro.polyphonic(ch, { toneType: 'none', type: 'array', v: true })[0] || [];
-    } catch (e) {
-        list = [];
-    }
-    var full = [], ini = [];
-    for (var i = 0; i < list.length; i++) {
-        var s = String(list[i]).toLowerCase();
-        if (!/^[a-z]+$/.test(s)) continue;
-        if (full.indexOf(s) < 0) full.push(s);
-        var c = s.charAt(0).toUpperCase();
+    var entry = Fn.py.tableEntry(ch.charCodeAt(0));
+    var full = entry ? entry.split(',') : [], ini = [];
+    for (var i = 0; i < full.length; i++) {
+        var c = full[i].charAt(0).toUpperCase();
         if (ini.indexOf(c) < 0) ini.push(c);
     }
     if (!full.length) {
