@@ -44,7 +44,7 @@ Fn.h.loadTabList = function () {
     if (cID !== -1) Fn.h.tabEl(cID).addClass('active');
 };
 
-// The tiles of the shown group. The first screenfuls are built at once, the rest in the following
+// The tiles of the shown group. What the list shows is built at once, the rest in the following
 // tasks, so a group of thousands of items shows without delay; anything that needs every tile
 // (keys, drags, edits) calls flushTiles() first.
 Fn.h.TILE_CHUNK = 300;
@@ -55,12 +55,28 @@ Fn.h.loadIconList = function () {
     var list = document.getElementById('listIcon');
     list.textContent = '';
     Fn.h.pending = { cid: String(cID), pairs: pairs, next: 0, list: list };
-    Fn.h.renderTiles(Fn.h.TILE_CHUNK);
+    // A few tiles first, to learn how many fill the visible part of the list; the rest of that
+    // screenful at once, everything below it in the following tasks.
+    Fn.h.renderTiles(Fn.h.TILE_PROBE, true);
+    if (Fn.h.pending === null) return;
+    Fn.h.renderTiles(Math.min(Fn.h.TILE_CHUNK, Fn.h.tilesInView(list)) - Fn.h.TILE_PROBE);
+};
+Fn.h.TILE_PROBE = 12;
+
+// How many tiles the visible part of the list holds (one row more), from the first tile's box;
+// a whole chunk when nothing is laid out yet (a hidden page).
+Fn.h.tilesInView = function (list) {
+    var first = list.firstElementChild;
+    var view = document.getElementById('right');
+    var w = first ? first.offsetWidth : 0, h = first ? first.offsetHeight : 0;
+    if (!w || !h || !view || !view.clientWidth || !view.clientHeight) return Fn.h.TILE_CHUNK;
+    return (Math.floor(view.clientWidth / w) || 1) * (Math.ceil(view.clientHeight / h) + 1);
 };
 
-Fn.h.renderTiles = function (count) {
+Fn.h.renderTiles = function (count, more) {
     var job = Fn.h.pending;
     if (!job) return;
+    count = Math.max(0, count);
     var end = Math.min(job.pairs.length, job.next + count);
     var frag = document.createDocumentFragment();
     for (var n = job.next; n < end; n++) frag.appendChild(Fn.h.tile(job.cid, job.pairs[n][0], job.pairs[n][1], n));
@@ -71,6 +87,7 @@ Fn.h.renderTiles = function (count) {
         Fn.h.pending = null;
         return;
     }
+    if (more) return;  // the caller goes on at once
     setTimeout(function () {
         if (Fn.h.pending === job) Fn.h.renderTiles(Fn.h.TILE_CHUNK * 2);
     }, 0);
