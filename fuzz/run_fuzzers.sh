@@ -23,11 +23,28 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"
 
 # Parsers per target (targets not listed feed one parser).
-declare -A parsers=([text_parsers_fuzz]=5)
+declare -A parsers=([text_parsers_fuzz]=5 [icon_resources_fuzz]=4 [import_readers_fuzz]=4)
 
 results="$root/fuzz/RESULTS.md"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The table so far: rewritten after every target, so a run stopped part way keeps what it did.
+write_results() {
+  {
+    echo "# Fuzzing results"
+    echo
+    echo "Made by \`fuzz/run_fuzzers.sh $runs $seconds\` on $(date -u +%Y-%m-%d) ($(nproc) cores, $(clang --version | head -1))."
+    [ "$seconds" -gt 0 ] && echo "Each target had at most $seconds s; where it reached fewer executions than asked for, the time ran out first."
+    echo "Each target ran from its seed corpus in \`fuzz/corpus/\` under AddressSanitizer and"
+    echo "UndefinedBehaviorSanitizer. \"parsers\" is how many parsers the target feeds (chosen by the"
+    echo "first input byte); the executions are shared among them."
+    echo
+    echo "| target | parsers | executions | coverage (edges) | features | time | findings |"
+    echo "|---|---|---|---|---|---|---|"
+    printf '%s' "$rows"
+  } > "$results"
+}
+
 rows=""
 status=0
 for exe in build/fuzz/fuzz/*_fuzz; do
@@ -42,7 +59,9 @@ for exe in build/fuzz/fuzz/*_fuzz; do
   if ! "$exe" -runs="$total" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
          -artifact_prefix="$work/$name-artifacts/" "$work/$name" >"$log" 2>&1; then
     finding="$(grep -m1 -oE 'ERROR: (libFuzzer|AddressSanitizer|UndefinedBehaviorSanitizer): [a-z-]+|SUMMARY: .*|deadly signal|timeout|out-of-memory' "$log" || echo 'failed')"
-    cp "$work/$name-artifacts/"* "fuzz/findings-$name-"* 2>/dev/null || true
+    for a in "$work/$name-artifacts/"*; do
+      [ -f "$a" ] && cp "$a" "fuzz/findings-$name-$(basename "$a")"
+    done
     status=1
   fi
   took=$(( $(date +%s) - began ))
@@ -51,20 +70,8 @@ for exe in build/fuzz/fuzz/*_fuzz; do
   ft="$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo '?')"
   rows+="| $name | $n | $execs | $cov | $ft | ${took} s | $finding |"$'\n'
   echo "fuzz: $name: $execs executions, cov $cov, ft $ft, ${took} s, findings: $finding"
+  write_results
 done
 
-{
-  echo "# Fuzzing results"
-  echo
-  echo "Made by \`fuzz/run_fuzzers.sh $runs $seconds\` on $(date -u +%Y-%m-%d) ($(nproc) cores, $(clang --version | head -1))."
-  [ "$seconds" -gt 0 ] && echo "Each target had at most $seconds s; where it reached fewer executions than asked for, the time ran out first."
-  echo "Each target ran from its seed corpus in \`fuzz/corpus/\` under AddressSanitizer and"
-  echo "UndefinedBehaviorSanitizer. \"parsers\" is how many parsers the target feeds (chosen by the"
-  echo "first input byte); the executions are shared among them."
-  echo
-  echo "| target | parsers | executions | coverage (edges) | features | time | findings |"
-  echo "|---|---|---|---|---|---|---|"
-  printf '%s' "$rows"
-} > "$results"
 echo "fuzz: results in $results"
 exit "$status"
