@@ -2,10 +2,11 @@
 # Runs every fuzz target for a number of executions and records what happened in
 # fuzz/RESULTS.md.
 #
-#   fuzz/run_fuzzers.sh [RUNS [SECONDS]]   (default 10000000 executions per parser, no time limit)
+#   fuzz/run_fuzzers.sh [RUNS [SECONDS [JOBS]]]
+#       (default 10000000 executions per parser, no time limit, one target at a time)
 #
 # With SECONDS each target also stops after that many seconds, and the table shows the executions
-# it reached.
+# it reached. JOBS targets run side by side.
 # Builds the "fuzz" preset (clang, libFuzzer, AddressSanitizer + UndefinedBehaviorSanitizer),
 # starts each target from its seed corpus in fuzz/corpus/<target>/ (new inputs go to a scratch
 # copy, so the repository keeps only the small seeds), and writes one table row per target:
@@ -17,6 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 runs="${1:-10000000}"
 seconds="${2:-0}"
+parallel="${3:-1}"
 jobs="$(nproc)"
 
 cmake --preset fuzz >/dev/null
@@ -35,6 +37,7 @@ write_results() {
     echo
     echo "Made by \`fuzz/run_fuzzers.sh $runs $seconds\` on $(date -u +%Y-%m-%d) ($(nproc) cores, $(clang --version | head -1))."
     [ "$seconds" -gt 0 ] && echo "Each target had at most $seconds s; where it reached fewer executions than asked for, the time ran out first."
+    [ "$parallel" -gt 1 ] && echo "$parallel targets ran side by side."
     echo "Each target ran from its seed corpus in \`fuzz/corpus/\` under AddressSanitizer and"
     echo "UndefinedBehaviorSanitizer. \"parsers\" is how many parsers the target feeds (chosen by the"
     echo "first input byte); the executions are shared among them."
@@ -45,9 +48,9 @@ write_results() {
   } > "$results"
 }
 
-rows=""
-status=0
-for exe in build/fuzz/fuzz/*_fuzz; do
+# One target: runs it and leaves its table row in $work/<target>.row.
+run_target() {
+  local exe="$1" name n total log began finding took execs cov ft
   name="$(basename "$exe")"
   n="${parsers[$name]:-1}"
   total=$((runs * n))
@@ -62,15 +65,40 @@ for exe in build/fuzz/fuzz/*_fuzz; do
     for a in "$work/$name-artifacts/"*; do
       [ -f "$a" ] && cp "$a" "fuzz/findings-$name-$(basename "$a")"
     done
-    status=1
   fi
   took=$(( $(date +%s) - began ))
   execs="$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')"
   cov="$(grep -oE '#[0-9]+ *(DONE|pulse|NEW|REDUCE).*cov: [0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+' || echo '?')"
   ft="$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo '?')"
-  rows+="| $name | $n | $execs | $cov | $ft | ${took} s | $finding |"$'\n'
-  echo "fuzz: $name: $execs executions, cov $cov, ft $ft, ${took} s, findings: $finding"
+  # Targets that feed several readers print how many runs each got.
+  per="$(grep -m1 -E '^(import readers|icon readers|text parsers):' "$log" | sed 's/^[^:]*: //' || true)"
+  echo "| $name | $n | $execs${per:+ ($per)} | $cov | $ft | ${took} s | $finding |" >"$work/$name.row"
+  echo "fuzz: $name: $execs executions${per:+ ($per)}, cov $cov, ft $ft, ${took} s, findings: $finding"
+  [ "$finding" = "none" ]
+}
+
+collect() {
+  rows="$(cat "$work"/*.row 2>/dev/null || true)"
+  [ -n "$rows" ] && rows+=$'\n'
   write_results
+}
+
+rows=""
+status=0
+running=0
+for exe in build/fuzz/fuzz/*_fuzz; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+    collect
+  fi
+  run_target "$exe" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+  collect
 done
 
 echo "fuzz: results in $results"
