@@ -27,14 +27,18 @@ wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true' EXIT
 
+# One server for the whole run; each Wine program would otherwise start and stop its own.
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1 || true
+# The boot sets a new prefix up and starts the prefix's services, which live as long as the server:
+# started by a test instead, they would hold ctest's output pipe open until its time-out.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 </dev/null || true
   # A crashing test must fail, not wait on the crash dialog.
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
     /d '' /f >/dev/null 2>&1 </dev/null || true
+else
+  wineboot >/dev/null 2>&1 </dev/null || true
 fi
-# One server for the whole run; each Wine program would otherwise start and stop its own.
-wineserver -p >/dev/null 2>&1 || true
 
 LC_ALL=C.UTF-8 ctest --preset windows
