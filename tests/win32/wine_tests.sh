@@ -14,7 +14,7 @@
 # taken as given.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-cd "$root"
+cd "$root" || exit 1
 
 if [ -z "${TOVO_WINE_TESTS_DISPLAY:-}" ]; then
   TOVO_WINE_TESTS_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
