@@ -10,8 +10,9 @@
 # no driver could be loaded"): tovo.exe then ends with "cannot create the panel window". A new
 # prefix made it likely, since the boot started that desktop just before the program tests.
 #
-# WINEPREFIX names the prefix (made and booted when it is new); WINEDEBUG and WINEDLLOVERRIDES are
-# taken as given.
+# WINEPREFIX names the prefix (made and booted when it is new). WINEDEBUG and WINEDLLOVERRIDES are
+# taken as given, by default quiet and without Mono or Gecko (the tests need neither, and their
+# installers would wait on a dialog).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root" || exit 1
@@ -21,6 +22,8 @@ if [ -z "${TOVO_WINE_TESTS_DISPLAY:-}" ]; then
 fi
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the tests}"
 export WINEPREFIX
+export WINEDEBUG="${WINEDEBUG--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES-mscoree,mshtml=}"
 
 # A server of this prefix left from an interrupted run may hold a desktop on another display.
 wineserver -k >/dev/null 2>&1 || true
