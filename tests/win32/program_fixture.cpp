@@ -1,5 +1,7 @@
 #include "win32/program_fixture.h"
 
+#include <gtest/gtest.h>
+
 namespace tovo::wintest {
 
 std::wstring W(const std::string& s) {
@@ -140,6 +142,18 @@ HWND WaitForWindow(DWORD pid, const wchar_t* className, const wchar_t* title, DW
     return out;
 }
 
+std::string WindowProblem() {
+    HWND probe = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (probe) {
+        ::DestroyWindow(probe);
+        return {};
+    }
+    return "no window can be created here (error " + std::to_string(::GetLastError()) +
+           "); under Wine the prefix's desktop process was started without DISPLAY and has no "
+           "display driver: run these tests through tests/win32/wine_tests.sh";
+}
+
 std::string MessageBoxText(HWND box) {
     WaitFor([&] { return ::IsWindowVisible(box) != 0; }, 5000);  // initialised
     HWND text = ::GetDlgItem(box, 0xFFFF);
@@ -171,3 +185,17 @@ std::optional<std::string> EngineRequest(DWORD pid, const std::vector<std::strin
 }
 
 }  // namespace tovo::wintest
+
+namespace {
+
+// Every test here needs windows: without them each would only wait out its time-out, so the run
+// stops before the first test and says why.
+class WindowsAvailable : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(tovo::wintest::WindowProblem(), ""); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kWindowsAvailable =
+    ::testing::AddGlobalTestEnvironment(new WindowsAvailable);
+
+}  // namespace

@@ -47,6 +47,9 @@ private:
 HWND WaitForWindow(DWORD pid, const wchar_t* className, const wchar_t* title, DWORD ms);
 /// Every top-level window of `className` owned by `pid`.
 std::vector<HWND> WindowsOf(DWORD pid, const wchar_t* className);
+/// Empty when this process can create a window; else why not. Under Wine a prefix whose desktop
+/// process was started without a display has no display driver, and every window fails.
+std::string WindowProblem();
 /// The text of the message box `box` (its static control).
 std::string MessageBoxText(HWND box);
 
