@@ -104,7 +104,11 @@ bool Win32Tray::OnMessage(UINT message, WPARAM, LPARAM lParam) {
         // The shell forgot every icon: ours comes back if it was shown.
         added_ = false;
         forBalloon_ = false;
-        if (wanted_) Add();
+        if (wanted_ && !Add()) {
+            // A shell that kept the icon after all refuses the second add: it is there.
+            NOTIFYICONDATAW r = Record(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+            added_ = ::Shell_NotifyIconW(NIM_MODIFY, &r) != FALSE;
+        }
         return true;
     }
     if (message != kTrayMessage) return false;
