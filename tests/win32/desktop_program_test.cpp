@@ -161,6 +161,65 @@ TEST_F(DesktopProgramTest, CommandsActOnTheRunningCopyAndPrintItsAnswers) {
     EXPECT_EQ(p->WaitExit(10000), 0u);
 }
 
+void MiddleClickAt(int x, int y) {
+    INPUT in[3] = {};
+    const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+    in[0].type = INPUT_MOUSE;
+    in[0].mi.dx = x * 65535 / (w - 1);
+    in[0].mi.dy = y * 65535 / (h - 1);
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].type = INPUT_MOUSE;
+    in[1].mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN;
+    in[2].type = INPUT_MOUSE;
+    in[2].mi.dwFlags = MOUSEEVENTF_MIDDLEUP;
+    ::SendInput(3, in, sizeof(INPUT));
+}
+
+TEST_F(DesktopProgramTest, KeyCaptureItemHotkeysAndTheMouseTriggerReachThePage) {
+    std::string folder = Install("capture",
+                                 "mouseHotKeyEnable=1\r\nmouseMiddleTogglePanel=1\r\n"
+                                 "mouseHotKey=520\r\n");
+    std::optional<Program> p;
+    HWND panel = StartPanel(folder, p);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
+    auto call = [&](std::vector<std::string> args) {
+        std::vector<std::string> fields{"call", "", "sendMessage"};
+        fields.insert(fields.end(), args.begin(), args.end());
+        return wintest::EngineRequest(p->pid(), fields, dir_.path() + "reply.txt");
+    };
+    auto logged = [&](const std::string& text) {
+        return wintest::WaitFor([&] { return Log().find(text) != std::string::npos; }, 5000);
+    };
+
+    // The page's hotkey field has the focus: the combination pressed is written into it.
+    ::SetForegroundWindow(panel);
+    ASSERT_TRUE(call({"cmd", "keyCapture", "1", "hk"}));
+    for (WORD k : {WORD(VK_CONTROL), WORD(VK_SHIFT), WORD(VK_F5)}) Key(k, false);
+    for (WORD k : {WORD(VK_F5), WORD(VK_SHIFT), WORD(VK_CONTROL)}) Key(k, true);
+    EXPECT_TRUE(logged("javascript:$('#hk').val('Ctrl+Shift+F5');")) << Log();
+    ASSERT_TRUE(call({"cmd", "keyCapture", "0"}));
+
+    // An item hotkey runs its item without hiding the panel.
+    ASSERT_TRUE(
+        call({"cmd", "RegHotKeyItem", "[{\"key\":\"Ctrl+Alt+F6\",\"cid\":\"3\",\"id\":\"4\"}]"}));
+    for (WORD k : {WORD(VK_CONTROL), WORD(VK_MENU), WORD(VK_F6)}) Key(k, false);
+    for (WORD k : {WORD(VK_F6), WORD(VK_MENU), WORD(VK_CONTROL)}) Key(k, true);
+    EXPECT_TRUE(logged("Fn.menu.right.run({ cid: 3, id: 4, noHide: true });")) << Log();
+    const Output report = Run(folder, "--hotkeys");
+    EXPECT_NE(report.text.find("item 3/4\tCtrl+Alt+F6\tregistered\n"), std::string::npos)
+        << report.text;
+
+    // A middle click away from the panel toggles it.
+    RECT r{};
+    ::GetWindowRect(panel, &r);
+    const int x = r.right + 40 < ::GetSystemMetrics(SM_CXSCREEN) ? r.right + 20 : r.left - 20;
+    MiddleClickAt(x, r.top + 10);
+    EXPECT_TRUE(wintest::WaitFor([&] { return !Visible(panel); }, 5000));
+    MiddleClickAt(x, r.top + 10);
+    EXPECT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
+}
+
 TEST_F(DesktopProgramTest, AHotkeyAnotherProgramHoldsIsReportedTaken) {
     // This test process holds the combination first, as another program would.
     auto holder = ::CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 10, 10, nullptr, nullptr,

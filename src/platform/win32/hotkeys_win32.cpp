@@ -29,7 +29,10 @@ bool Win32Hotkeys::OnHotkeyMessage(WPARAM id) {
 }
 
 unsigned HeldModifiers() {
-    auto held = [](int key) { return (::GetAsyncKeyState(key) & 0x8000) != 0; };
+    // The state as of the key message being handled, or held right now.
+    auto held = [](int key) {
+        return (::GetKeyState(key) & 0x8000) != 0 || (::GetAsyncKeyState(key) & 0x8000) != 0;
+    };
     unsigned m = 0;
     if (held(VK_CONTROL)) m |= desktop::kModCtrl;
     if (held(VK_SHIFT)) m |= desktop::kModShift;

@@ -34,7 +34,8 @@ private:
     std::function<void(int)> handler_;
 };
 
-/// The hotkey modifier flags held now: Ctrl, Shift and Alt (either side), and Win (either side).
+/// The hotkey modifier flags held with the key message being handled (or now): Ctrl, Shift and
+/// Alt (either side), and Win (either side).
 unsigned HeldModifiers();
 
 }  // namespace tovo::platform::win32
