@@ -116,6 +116,16 @@ TEST_F(DesktopProgramTest, PanelHotkeyAndTrayClickToggleTheHiddenPanel) {
     const Output hotkeys = Run(folder, "--hotkeys");
     EXPECT_EQ(hotkeys.code, 0u);
     EXPECT_EQ(hotkeys.text, "panel\tCtrl+Alt+F8\tregistered\n");
+
+    // A right click opens the tray menu at the cursor; its last entry quits the program.
+    ::PostMessageW(panel, WM_USER, 0, WM_RBUTTONUP);
+    ::Sleep(1000);
+    for (WORD k : {WORD(VK_UP), WORD(VK_RETURN)}) {
+        Key(k, false);
+        Key(k, true);
+        ::Sleep(100);
+    }
+    EXPECT_EQ(p->WaitExit(10000), 0u);
 }
 
 TEST_F(DesktopProgramTest, CommandsActOnTheRunningCopyAndPrintItsAnswers) {
