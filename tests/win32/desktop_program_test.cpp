@@ -230,6 +230,37 @@ TEST_F(DesktopProgramTest, KeyCaptureItemHotkeysAndTheMouseTriggerReachThePage) 
     EXPECT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
 }
 
+TEST_F(DesktopProgramTest, MovesAreSavedAndFocusLossHidesThePanel) {
+    std::string folder = Install("focus", "hidePanelKillFocus=1\r\n");
+    std::optional<Program> p;
+    HWND panel = StartPanel(folder, p);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
+    ::Sleep(500);  // settled after the first show
+
+    // Moved by the user (here by the test): the new place is written to cfg.ini.
+    ::SetWindowPos(panel, nullptr, 123, 87, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(wintest::WaitFor(
+        [&] {
+            const std::string cfg = wintest::Slurp(folder + "cfg.ini");
+            return cfg.find("left=123") != std::string::npos &&
+                   cfg.find("top=87") != std::string::npos;
+        },
+        5000))
+        << wintest::Slurp(folder + "cfg.ini");
+
+    // Another program's window takes the focus: the panel hides.
+    ::SetForegroundWindow(panel);
+    ::Sleep(200);
+    HWND other =
+        ::CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600,
+                          600, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(other);
+    ::SetForegroundWindow(other);
+    EXPECT_TRUE(wintest::WaitFor([&] { return !Visible(panel); }, 5000));
+    ::DestroyWindow(other);
+}
+
 TEST_F(DesktopProgramTest, AHotkeyAnotherProgramHoldsIsReportedTaken) {
     // This test process holds the combination first, as another program would.
     auto holder = ::CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 10, 10, nullptr, nullptr,
