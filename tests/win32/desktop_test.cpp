@@ -359,7 +359,9 @@ TEST(Win32Desktop, RequestsCarryTheirAnswerBackOverTheInstanceChannel) {
     EventInstanceChannel stranger(code + 1, "TovoDesktopTestChannel", "Tovo channel");
     EXPECT_FALSE(stranger.Request(key, "@Tova-IPC:HotKeys"));
 
-    // A reply address that is not a reply window gets nothing sent; the request still acts.
+    // A command must name a reply window of this user's processes; a plain send of one, or a
+    // reply address that is not a reply window, is not acted on and gets nothing sent.
+    EXPECT_TRUE(second.Send(key, "@Tova-IPC:Quit"));
     int copies = 0;
     auto target = Win32HostWindow::Create("TovoDesktopTestTarget", "target", 50, 50);
     ASSERT_TRUE(target);
@@ -374,12 +376,12 @@ TEST(Win32Desktop, RequestsCarryTheirAnswerBackOverTheInstanceChannel) {
     bytes.push_back('\0');
     EXPECT_TRUE(first.Receive(code, bytes.data(), static_cast<DWORD>(bytes.size())));
     EXPECT_EQ(copies, 0);
-    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen.size(), 3u);
 
     // Over-long requests are not acted on, and the requester hears why.
     std::string huge(EventInstanceChannel::kMaxRequestBytes + 1, 'x');
     EXPECT_EQ(second.Request(key, huge), "error: the request is too long");
-    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/win32/wide.h"
+#include "shell/command_line.h"
 
 namespace tovo::platform::win32 {
 namespace {
@@ -52,6 +54,39 @@ HWND ReplyWindowOf(const char* bytes, size_t size, size_t textEnd) {
     HWND hwnd = reinterpret_cast<HWND>(
         static_cast<std::uintptr_t>(std::strtoull(digits.c_str(), nullptr, 16)));
     return IsReplyWindow(hwnd) ? hwnd : nullptr;
+}
+
+// The user of a process token; empty when it cannot be read.
+std::vector<BYTE> TokenUserOf(HANDLE process) {
+    std::vector<BYTE> user;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) return user;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size > 0 && size < 4096) {
+        user.resize(size);
+        if (!::GetTokenInformation(token, TokenUser, user.data(), size, &size)) user.clear();
+    }
+    ::CloseHandle(token);
+    return user;
+}
+
+// True when `window` belongs to a process of the user that runs this one.
+bool SameUser(HWND window) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid == 0) return false;
+    if (pid == ::GetCurrentProcessId()) return true;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    const std::vector<BYTE> theirs = TokenUserOf(process);
+    ::CloseHandle(process);
+    const std::vector<BYTE> ours = TokenUserOf(::GetCurrentProcess());
+    if (theirs.empty() || ours.empty()) return false;
+    auto sid = [](const std::vector<BYTE>& b) {
+        return reinterpret_cast<const TOKEN_USER*>(b.data())->User.Sid;
+    };
+    return ::EqualSid(sid(theirs), sid(ours)) != FALSE;
 }
 
 }  // namespace
@@ -115,11 +150,16 @@ bool EventInstanceChannel::Receive(ULONG_PTR number, const void* bytes, DWORD si
     const char* p = static_cast<const char*>(bytes);
     const size_t end = p ? ::strnlen(p, size) : 0;
     HWND reply = ReplyWindowOf(p, size, end);
+    // Window messages do not name their sender: the reply window does. Only a process of this
+    // user gets an answer, and only such a process can command; anyone may ask for the panel.
+    if (reply && !SameUser(reply)) reply = nullptr;
     const bool tooLong = end > kMaxRequestBytes;
     std::string text = p && !tooLong ? std::string(p, end) : std::string();
     std::string answer;
     if (tooLong)
         answer = "error: the request is too long";
+    else if (responder_ && !reply && !shell::IsWinShowRequest(text))
+        return true;  // a command without a sender of this user: not acted on
     else if (responder_)
         answer = responder_(text);
     else if (receiver_)

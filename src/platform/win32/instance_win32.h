@@ -33,7 +33,9 @@ public:
     void SetReceiver(std::function<void(const std::string& text)> receiver) override {
         receiver_ = std::move(receiver);
     }
-    /// Answers go back to requests that carry a reply window; it takes the receiver's place.
+    /// Answers go back to requests that carry a reply window; it takes the receiver's place. It
+    /// hears only the show request and requests whose reply window belongs to a process of this
+    /// user (window messages name no sender).
     void SetResponder(std::function<std::string(const std::string& text)> responder) override {
         responder_ = std::move(responder);
     }
