@@ -261,6 +261,27 @@ TEST_F(DesktopProgramTest, MovesAreSavedAndFocusLossHidesThePanel) {
     ::DestroyWindow(other);
 }
 
+TEST_F(DesktopProgramTest, DockedAtTheTopEdgeThePanelSlidesOutAndBackOnARest) {
+    std::string folder = Install("edge", "edgeHide=1\r\nedgeShowDelay=50\r\nleft=300\r\ntop=0\r\n");
+    ::SetCursorPos(1000, 900);
+    std::optional<Program> p;
+    HWND panel = StartPanel(folder, p);
+    ASSERT_TRUE(panel);
+    // Docked at the start: it slides out and hides.
+    EXPECT_TRUE(wintest::WaitFor([&] { return !Visible(panel); }, 10000));
+    // The cursor rests on the strip at the top edge: it comes back, at the edge.
+    ::SetCursorPos(400, 1);
+    EXPECT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
+    EXPECT_TRUE(wintest::WaitFor(
+        [&] {
+            RECT r{};
+            ::GetWindowRect(panel, &r);
+            return r.top == 0 && r.left == 300;
+        },
+        5000));
+    ::SetCursorPos(1000, 900);
+}
+
 TEST_F(DesktopProgramTest, AHotkeyAnotherProgramHoldsIsReportedTaken) {
     // This test process holds the combination first, as another program would.
     auto holder = ::CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 10, 10, nullptr, nullptr,
