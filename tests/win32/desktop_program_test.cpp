@@ -88,9 +88,11 @@ void PressCtrlAltF8() {
     for (WORD k : {WORD(VK_F8), WORD(VK_MENU), WORD(VK_CONTROL)}) Key(k, true);
 }
 
-TEST_F(DesktopProgramTest, PanelHotkeyAndTrayClickToggleTheHiddenPanel) {
+TEST_F(DesktopProgramTest, PanelHotkeyTrayClickAndHoverToggleTheHiddenPanelUnlessFullScreen) {
     std::string folder =
-        Install("hotkey", "hidePanelStart=1\r\nHotKeyEnable=1\r\nHotKey=Ctrl+Alt+F8\r\n");
+        Install("hotkey",
+                "hidePanelStart=1\r\nHotKeyEnable=1\r\nHotKey=Ctrl+Alt+F8\r\n"
+                "mouseNotifyIconShow=1\r\nmouseNotifyIconShowDelay=50\r\nfullScreenMode=1\r\n");
     std::optional<Program> p;
     HWND panel = StartPanel(folder, p);
     ASSERT_TRUE(panel);
@@ -112,6 +114,29 @@ TEST_F(DesktopProgramTest, PanelHotkeyAndTrayClickToggleTheHiddenPanel) {
     EXPECT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
     ::SendMessageW(panel, WM_USER, 0, WM_LBUTTONUP);
     EXPECT_TRUE(wintest::WaitFor([&] { return !Visible(panel); }, 5000));
+
+    // The cursor resting on the tray icon shows the panel after the delay.
+    ::SendMessageW(panel, WM_USER, 0, WM_MOUSEMOVE);
+    EXPECT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
+    PressCtrlAltF8();
+    ASSERT_TRUE(wintest::WaitFor([&] { return !Visible(panel); }, 5000));
+
+    // With another program full screen in front, the hotkey keeps quiet.
+    HWND full = ::CreateWindowExW(0, L"STATIC", L"full screen", WS_POPUP | WS_VISIBLE, 0, 0,
+                                  ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(full);
+    ::SetForegroundWindow(full);
+    ::Sleep(200);
+    PressCtrlAltF8();
+    ::Sleep(1000);
+    EXPECT_FALSE(Visible(panel));
+    ::DestroyWindow(full);
+    ::Sleep(200);
+    PressCtrlAltF8();
+    EXPECT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
+    PressCtrlAltF8();
+    ASSERT_TRUE(wintest::WaitFor([&] { return !Visible(panel); }, 5000));
 
     const Output hotkeys = Run(folder, "--hotkeys");
     EXPECT_EQ(hotkeys.code, 0u);
