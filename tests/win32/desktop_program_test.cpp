@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <thread>
+
 #include "support/temp_dir.h"
 #include "win32/program_fixture.h"
 
@@ -210,7 +212,7 @@ void MiddleClickAt(int x, int y) {
     ::SendInput(3, in, sizeof(INPUT));
 }
 
-TEST_F(DesktopProgramTest, KeyCaptureItemHotkeysAndTheMouseTriggerReachThePage) {
+TEST_F(DesktopProgramTest, KeyCaptureItemHotkeysTextMenuAndTheMouseTriggerReachThePage) {
     std::string folder = Install("capture",
                                  "mouseHotKeyEnable=1\r\nmouseMiddleTogglePanel=1\r\n"
                                  "mouseHotKey=520\r\n");
@@ -244,6 +246,19 @@ TEST_F(DesktopProgramTest, KeyCaptureItemHotkeysAndTheMouseTriggerReachThePage) 
     const Output report = Run(folder, "--hotkeys");
     EXPECT_NE(report.text.find("item 3/4\tCtrl+Alt+F6\tregistered\n"), std::string::npos)
         << report.text;
+
+    // The text-field menu: its last entry ("delete all") selects all and deletes.
+    std::thread keys([] {
+        ::Sleep(1000);
+        for (WORD k : {WORD(VK_UP), WORD(VK_RETURN)}) {
+            Key(k, false);
+            Key(k, true);
+            ::Sleep(100);
+        }
+    });
+    EXPECT_EQ(call({"menu", "text"}), "Btrue");
+    keys.join();
+    EXPECT_TRUE(logged("wkeEditorSelectAll\nwkeEditorDelete\n")) << Log();
 
     // A middle click away from the panel toggles it.
     RECT r{};
