@@ -198,10 +198,10 @@ struct Win32Desktop::State {
                 return false;
             case WM_MOUSELEAVE: {
                 trackingLeave = false;
+                // Still over the panel, or over one of our own menus or boxes: not left.
                 POINT at{};
                 if (::GetCursorPos(&at) &&
-                    win32::ClassifyPoint(at) == desktop::PointerOver::OwnWindow &&
-                    ::WindowFromPoint(at) == hwnd)
+                    win32::ClassifyPoint(at) == desktop::PointerOver::OwnWindow)
                     return false;
                 parts.panel.OnPointerLeft();
                 return false;

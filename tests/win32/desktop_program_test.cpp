@@ -198,6 +198,16 @@ TEST_F(DesktopProgramTest, CommandsActOnTheRunningCopyAndPrintItsAnswers) {
     EXPECT_EQ(p->WaitExit(10000), 0u);
 }
 
+void MoveTo(int x, int y) {
+    INPUT in{};
+    const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+    in.type = INPUT_MOUSE;
+    in.mi.dx = x * 65535 / (w - 1);
+    in.mi.dy = y * 65535 / (h - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &in, sizeof(in));
+}
+
 void MiddleClickAt(int x, int y) {
     INPUT in[3] = {};
     const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
@@ -270,7 +280,7 @@ TEST_F(DesktopProgramTest, KeyCaptureItemHotkeysTextMenuAndTheMouseTriggerReachT
     EXPECT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
 }
 
-TEST_F(DesktopProgramTest, MovesAreSavedAndFocusLossHidesThePanel) {
+TEST_F(DesktopProgramTest, MovesAreSavedAndFocusLossAndMouseOutHideThePanel) {
     std::string folder = Install("focus", "hidePanelKillFocus=1\r\n");
     std::optional<Program> p;
     HWND panel = StartPanel(folder, p);
@@ -299,6 +309,23 @@ TEST_F(DesktopProgramTest, MovesAreSavedAndFocusLossHidesThePanel) {
     ::SetForegroundWindow(other);
     EXPECT_TRUE(wintest::WaitFor([&] { return !Visible(panel); }, 5000));
     ::DestroyWindow(other);
+
+    // With mouse-out hiding, the pointer leaving the shown panel hides it.
+    std::string out = Install("mouseout", "hidePanelMouseOut=1\r\n");
+    std::optional<Program> q;
+    HWND second = StartPanel(out, q);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(wintest::WaitFor([&] { return Visible(second); }, 5000));
+    ::Sleep(500);
+    RECT r{};
+    ::GetWindowRect(second, &r);
+    MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ::Sleep(300);
+    MoveTo((r.left + r.right) / 2 + 5, (r.top + r.bottom) / 2 + 5);
+    ::Sleep(300);
+    EXPECT_TRUE(Visible(second));
+    MoveTo(r.right + 50 < ::GetSystemMetrics(SM_CXSCREEN) ? r.right + 40 : r.left - 40, r.top);
+    EXPECT_TRUE(wintest::WaitFor([&] { return !Visible(second); }, 5000));
 }
 
 TEST_F(DesktopProgramTest, DockedAtTheTopEdgeThePanelSlidesOutAndBackOnARest) {
