@@ -70,6 +70,7 @@ struct Win32Desktop::State {
 
     Win32DesktopParts parts;
     win32::Win32Hotkeys hotkeyPort;
+    std::unique_ptr<win32::Win32KeyboardGrab> keyboard;
     std::unique_ptr<desktop::Hotkeys> hotkeys;
     win32::Win32Tray tray;
     win32::Win32PopupMenus menus;
@@ -166,7 +167,10 @@ struct Win32Desktop::State {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
                 if (!hotkeys || !hotkeys->capturing()) return false;
-                hotkeys->OnKeyDown(static_cast<unsigned>(wParam), win32::HeldModifiers());
+                // While the keyboard is held, its hook hands on every key but the modifiers,
+                // which arrive here and are dropped (they would clear the field after the key).
+                if (!keyboard || !keyboard->held())
+                    hotkeys->OnKeyDown(static_cast<unsigned>(wParam), win32::HeldModifiers());
                 *result = 0;
                 return true;
             case WM_CHAR:
@@ -184,7 +188,11 @@ struct Win32Desktop::State {
                 // Focus going to one of our own windows (a box, a menu, the settings) is no loss.
                 if (LOWORD(wParam) == WA_INACTIVE) {
                     HWND to = reinterpret_cast<HWND>(lParam);
-                    if (!to || !OwnedByUs(to)) parts.panel.OnFocusLost();
+                    if (!to || !OwnedByUs(to)) {
+                        // Never keep the keyboard of another program's window.
+                        if (hotkeys) hotkeys->EndCapture();
+                        parts.panel.OnFocusLost();
+                    }
                 }
                 return false;
             case WM_MOUSEMOVE:
@@ -242,8 +250,14 @@ Win32Desktop::Win32Desktop(Win32DesktopParts parts) : s_(std::make_unique<State>
             text = "The hotkey " + combination + " cannot be used: another program holds it.";
         s.tray.Notify(s.parts.app.productName, text);
     };
-    // Key capture needs no keyboard grab here: the panel has the focus while its field captures.
-    s.hotkeys = std::make_unique<desktop::Hotkeys>(s.hotkeyPort, nullptr, actions);
+    // While a hotkey field captures, the keyboard is held so that combinations other programs
+    // registered still reach the field; each key is handled after the hook has returned.
+    s.keyboard = std::make_unique<win32::Win32KeyboardGrab>([&s](unsigned key, unsigned mods) {
+        win32::PostToUiThread([&s, key, mods] {
+            if (s.hotkeys) s.hotkeys->OnKeyDown(key, mods);
+        });
+    });
+    s.hotkeys = std::make_unique<desktop::Hotkeys>(s.hotkeyPort, s.keyboard.get(), actions);
     s.hotkeyPort.SetPressHandler([&s](int id) { s.hotkeys->OnHotkey(id); });
     parts.settings.onHotKey = [&s](bool enabled, const std::string& text) {
         s.hotkeys->RegisterPanelHotKey(enabled, text);

@@ -245,7 +245,24 @@ TEST_F(DesktopProgramTest, KeyCaptureItemHotkeysTextMenuAndTheMouseTriggerReachT
     for (WORD k : {WORD(VK_CONTROL), WORD(VK_SHIFT), WORD(VK_F5)}) Key(k, false);
     for (WORD k : {WORD(VK_F5), WORD(VK_SHIFT), WORD(VK_CONTROL)}) Key(k, true);
     EXPECT_TRUE(logged("javascript:$('#hk').val('Ctrl+Shift+F5');")) << Log();
+    // A combination another program holds reaches the field too, not that program.
+    HWND holder = ::CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(::RegisterHotKey(holder, 1, MOD_CONTROL | MOD_ALT, VK_F11));
+    for (WORD k : {WORD(VK_CONTROL), WORD(VK_MENU), WORD(VK_F11)}) Key(k, false);
+    for (WORD k : {WORD(VK_F11), WORD(VK_MENU), WORD(VK_CONTROL)}) Key(k, true);
+    EXPECT_TRUE(logged("javascript:$('#hk').val('Ctrl+Alt+F11');")) << Log();
+    MSG msg;
+    EXPECT_FALSE(::PeekMessageW(&msg, holder, WM_HOTKEY, WM_HOTKEY, PM_REMOVE));
     ASSERT_TRUE(call({"cmd", "keyCapture", "0"}));
+    // Released with the field: the other program has its combination back.
+    for (WORD k : {WORD(VK_CONTROL), WORD(VK_MENU), WORD(VK_F11)}) Key(k, false);
+    for (WORD k : {WORD(VK_F11), WORD(VK_MENU), WORD(VK_CONTROL)}) Key(k, true);
+    EXPECT_TRUE(wintest::WaitFor(
+        [&] { return ::PeekMessageW(&msg, holder, WM_HOTKEY, WM_HOTKEY, PM_REMOVE) != 0; }, 3000));
+    ::UnregisterHotKey(holder, 1);
+    ::DestroyWindow(holder);
 
     // An item hotkey runs its item without hiding the panel.
     ASSERT_TRUE(

@@ -101,6 +101,41 @@ TEST(Win32Desktop, HotkeysArriveFromInjectedKeysAndATakenCombinationIsReported) 
     window->SetMessageFilter(nullptr);
 }
 
+TEST(Win32Desktop, KeyboardGrabTakesCombinationsOtherProgramsHoldUntilReleased) {
+    auto holder = TestWindow("holder");
+    ASSERT_TRUE(holder);
+    Win32Hotkeys held(holder->hwnd());
+    int heldPresses = 0;
+    held.SetPressHandler([&](int) { ++heldPresses; });
+    holder->SetMessageFilter([&](UINT m, WPARAM w, LPARAM, LRESULT*) {
+        return m == WM_HOTKEY && held.OnHotkeyMessage(w);
+    });
+    ASSERT_EQ(held.Register(3, desktop::kModCtrl | desktop::kModAlt, VK_F11),
+              platform::HotkeyGrab::Registered);
+
+    std::vector<std::pair<unsigned, unsigned>> keys;
+    Win32KeyboardGrab grab([&](unsigned key, unsigned mods) { keys.emplace_back(key, mods); });
+    ASSERT_TRUE(grab.Grab());
+    EXPECT_TRUE(grab.Grab());  // already held
+    PressCombination({VK_CONTROL, VK_MENU, VK_F11});
+    PressCombination({VK_SHIFT, 'Q'});
+    EXPECT_TRUE(PumpUntil([&] { return keys.size() == 2; }, 3000));
+    Pump(200);
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<unsigned, unsigned>>{
+                  {VK_F11, desktop::kModCtrl | desktop::kModAlt}, {'Q', desktop::kModShift}}));
+    EXPECT_EQ(heldPresses, 0);
+    // Modifiers were passed on and released: nothing stays held.
+    EXPECT_EQ(HeldModifiers(), 0u);
+
+    grab.Release();
+    grab.Release();  // twice: no error
+    PressCombination({VK_CONTROL, VK_MENU, VK_F11});
+    EXPECT_TRUE(PumpUntil([&] { return heldPresses == 1; }, 3000));
+    EXPECT_EQ(keys.size(), 2u);
+    holder->SetMessageFilter(nullptr);
+}
+
 TEST(Win32Desktop, TrayIconFollowsShowRemoveAndTheTaskbarAndHandsOnItsClicks) {
     for (int variant : {0, 1, 2}) {
         HICON icon = IconFromPng(desktop::TrayIconImage(variant), 16);

@@ -28,6 +28,65 @@ bool Win32Hotkeys::OnHotkeyMessage(WPARAM id) {
     return true;
 }
 
+namespace {
+
+Win32KeyboardGrab* g_grab = nullptr;  // the grab holding the hook (its procedure has no context)
+
+// The modifier flag of a key of the low-level hook (which names the left and right keys), or 0.
+unsigned ModifierOf(DWORD vk) {
+    switch (vk) {
+        case VK_CONTROL:
+        case VK_LCONTROL:
+        case VK_RCONTROL: return desktop::kModCtrl;
+        case VK_SHIFT:
+        case VK_LSHIFT:
+        case VK_RSHIFT: return desktop::kModShift;
+        case VK_MENU:
+        case VK_LMENU:
+        case VK_RMENU: return desktop::kModAlt;
+        case VK_LWIN:
+        case VK_RWIN: return desktop::kModWin;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+bool Win32KeyboardGrab::Grab() {
+    if (hook_) return true;
+    if (g_grab) return false;  // another grab holds the keyboard
+    modifiers_ = HeldModifiers();
+    g_grab = this;
+    hook_ = ::SetWindowsHookExW(WH_KEYBOARD_LL, &Win32KeyboardGrab::Proc,
+                                ::GetModuleHandleW(nullptr), 0);
+    if (!hook_) g_grab = nullptr;
+    return hook_ != nullptr;
+}
+
+void Win32KeyboardGrab::Release() {
+    if (!hook_) return;
+    ::UnhookWindowsHookEx(hook_);
+    hook_ = nullptr;
+    if (g_grab == this) g_grab = nullptr;
+}
+
+LRESULT CALLBACK Win32KeyboardGrab::Proc(int code, WPARAM wParam, LPARAM lParam) {
+    Win32KeyboardGrab* self = g_grab;
+    if (code != HC_ACTION || !self) return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+    if (const unsigned flag = ModifierOf(key->vkCode)) {
+        if (down)
+            self->modifiers_ |= flag;
+        else
+            self->modifiers_ &= ~flag;
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    if (!down) return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    if (self->keyDown_) self->keyDown_(key->vkCode, self->modifiers_);
+    return 1;  // taken: neither another program's hotkey nor the window sees it
+}
+
 unsigned HeldModifiers() {
     // The state as of the key message being handled, or held right now.
     auto held = [](int key) {

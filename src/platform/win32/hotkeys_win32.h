@@ -34,6 +34,29 @@ private:
     std::function<void(int)> handler_;
 };
 
+/// The keyboard of the whole desktop while a hotkey field captures: a low-level keyboard hook that
+/// takes every key press (modifiers aside) before other programs' hotkeys see it and hands it to
+/// `keyDown` with the modifiers held. Modifier keys and releases pass on untouched, so no key is
+/// left held for the system.
+class Win32KeyboardGrab final : public KeyboardGrabPort {
+public:
+    explicit Win32KeyboardGrab(std::function<void(unsigned keyCode, unsigned modifiers)> keyDown)
+        : keyDown_(std::move(keyDown)) {}
+    ~Win32KeyboardGrab() override { Release(); }
+    Win32KeyboardGrab(const Win32KeyboardGrab&) = delete;
+    Win32KeyboardGrab& operator=(const Win32KeyboardGrab&) = delete;
+    /// Installs the hook on this (the UI) thread; false when the system refuses it.
+    bool Grab() override;
+    void Release() override;
+    bool held() const { return hook_ != nullptr; }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam);
+    std::function<void(unsigned, unsigned)> keyDown_;
+    HHOOK hook_ = nullptr;
+    unsigned modifiers_ = 0;
+};
+
 /// The hotkey modifier flags held with the key message being handled (or now): Ctrl, Shift and
 /// Alt (either side), and Win (either side).
 unsigned HeldModifiers();
