@@ -366,6 +366,20 @@ TEST_F(DesktopProgramTest, DockedAtTheTopEdgeThePanelSlidesOutAndBackOnARest) {
     ::SetCursorPos(1000, 900);
 }
 
+TEST_F(DesktopProgramTest, DockedInATopLeftCornerThePanelShowsWhenTheCursorReachesIt) {
+    std::string folder =
+        Install("corner", "deskCornerShow=1\r\nhidePanelStart=1\r\nleft=0\r\ntop=0\r\n");
+    ::SetCursorPos(1000, 900);
+    std::optional<Program> p;
+    HWND panel = StartPanel(folder, p);
+    ASSERT_TRUE(panel);
+    ::Sleep(1000);
+    ASSERT_FALSE(Visible(panel));
+    ::SetCursorPos(0, 0);
+    EXPECT_TRUE(wintest::WaitFor([&] { return Visible(panel); }, 5000));
+    ::SetCursorPos(1000, 900);
+}
+
 TEST_F(DesktopProgramTest, AHotkeyAnotherProgramHoldsIsReportedTaken) {
     // This test process holds the combination first, as another program would.
     auto holder = ::CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 10, 10, nullptr, nullptr,
