@@ -77,13 +77,14 @@ struct Win32Desktop::State {
     std::unique_ptr<desktop::PanelCommands> commands;
     desktop::PanelRequestHandlers requests;
     win32::Win32Screen screen;
-    win32::Win32MouseHook mouseHook;
     std::atomic<bool> fullScreenMode{false};
     std::atomic<bool> undisturbed{false};
     std::atomic<bool> togglePending{false};
     bool trackingLeave = false;
     POINT hoverAt{};
     bool hoverArmed = false;
+    // Last: its thread reads the members above until it has ended.
+    win32::Win32MouseHook mouseHook;
 
     const shell::Config& cfg() const { return parts.config.config(); }
 
