@@ -212,7 +212,8 @@ std::optional<std::string> EventInstanceChannel::Request(std::string_view instan
     ::DestroyWindow(window);
     if (box.answer) return box.answer;
     if (!delivered) return std::nullopt;
-    return std::string();
+    // Taken but not answered: the copy refused to act (it could not tell who asked).
+    return std::string("error: the running copy did not accept the request");
 }
 
 }  // namespace tovo::platform::win32

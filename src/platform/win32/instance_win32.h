@@ -27,7 +27,7 @@ public:
     /// A copy that does not answer within a few seconds is skipped.
     bool Send(std::string_view instanceKey, std::string_view text) override;
     /// Sends `text` with a reply window and returns the answer sent back to it; a copy that takes
-    /// the request without answering (an older one) gives the empty answer.
+    /// the request without answering (it did not act on it) gives an "error: " answer.
     std::optional<std::string> Request(std::string_view instanceKey,
                                        std::string_view text) override;
     void SetReceiver(std::function<void(const std::string& text)> receiver) override {
