@@ -5,10 +5,13 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/win32_console.h"
+#include "app/win32_desktop.h"
+#include "desktop/panel_requests.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -102,15 +105,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         case shell::CommandLine::Mode::Bridge:
         case shell::CommandLine::Mode::Run: break;
     }
-    // --show and --toggle start or show the panel as a plain start does; the other commands for
-    // the running copy are not built for Windows yet.
-    if (!cl.request.empty() && !cl.requestStarts) {
-        app::PrintErr(
-            "tovo: commands for the running copy are not available in the Windows build "
-            "yet\n");
-        return 1;
-    }
-
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
     win32::Win32SystemFacts systemFacts;
     launch::PathVariables paths(systemFacts, app.exeDir);
@@ -125,6 +119,28 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return code;
     }
 
+    // A command for the running copy prints its answer; --show and --toggle start a copy when
+    // none runs for the data folder.
+    win32::EventInstanceChannel instance(app.instanceCode, kPanelClass, app.productName);
+    auto askRunningCopy = [&instance, &app, &cl]() -> std::optional<int> {
+        std::optional<std::string> answer =
+            instance.Request(app.instanceKey, shell::BuildShowRequest(cl.request));
+        if (!answer) return std::nullopt;
+        const bool failed = desktop::IsErrorAnswer(*answer);
+        if (failed && !answer->ends_with('\n')) answer->push_back('\n');
+        if (failed)
+            app::PrintErr(*answer);
+        else
+            app::PrintOut(*answer);
+        return failed ? 1 : 0;
+    };
+    if (!cl.request.empty() && !cl.requestStarts) {
+        if (std::optional<int> code = askRunningCopy()) return *code;
+        app::PrintErr("tovo: no copy of Tovo is running for the data folder \"" + app.dataDir +
+                      "\"\n");
+        return 1;
+    }
+
     if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
         app::PrintErr("tovo: cannot use the data folder \"" + app.dataDir + "\"\n");
         return 1;
@@ -134,9 +150,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     app.dpi = win32::PrimaryMonitorDpi();
 
     // One instance per data folder: a second start asks the first to show its panel.
-    win32::EventInstanceChannel instance(app.instanceCode, kPanelClass, app.productName);
     switch (instance.Claim(app.instanceKey)) {
         case platform::InstanceRole::Second:
+            if (!cl.request.empty()) return askRunningCopy().value_or(1);
             instance.Send(app.instanceKey, shell::BuildShowRequest(shell::kShowCommand));
             return 0;
         case platform::InstanceRole::Failed:
@@ -161,7 +177,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         if (panelPtr) panelPtr->KeepOnScreen(false);
     });
     shell::LanguageStore language;
-    shell::ConfigStore config(app, settingsPort, language);
+    app::Win32DesktopSettingsPort desktopPort(settingsPort);
+    shell::ConfigStore config(app, desktopPort, language);
     config.ReadMemoryCache();
     store::JdbStore jdb(app.dbPath, app.backupDir);
     win32::Win32Timers timers;
@@ -209,6 +226,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     launch::LaunchEngine launchEngine(std::move(launchDeps));
     bridge.services().launch = &launchEngine;
 
+    app::Win32Desktop desktop(app::Win32DesktopParts{app, config, language, *window, panel, bridge,
+                                                     jdb, timers, desktopPort});
+
     webhost::PanelWindow::CreateResult created = panel.Create();
     if (created == webhost::PanelWindow::CreateResult::EngineMissing) {
         app::PrintErr("tovo: the web engine library is unavailable\n");
@@ -221,7 +241,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     window->SetCopyDataHandler([&instance](ULONG_PTR number, const void* bytes, DWORD size) {
         return instance.Receive(number, bytes, size);
     });
-    instance.SetReceiver([&panel](const std::string& text) { panel.OnInstanceRequest(text); });
+    if (cl.requestStarts) panel.TogglePanel(true);  // started by --show or --toggle
+    instance.SetResponder(
+        [&desktop](const std::string& text) { return desktop.AnswerRequest(text); });
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

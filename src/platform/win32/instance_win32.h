@@ -1,7 +1,9 @@
 #pragma once
 // The single-instance rule on Windows: a named event called after the instance key marks the
 // first copy; a later copy hands its request to the first copy's panel window as WM_COPYDATA
-// (number = the instance code, bytes = the text and its terminating zero) and quits.
+// (number = the instance code, bytes = the text and its terminating zero) and quits. A request
+// that wants an answer adds, after that zero, "reply=" and the handle of a message-only window of
+// its own; the first copy sends its answer there the same way before the request returns.
 #include <windows.h>
 
 #include <cstdint>
@@ -24,23 +26,33 @@ public:
     /// Sends to every window of the class whose title matches exactly; false when none took it.
     /// A copy that does not answer within a few seconds is skipped.
     bool Send(std::string_view instanceKey, std::string_view text) override;
-    /// WM_COPYDATA carries no text back: a request that was delivered answers empty.
+    /// Sends `text` with a reply window and returns the answer sent back to it; a copy that takes
+    /// the request without answering (it did not act on it) gives an "error: " answer.
     std::optional<std::string> Request(std::string_view instanceKey,
                                        std::string_view text) override;
     void SetReceiver(std::function<void(const std::string& text)> receiver) override {
         receiver_ = std::move(receiver);
     }
-    /// The responder's answers go nowhere (see Request); it takes the receiver's place.
+    /// Answers go back to requests that carry a reply window; it takes the receiver's place. It
+    /// hears only the show request and requests whose reply window belongs to a process of this
+    /// user (window messages name no sender).
     void SetResponder(std::function<std::string(const std::string& text)> responder) override {
         responder_ = std::move(responder);
     }
 
     /// The window side: a WM_COPYDATA carrying `number` and `bytes`. Returns false (pass it on)
     /// when the number is not this installation's code; otherwise hands the text, read up to its
-    /// first zero byte, to the receiver and returns true.
+    /// first zero byte, to the receiver (or the responder, whose answer goes to the reply window
+    /// named after that zero) and returns true. A text longer than kMaxRequestBytes is not acted
+    /// on; its requester is told so.
     bool Receive(ULONG_PTR number, const void* bytes, DWORD size);
 
+    static constexpr size_t kMaxRequestBytes = size_t{16} << 20;
+    static constexpr size_t kMaxAnswerBytes = size_t{1} << 20;
+
 private:
+    bool SendBytes(const std::string& bytes);
+
     std::uint32_t code_;
     std::wstring className_;
     std::wstring title_;

@@ -222,6 +222,10 @@ LRESULT CALLBACK Win32HostWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, L
 }
 
 LRESULT Win32HostWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (filter_ && message != WM_NCDESTROY) {
+        LRESULT filtered = 0;
+        if (filter_(message, wParam, lParam, &filtered)) return filtered;
+    }
     switch (message) {
         case WM_NCHITTEST: return HitTest(lParam);
         case WM_COPYDATA: {

@@ -42,6 +42,11 @@ public:
     }
     /// Called when the user closes the window (Alt+F4).
     void SetCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
+    /// Sees every message before the window and its view do; true consumes it with `result`.
+    /// The desktop services use it (hotkeys, the tray icon, key capture, focus and pointer).
+    using MessageFilter =
+        std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)>;
+    void SetMessageFilter(MessageFilter filter) { filter_ = std::move(filter); }
     /// Called with the new DPI when the window moves to a monitor of another scale.
     void SetDpiChangedHandler(std::function<void(int dpi)> handler) {
         onDpiChanged_ = std::move(handler);
@@ -79,6 +84,7 @@ private:
     std::function<bool(ULONG_PTR, const void*, DWORD)> onCopyData_;
     std::function<void()> onClose_;
     std::function<void(int)> onDpiChanged_;
+    MessageFilter filter_;
 };
 
 /// The modal input box behind AskText, owned by `owner` (may be null): a message, an edit field
