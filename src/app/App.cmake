@@ -31,9 +31,9 @@ endif()
 # Windows: `tovo.exe`, a window-subsystem program with a static runtime. It imports system DLLs
 # only; the web engine library ("mb.dll") is loaded by name when the panel is created.
 if(WIN32 AND TARGET tovo_adapters)
-    add_executable(tovo WIN32
-        ${CMAKE_SOURCE_DIR}/src/app/main_win32.cpp
-        ${CMAKE_SOURCE_DIR}/src/app/win32_console.cpp)
+    # The entry point and its wiring by subsystem (src/app/win32_*.cpp).
+    file(GLOB TOVO_WIN32_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/win32_*.cpp)
+    add_executable(tovo WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win32.cpp ${TOVO_WIN32_APP_SOURCES})
     target_link_libraries(tovo PRIVATE tovo_adapters tovo_core tovo_sys tovo_core tovo_sys)
     target_link_options(tovo PRIVATE -municode)
     set_target_properties(tovo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

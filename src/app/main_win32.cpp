@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/win32_console.h"
+#include "app/win32_icons.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -94,8 +95,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             app::PrintErr("tovo: " + cl.error + "\n" + shell::UsageText());
             return 2;
         case shell::CommandLine::Mode::CreateCacheIcon:
-            app::PrintErr("tovo: icon extraction is not available in this build\n");
-            return 1;
+            return app::RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
         case shell::CommandLine::Mode::Import:
             app::PrintErr("tovo: --import is not available in the Windows build yet\n");
             return 1;
@@ -176,13 +176,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     services.jdb = &jdb;
     services.paths = &paths;
     webhost::MainBridge bridge(services);
+    app::Win32Icons icons(app, config, language, paths);
 
     win32::WkeEngine engine(kEngineLibrary);
     webhost::ResourceContext resources;
     resources.exeDir = app.dataDir;
     resources.paths = &paths;
+    icons.Connect(bridge, resources);
     webhost::PanelWindow panel(webhost::PanelParts{app, config, language, *window, engine, bridge,
-                                                   resources, [] { ::PostQuitMessage(0); }});
+                                                   resources, [&icons] { icons.Quit(); }});
     panelPtr = &panel;
     bridge.services().panel = &panel;
     bridge.services().developer = &panel;
@@ -216,7 +218,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
     settingsPort.SetView(panel.view());
-    window->SetCloseHandler([&panel] { panel.Hide(); });
+    icons.Attach(panel, *window, engine, timers, [] { ::PostQuitMessage(0); });
     window->SetDpiChangedHandler([&app](int dpi) { app.dpi = dpi; });
     window->SetCopyDataHandler([&instance](ULONG_PTR number, const void* bytes, DWORD size) {
         return instance.Receive(number, bytes, size);
