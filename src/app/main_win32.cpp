@@ -10,6 +10,8 @@
 
 #include "app/win32_console.h"
 #include "app/win32_icons.h"
+#include "app/win32_import.h"
+#include "app/win32_settings.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -97,8 +99,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         case shell::CommandLine::Mode::CreateCacheIcon:
             return app::RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
         case shell::CommandLine::Mode::Import:
-            app::PrintErr("tovo: --import is not available in the Windows build yet\n");
-            return 1;
         case shell::CommandLine::Mode::Bridge:
         case shell::CommandLine::Mode::Run: break;
     }
@@ -114,6 +114,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
     win32::Win32SystemFacts systemFacts;
     launch::PathVariables paths(systemFacts, app.exeDir);
+
+    if (cl.mode == shell::CommandLine::Mode::Import)
+        return app::SendImportRequest(app.instanceCode, kPanelClass, app.productName,
+                                      cl.importPaths);
 
     if (cl.mode == shell::CommandLine::Mode::Bridge) {
         std::string out;
@@ -218,12 +222,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
     settingsPort.SetView(panel.view());
+    app::Win32Settings settings(app::Win32SettingsParts{
+        app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
     icons.Attach(panel, *window, engine, timers, [] { ::PostQuitMessage(0); });
     window->SetDpiChangedHandler([&app](int dpi) { app.dpi = dpi; });
     window->SetCopyDataHandler([&instance](ULONG_PTR number, const void* bytes, DWORD size) {
         return instance.Receive(number, bytes, size);
     });
-    instance.SetReceiver([&panel](const std::string& text) { panel.OnInstanceRequest(text); });
+    app::Win32Import importer(window->hwnd(), *panel.view(), config.config(), paths);
+    instance.SetReceiver([&panel, &importer](const std::string& text) {
+        if (!importer.OnInstanceRequest(text)) panel.OnInstanceRequest(text);
+    });
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
