@@ -13,6 +13,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "icons/icon_resources.h"
 #include "platform/files.h"
 #include "platform/win32/wide.h"
 
@@ -271,10 +272,27 @@ HICON IconFromIcoBytes(std::string_view ico, int pixels) {
 
 Win32IconRenderer::Win32IconRenderer() : ok_(StartGdiplus()) {}
 
+namespace {
+
+bool IsIcoFile(std::string_view bytes) {
+    return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\0\0\1\0", 4);
+}
+
+}  // namespace
+
 std::string Win32IconRenderer::RenderImage(std::string_view bytes, int pixels) {
     if (!ok_ || bytes.empty() || bytes.size() > kMaxPictureBytes) return {};
-    if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\0\0\1\0", 4)) {
-        // The icon at its stored size when that is no larger than asked, else made at the size.
+    std::string entry;
+    if (IsIcoFile(bytes)) {
+        // The image of an icon file that shows best at the size.
+        std::optional<icons::IconImageEntry> best =
+            icons::BestIconEntry(icons::ReadIcoEntries(bytes), pixels);
+        if (!best) return {};
+        entry = icons::EntryAsImageFile(*best);
+        bytes = entry;
+    }
+    if (IsIcoFile(bytes)) {
+        // At its stored size when that is no larger than asked, else made at the size.
         UniqueIcon icon(IconFromIcoBytes(bytes, 0));
         if (icon) {
             ICONINFO info{};
@@ -289,6 +307,7 @@ std::string Win32IconRenderer::RenderImage(std::string_view bytes, int pixels) {
         }
         return icon ? IconHandleToPng(icon.get(), pixels) : std::string();
     }
+    // Any other picture, also the PNG image of an icon, through GDI+.
     ComPtr<IStream> stream;
     stream.p = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
                                    static_cast<UINT>(bytes.size()));
@@ -311,19 +330,24 @@ std::string Win32IconRenderer::RenderImageFile(const std::string& path, int pixe
 }
 
 std::string Win32IconRenderer::ThemeIcon(const std::string& name, int pixels) {
-    SHSTOCKICONID id;
-    if (name == "application-x-executable")
-        id = SIID_APPLICATION;
-    else if (name == "folder")
-        id = SIID_FOLDER;
-    else if (name == "text-x-generic")
-        id = SIID_DOCNOASSOC;
-    else
+    // The shell's icon of a kind of file, asked by a made-up name of that kind.
+    const wchar_t* sample;
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (name == "application-x-executable") {
+        sample = L"program.exe";
+    } else if (name == "folder") {
+        sample = L"folder";
+        attributes = FILE_ATTRIBUTE_DIRECTORY;
+    } else if (name == "text-x-generic") {
+        sample = L"document.txt";
+    } else {
         return {};
-    SHSTOCKICONINFO info{};
-    info.cbSize = sizeof(info);
-    if (FAILED(::SHGetStockIconInfo(id, SHGSI_SYSICONINDEX, &info))) return {};
-    return IconOfImageList(info.iSysImageIndex, pixels);
+    }
+    SHFILEINFOW info{};
+    if (!ok_ || !::SHGetFileInfoW(sample, attributes, &info, sizeof(info),
+                                  SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES))
+        return {};
+    return IconOfImageList(info.iIcon, pixels);
 }
 
 std::string Win32IconRenderer::FileIcon(const std::string& path, int pixels) {

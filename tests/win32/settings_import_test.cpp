@@ -1,0 +1,143 @@
+// tovo.exe under Wine with the test engine: the settings window opened from the panel's menu, the
+// icon cache made through the program's own extraction process, and "tovo.exe --import" adding
+// items to the running copy's page.
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "win32/program_fixture.h"
+
+namespace {
+
+using namespace tovo;
+using wintest::Program;
+using wintest::W;
+
+constexpr DWORD kStartMs = 30000;  // a cold Wine start on a busy machine
+
+class WindowsFeaturesTest : public ::testing::Test {
+protected:
+    std::string Install(const std::string& name) {
+        std::string folder = dir_.path() + name + "\\";
+        ::CreateDirectoryW(W(folder).c_str(), nullptr);
+        EXPECT_TRUE(wintest::CopyTo(TOVO_EXE, folder + "tovo.exe"));
+        EXPECT_TRUE(wintest::CopyTo(TOVO_TEST_ENGINE, folder + "mb.dll"));
+        return folder;
+    }
+    std::optional<Program> StartWithPanel(const std::string& folder, const std::string& args = "") {
+        auto p = Program::Start(folder + "tovo.exe", args, log_);
+        if (p && !wintest::WaitForWindow(p->pid(), L"TovoLauncher", L"Tovo", kStartMs))
+            return std::nullopt;
+        return p;
+    }
+    std::optional<std::string> Call(const Program& p, const char* function,
+                                    std::vector<std::string> args) {
+        std::vector<std::string> fields{"call", "", function};
+        fields.insert(fields.end(), args.begin(), args.end());
+        return wintest::EngineRequest(p.pid(), fields, dir_.path() + "reply.txt");
+    }
+    std::string Log() const { return wintest::Slurp(log_); }
+
+    test::TempDir dir_;
+    std::string log_ = dir_.path() + "engine.log";
+};
+
+TEST_F(WindowsFeaturesTest, SettingsWindowOpensFromThePanelMenuWithItsOwnView) {
+    const std::string folder = Install("settings");
+    auto p = StartWithPanel(folder);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(Call(*p, "sendMessage", {"button-menu", "setting"}), "Btrue");
+    HWND settings = wintest::WaitForWindow(p->pid(), L"TovoSetting", L"TovoSetting", 10000);
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(::IsWindowVisible(settings));
+    const LONG_PTR ex = ::GetWindowLongPtrW(settings, GWL_EXSTYLE);
+    EXPECT_TRUE(ex & WS_EX_TOPMOST);
+    EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(ex & WS_EX_LAYERED);  // an opaque view
+    RECT r{};
+    ::GetWindowRect(settings, &r);
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 470);
+    EXPECT_EQ(r.left, std::max(0L, ::GetSystemMetrics(SM_CXSCREEN) / 2L - 320L));
+
+    // A second view of the engine, serving the settings page through its own bridge.
+    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"views", ""}, dir_.path() + "r.txt"), "2 1");
+    EXPECT_NE(Log().find("wkeLoadURLW tova:set.html\n"), std::string::npos) << Log();
+    auto json = Call(*p, "sendMessage_set", {"cfg", "loadJson"});
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->rfind("T{\"version\":\"", 0), 0u) << *json;
+    EXPECT_EQ(Call(*p, "sendMessage_set", {"cfg", "save", "winName", "Mine"}), "Btrue");
+    EXPECT_NE(wintest::Slurp(folder + "cfg.ini").find("winName=Mine"), std::string::npos);
+
+    // Opening again keeps one window; the page's close button ends it.
+    EXPECT_EQ(Call(*p, "sendMessage", {"button-menu", "setting"}), "Btrue");
+    EXPECT_EQ(wintest::WindowsOf(p->pid(), L"TovoSetting").size(), 1u);
+    EXPECT_EQ(Call(*p, "sendMessage_set", {"button", "1001"}), "Btrue");
+    EXPECT_TRUE(wintest::WaitFor([&] { return !::IsWindow(settings); }, 5000));
+    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"views", ""}, dir_.path() + "r.txt"), "1 1");
+    // And it can be opened anew.
+    EXPECT_EQ(Call(*p, "sendMessage", {"button-menu", "setting"}), "Btrue");
+    EXPECT_TRUE(wintest::WaitForWindow(p->pid(), L"TovoSetting", L"TovoSetting", 10000));
+}
+
+TEST_F(WindowsFeaturesTest, IconCacheFilesAreMadeByTheExtractionProcess) {
+    const std::string folder = Install("icons");
+    auto p = StartWithPanel(folder);
+    ASSERT_TRUE(p);
+    const std::string exe = TOVO_TWO_ICONS_EXE;
+    EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "CREATE", "iconCache", "1001", exe}), "Btrue");
+    EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "CREATE", "iconCache", "1002", "$recycle"}),
+              "Btrue");
+    EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "CREATE", "iconCache", "1003", "URL:|"}),
+              "Bfalse");
+    EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "CREATE", "iconCache", "..\\x", exe}), "Bfalse");
+    const std::string cache = folder + "cache\\icon\\";
+    ASSERT_TRUE(wintest::WaitFor(
+        [&] { return wintest::Slurp(cache + "1001.png").starts_with("\x89PNG"); }, 30000));
+    EXPECT_EQ(::GetFileAttributesW(W(cache + "1002.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW(W(cache + "1003.png").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Deleting the item removes its file.
+    EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "DEL", "iconCache", "1001"}), "U");
+    EXPECT_EQ(::GetFileAttributesW(W(cache + "1001.png").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(WindowsFeaturesTest, ImportHandsPathsToTheRunningCopyWhichAddsThemAndSavesOnce) {
+    const std::string folder = Install("import");
+    const std::string url = dir_.path() + "Example site.url";
+    ASSERT_TRUE(wintest::Spit(url, "[InternetShortcut]\r\nURL=https://example.org/a?b=1\r\n"));
+    const std::string tool = dir_.path() + "it's.exe";
+    ASSERT_TRUE(wintest::Spit(tool, "MZ"));
+
+    // No running copy: told, and nothing happens.
+    auto alone = Program::Start(folder + "tovo.exe", "--import \"" + url + "\"", log_);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->WaitExit(kStartMs), 1u);
+
+    auto p = StartWithPanel(folder);
+    ASSERT_TRUE(p);
+    auto second =
+        Program::Start(folder + "tovo.exe", "--import \"" + url + "\" \"" + tool + "\"", log_);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->WaitExit(kStartMs), 0u);
+    std::string escaped;
+    for (char c : tool) {
+        if (c == '\\' || c == '\'') escaped += '\\';
+        escaped += c;
+    }
+    const std::string first =
+        "wkeRunJSW javascript:Fn.h.addIconItem({n: 'Example site',u: "
+        "'URL:https://example.org/a?b=1',p: '',d: '',t: '',ico: ''},true);\n";
+    const std::string next = "wkeRunJSW javascript:Fn.h.addIconItem({n: 'it\\'s',u: '" + escaped +
+                             "',p: '',d: '',t: '',ico: ''},true);\n";
+    const std::string save = "wkeRunJSW javascript:saveCfg();\n";
+    ASSERT_TRUE(wintest::WaitFor([&] { return Log().find(save) != std::string::npos; }, 10000))
+        << Log();
+    const std::string log = Log();
+    const size_t a = log.find(first), b = log.find(next), c = log.find(save);
+    EXPECT_NE(a, std::string::npos) << log;
+    EXPECT_NE(b, std::string::npos) << log;
+    EXPECT_TRUE(a < b && b < c) << log;
+    EXPECT_EQ(log.find(save, c + 1), std::string::npos);  // saved once
+}
+
+}  // namespace
