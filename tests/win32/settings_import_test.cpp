@@ -1,7 +1,9 @@
 // tovo.exe under Wine with the test engine: the settings window opened from the panel's menu, the
-// icon cache made through the program's own extraction process, and "tovo.exe --import" adding
-// items to the running copy's page.
+// icon cache made through the program's own extraction process, custom icons chosen through the
+// system's dialogs, and "tovo.exe --import" adding items to the running copy's page.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "support/temp_dir.h"
 #include "win32/program_fixture.h"
@@ -99,6 +101,84 @@ TEST_F(WindowsFeaturesTest, IconCacheFilesAreMadeByTheExtractionProcess) {
     // Deleting the item removes its file.
     EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "DEL", "iconCache", "1001"}), "U");
     EXPECT_EQ(::GetFileAttributesW(W(cache + "1001.png").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Waits for a dialog of process `pid` other than `not`, visible and ready.
+HWND WaitForDialog(DWORD pid, HWND other = nullptr) {
+    HWND found = nullptr;
+    wintest::WaitFor(
+        [&] {
+            for (HWND w : wintest::WindowsOf(pid, L"#32770"))
+                if (w != other && ::IsWindowVisible(w)) found = w;
+            return found != nullptr;
+        },
+        20000);
+    return found;
+}
+
+TEST_F(WindowsFeaturesTest, CustomIconsAreChosenThroughTheSystemDialogs) {
+    const std::string folder = Install("custom");
+    const std::string picture = dir_.path() + "logo.png";
+    ASSERT_TRUE(wintest::Spit(picture, "\x89PNG any picture bytes"));
+    const std::string program = dir_.path() + "two_icons.exe";
+    ASSERT_TRUE(wintest::CopyTo(TOVO_TWO_ICONS_EXE, program));
+    auto p = StartWithPanel(folder);
+    ASSERT_TRUE(p);
+    const std::string cache = folder + "cache\\icon\\";
+
+    // Types `path` into the file-open dialog and confirms it.
+    auto choose = [&](const std::string& path) {
+        HWND dialog = WaitForDialog(p->pid());
+        if (!dialog) return HWND(nullptr);
+        HWND name = ::GetDlgItem(dialog, 0x47C);  // the file name box
+        if (!name) name = ::GetDlgItem(dialog, 0x480);
+        ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(W(path).c_str()));
+        ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        wintest::WaitFor([&] { return !::IsWindow(dialog); }, 10000);
+        return dialog;
+    };
+
+    // A picture: used as it is.
+    std::optional<std::string> reply;
+    std::thread page([&] {
+        reply = Call(*p, "sendMessage", {"listIcon", "editIcon", "1005", "C:\\app\\a.exe"});
+    });
+    EXPECT_TRUE(choose(picture));
+    page.join();
+    EXPECT_EQ(reply, "T" + picture + ",0");
+    EXPECT_EQ(wintest::Slurp(cache + "1005.png"), "\x89PNG any picture bytes");
+
+    // A program: the icon picker follows; its first icon is confirmed.
+    page = std::thread([&] {
+        reply = Call(*p, "sendMessage", {"listIcon", "editIcon", "1006", "C:\\app\\a.exe"});
+    });
+    HWND fileDialog = choose(program);
+    EXPECT_TRUE(fileDialog);
+    HWND picker = WaitForDialog(p->pid(), fileDialog);
+    EXPECT_TRUE(picker);
+    if (picker) ::PostMessageW(picker, WM_COMMAND, IDOK, 0);
+    page.join();
+    EXPECT_EQ(reply, "T" + program + ",0");
+    EXPECT_TRUE(wintest::WaitFor(
+        [&] { return wintest::Slurp(cache + "1006.png").starts_with("\x89PNG\r\n"); }, 30000));
+
+    // The editor's icon button: the picker on the spec's file with its icon marked.
+    const std::string spec = "C:\\app\\a.exe|" + program + ",1";
+    for (const bool confirm : {true, false}) {
+        page = std::thread([&] {
+            reply = Call(*p, "sendMessage", {"listIcon", "editIconView", spec});
+        });
+        picker = WaitForDialog(p->pid());
+        EXPECT_TRUE(picker);
+        if (picker) {
+            HWND list = ::GetDlgItem(picker, 203);
+            EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 2);  // both icon groups
+            EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+            ::PostMessageW(picker, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
+        }
+        page.join();
+        EXPECT_EQ(reply, confirm ? "T" + program + ",1" : "T");  // cancelled: nothing changes
+    }
 }
 
 TEST_F(WindowsFeaturesTest, ImportHandsPathsToTheRunningCopyWhichAddsThemAndSavesOnce) {

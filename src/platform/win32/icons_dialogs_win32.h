@@ -1,7 +1,7 @@
 #pragma once
-// The custom icon dialogs on Windows: the system's file-open dialog and its icon picker (the
-// shell's "change icon" dialog, which shows every icon of a file and lets the user browse for
-// another), both modal to the launcher panel.
+// The custom icon dialogs on Windows: the system's file-open dialog, and our own icon picker
+// showing every icon of a file by its index, with a button to browse for another file; both modal
+// to the launcher panel.
 #include <windows.h>
 
 #include "platform/icon_port.h"
@@ -15,8 +15,8 @@ public:
 
     std::string ChooseFile(const std::string& title,
                            const std::vector<FileFilter>& filters) override;
-    /// The shell's icon picker on `request.file` (the system's own library when empty) at
-    /// `request.index`; the file chosen there and its index, or nothing when cancelled.
+    /// The icon picker on `request.file` with `request.index` marked; the file chosen there and
+    /// the index of the icon picked, or nothing when cancelled.
     std::optional<PickedIcon> PickIcon(const IconPickRequest& request) override;
 
 private:

@@ -254,6 +254,48 @@ std::string IconHandleToPng(HICON icon, int pixels) {
     return EncodePng(bitmap.get());
 }
 
+HBITMAP PictureToBitmap(std::string_view bytes, int* width, int* height) {
+    if (bytes.empty() || bytes.size() > kMaxPictureBytes || !StartGdiplus()) return nullptr;
+    ComPtr<IStream> stream;
+    stream.p = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
+                                   static_cast<UINT>(bytes.size()));
+    if (!stream.p) return nullptr;
+    GpBitmap* raw = nullptr;
+    if (gp::GdipCreateBitmapFromStream(stream.p, &raw) != Gdiplus::Ok || !raw) return nullptr;
+    UniqueBitmap picture(raw);
+    UINT w = 0, h = 0;
+    gp::GdipGetImageWidth(picture.get(), &w);
+    gp::GdipGetImageHeight(picture.get(), &h);
+    if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) return nullptr;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = static_cast<LONG>(w);
+    info.bmiHeader.biHeight = -static_cast<LONG>(h);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueObject section(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!section || !bits) return nullptr;
+    Gdiplus::GpRect rect(0, 0, static_cast<INT>(w), static_cast<INT>(h));
+    Gdiplus::BitmapData data{};
+    data.Width = w;
+    data.Height = h;
+    data.Stride = static_cast<INT>(w * 4);
+    data.PixelFormat = PixelFormat32bppPARGB;
+    data.Scan0 = bits;
+    // Read straight into the section, converted to premultiplied alpha.
+    if (gp::GdipBitmapLockBits(picture.get(), &rect,
+                               Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                               PixelFormat32bppPARGB, &data) != Gdiplus::Ok)
+        return nullptr;
+    gp::GdipBitmapUnlockBits(picture.get(), &data);
+    if (width) *width = static_cast<int>(w);
+    if (height) *height = static_cast<int>(h);
+    return static_cast<HBITMAP>(section.release());
+}
+
 HICON IconFromIcoBytes(std::string_view ico, int pixels) {
     // An icon file: a 6-byte header, then 16-byte entries; the first entry's image is used.
     auto u16 = [&](size_t at) {

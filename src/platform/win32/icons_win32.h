@@ -23,6 +23,10 @@ std::string IconHandleToPng(HICON icon, int pixels);
 /// `pixels`; null when the bytes hold no readable icon. The caller destroys it.
 HICON IconFromIcoBytes(std::string_view ico, int pixels);
 
+/// A 32-bit top-down DIB section with premultiplied alpha (for GdiAlphaBlend) holding the picture
+/// `bytes` (PNG or any kind GDI+ reads); null when it cannot be decoded. The caller deletes it.
+HBITMAP PictureToBitmap(std::string_view bytes, int* width, int* height);
+
 class Win32IconRenderer final : public IconRenderer {
 public:
     Win32IconRenderer();
