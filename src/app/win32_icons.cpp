@@ -46,6 +46,20 @@ bool MakeIconFile(win32::Win32IconRenderer& renderer, const std::string& spec,
     return !bytes.empty() && sys::WriteFileAtomic(out, bytes);
 }
 
+// The end of the Windows session reaches top-level windows only, and the process may end as soon as
+// they have answered: a hidden window of our own writes the cache files then, synchronously.
+constexpr const wchar_t* kSessionClass = L"TovoSessionEnd";
+
+LRESULT CALLBACK SessionProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION || (message == WM_ENDSESSION && wParam)) {
+        auto* save =
+            reinterpret_cast<std::function<void()>*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (save && *save) (*save)();
+        return message == WM_QUERYENDSESSION ? TRUE : 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 int RunCreateCacheIcon(const std::string& source, const std::string& output) {
@@ -87,6 +101,9 @@ struct Win32Icons::Impl {
     std::unique_ptr<win32::Win32IconRenderer> renderer;
     std::unique_ptr<win32::Win32IconDialogs> dialogs;
     std::unique_ptr<icons::CustomIcons> custom;
+    // The session-end window and what it runs.
+    HWND sessionWindow = nullptr;
+    std::function<void()> saveAtSessionEnd;
 
     Impl(shell::AppState& a, shell::ConfigStore& c, shell::LanguageStore& l,
          const launch::PathVariables& p)
@@ -110,7 +127,9 @@ Win32Icons::Win32Icons(shell::AppState& app, shell::ConfigStore& config,
     if (impl_->memoryCacheOn) store::LoadMemoryCache(app.dataDir, impl_->memory);
 }
 
-Win32Icons::~Win32Icons() = default;
+Win32Icons::~Win32Icons() {
+    if (impl_->sessionWindow) ::DestroyWindow(impl_->sessionWindow);
+}
 
 void Win32Icons::Connect(webhost::MainBridge& bridge, webhost::ResourceContext& resources) {
     impl_->bridge = &bridge;
@@ -161,6 +180,21 @@ void Win32Icons::Attach(webhost::PanelWindow& panel, win32::Win32HostWindow& win
     };
     panel.SetVisibilityObserver(reevaluate);
     reevaluate(window.IsVisible());
+
+    // The session ends: the files are written before the system may end the program.
+    s.saveAtSessionEnd = [&s] {
+        if (s.quit) s.quit->SaveIfChanged();
+    };
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = SessionProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = kSessionClass;
+    ::RegisterClassW(&wc);
+    s.sessionWindow = ::CreateWindowExW(WS_EX_TOOLWINDOW, kSessionClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                        nullptr, nullptr, wc.hInstance, nullptr);
+    if (s.sessionWindow)
+        ::SetWindowLongPtrW(s.sessionWindow, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(&s.saveAtSessionEnd));
 
     // The close request (Alt+F4): hides when the user chose so, otherwise quits.
     window.SetCloseHandler([this, &panel, &s] {

@@ -83,6 +83,7 @@ TEST_F(WindowsFeaturesTest, SettingsWindowOpensFromThePanelMenuWithItsOwnView) {
 
 TEST_F(WindowsFeaturesTest, IconCacheFilesAreMadeByTheExtractionProcess) {
     const std::string folder = Install("icons");
+    ASSERT_TRUE(wintest::Spit(folder + "cfg.ini", "[cfg]\r\nMemoryCache=1\r\n"));
     auto p = StartWithPanel(folder);
     ASSERT_TRUE(p);
     const std::string exe = TOVO_TWO_ICONS_EXE;
@@ -98,9 +99,27 @@ TEST_F(WindowsFeaturesTest, IconCacheFilesAreMadeByTheExtractionProcess) {
     EXPECT_EQ(::GetFileAttributesW(W(cache + "1002.png").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(::GetFileAttributesW(W(cache + "1003.png").c_str()), INVALID_FILE_ATTRIBUTES);
 
+    // The icon route serves the file and keeps it in the memory cache, which the end of the
+    // session and the quit write out.
+    auto served = wintest::EngineRequest(
+        p->pid(), {"load", "", "file:///cache/icon/k1||1001||" + exe + "/"}, dir_.path() + "r.txt");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->rfind("answered file:///cache/icon/k1||1001||", 0), 0u) << *served;
+    ::DeleteFileW(W(folder + "cache\\MemoryCache.dat").c_str());
+    HWND session = wintest::WaitForWindow(p->pid(), L"TovoSessionEnd", nullptr, 5000);
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(::SendMessageW(session, WM_QUERYENDSESSION, 0, 0));
+    EXPECT_FALSE(wintest::Slurp(folder + "cache\\MemoryCache.dat").empty());
+
     // Deleting the item removes its file.
     EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "DEL", "iconCache", "1001"}), "U");
     EXPECT_EQ(::GetFileAttributesW(W(cache + "1001.png").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Quitting from the page's menu ends the program after writing both files.
+    ::DeleteFileW(W(folder + "cache\\MemoryCache.dat").c_str());
+    EXPECT_EQ(Call(*p, "sendMessage", {"button-menu", "exit"}), "Btrue");
+    EXPECT_EQ(p->WaitExit(10000), 0u);
+    EXPECT_FALSE(wintest::Slurp(folder + "cache\\MemoryCache.dat").empty());
 }
 
 // Waits for a dialog of process `pid` other than `not`, visible and ready.

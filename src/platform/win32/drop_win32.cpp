@@ -8,6 +8,9 @@ namespace tovo::platform::win32 {
 namespace {
 
 constexpr const wchar_t* kProperty = L"TovoDropTarget";
+// The procedure that was in place before ours; kept until the window goes, so a target removed
+// while another wrapper sits above it still passes messages on.
+constexpr const wchar_t* kNextProperty = L"TovoDropTargetNext";
 
 }  // namespace
 
@@ -26,15 +29,20 @@ std::vector<std::string> DroppedPaths(HDROP drop) {
 }
 
 std::unique_ptr<Win32DropTarget> Win32DropTarget::Attach(HWND window, Handler handler) {
-    if (!window || !::IsWindow(window) || ::GetPropW(window, kProperty)) return nullptr;
+    if (!window || !::IsWindow(window) || ::GetPropW(window, kProperty) ||
+        ::GetPropW(window, kNextProperty))
+        return nullptr;
     std::unique_ptr<Win32DropTarget> t(new Win32DropTarget());
     t->window_ = window;
     t->handler_ = std::move(handler);
     if (!::SetPropW(window, kProperty, t.get())) return nullptr;
-    t->previous_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32DropTarget::Proc)));
-    if (!t->previous_) {
+    t->previous_ = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_WNDPROC));
+    if (!t->previous_ ||
+        !::SetPropW(window, kNextProperty, reinterpret_cast<HANDLE>(t->previous_)) ||
+        !::SetWindowLongPtrW(window, GWLP_WNDPROC,
+                             reinterpret_cast<LONG_PTR>(&Win32DropTarget::Proc))) {
         ::RemovePropW(window, kProperty);
+        ::RemovePropW(window, kNextProperty);
         return nullptr;
     }
     ::DragAcceptFiles(window, TRUE);
@@ -44,31 +52,35 @@ std::unique_ptr<Win32DropTarget> Win32DropTarget::Attach(HWND window, Handler ha
 Win32DropTarget::~Win32DropTarget() {
     if (!window_ || !::IsWindow(window_)) return;
     ::DragAcceptFiles(window_, FALSE);
-    // Put the old procedure back only while ours is the one in place.
-    if (::GetWindowLongPtrW(window_, GWLP_WNDPROC) ==
-        reinterpret_cast<LONG_PTR>(&Win32DropTarget::Proc))
-        ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
     ::RemovePropW(window_, kProperty);
+    // Put the old procedure back while ours is the one in place; otherwise ours stays in the
+    // chain and only passes messages on.
+    if (::GetWindowLongPtrW(window_, GWLP_WNDPROC) ==
+        reinterpret_cast<LONG_PTR>(&Win32DropTarget::Proc)) {
+        ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+        ::RemovePropW(window_, kNextProperty);
+    }
 }
 
 LRESULT CALLBACK Win32DropTarget::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<Win32DropTarget*>(::GetPropW(hwnd, kProperty));
-    if (!self) return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_DROPFILES) {
+    auto next = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kNextProperty));
+    if (message == WM_DROPFILES && self) {
         HDROP drop = reinterpret_cast<HDROP>(wParam);
         std::vector<std::string> paths = DroppedPaths(drop);
         ::DragFinish(drop);
         if (self->handler_ && !paths.empty()) self->handler_(paths);
         return 0;
     }
-    WNDPROC previous = self->previous_;
     if (message == WM_NCDESTROY) {
         // The window goes: leave it as it was before.
-        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        if (next) ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
         ::RemovePropW(hwnd, kProperty);
-        self->window_ = nullptr;
+        ::RemovePropW(hwnd, kNextProperty);
+        if (self) self->window_ = nullptr;
     }
-    return ::CallWindowProcW(previous, hwnd, message, wParam, lParam);
+    if (!next) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    return ::CallWindowProcW(next, hwnd, message, wParam, lParam);
 }
 
 }  // namespace tovo::platform::win32
