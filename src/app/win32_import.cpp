@@ -34,12 +34,7 @@ Win32Import::Win32Import(HWND window, platform::WebView& view, const shell::Conf
                          const webhost::PathService& paths)
     : view_(view), config_(config), paths_(paths) {
     target_ = platform::win32::Win32DropTarget::Attach(
-        window, [this](const std::vector<std::string>& dropped) {
-            std::vector<import::DroppedEntry> entries;
-            for (const std::string& path : dropped)
-                entries.push_back(import::DroppedEntry::File(path));
-            Import(entries);
-        });
+        window, [this](const std::vector<import::DroppedEntry>& entries) { Import(entries); });
     if (!target_) PrintErr("tovo: the panel takes no dropped files\n");
 }
 

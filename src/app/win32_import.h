@@ -1,6 +1,6 @@
 #pragma once
-// Wiring of the drop import on Windows: files dropped on the panel from the Explorer, and
-// "tovo.exe --import PATH..." handed to the running copy over the instance channel.
+// Wiring of the drop import on Windows: files dropped on the panel from the Explorer, links from a
+// browser, and "tovo.exe --import PATH..." handed to the running copy over the instance channel.
 #include <windows.h>
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <thread>
 
@@ -292,37 +293,173 @@ HDROP MakeDrop(const std::vector<std::wstring>& paths) {
     return static_cast<HDROP>(g);
 }
 
-TEST(Win32DropTargetTest, HandsEveryDroppedPathOnInOrder) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"TovoDropTest";
-    ::RegisterClassW(&wc);
-    HWND window = ::CreateWindowExW(0, L"TovoDropTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+// A drag's data as a test gives it: bytes per clipboard format.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class TestData final : public IDataObject {
+public:
+    std::map<CLIPFORMAT, std::string> formats;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }  // lives on the test's stack
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
+        if (QueryGetData(f) != S_OK) return DV_E_FORMATETC;
+        const std::string& bytes = formats[f->cfFormat];
+        HGLOBAL g = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(::GlobalLock(g), bytes.data(), bytes.size());
+        ::GlobalUnlock(g);
+        m->tymed = TYMED_HGLOBAL;
+        m->hGlobal = g;
+        m->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* f) override {
+        return f && (f->tymed & TYMED_HGLOBAL) && formats.count(f->cfFormat) ? S_OK
+                                                                             : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+};
+#pragma GCC diagnostic pop
+
+std::string DropBytes(const std::vector<std::wstring>& paths) {
+    HDROP drop = MakeDrop(paths);
+    std::string bytes(static_cast<const char*>(::GlobalLock(drop)), ::GlobalSize(drop));
+    ::GlobalUnlock(drop);
+    ::GlobalFree(drop);
+    return bytes;
+}
+
+class Win32DropTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TovoDropTest";
+        ::RegisterClassW(&wc);
+        window_ = ::CreateWindowExW(0, L"TovoDropTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
                                     nullptr, wc.hInstance, nullptr);
-    ASSERT_TRUE(window);
-    std::vector<std::vector<std::string>> drops;
-    auto target = win32::Win32DropTarget::Attach(
-        window, [&drops](const std::vector<std::string>& paths) { drops.push_back(paths); });
-    ASSERT_TRUE(target);
-    EXPECT_TRUE(::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-    EXPECT_FALSE(win32::Win32DropTarget::Attach(window, nullptr));  // one target per window
+        ASSERT_TRUE(window_);
+        target_ = win32::Win32DropTarget::Attach(
+            window_, [this](const std::vector<import::DroppedEntry>& e) { drops_.push_back(e); });
+        ASSERT_TRUE(target_);
+    }
+    void TearDown() override {
+        target_.reset();
+        if (window_) ::DestroyWindow(window_);
+    }
+    HWND window_ = nullptr;
+    std::unique_ptr<win32::Win32DropTarget> target_;
+    std::vector<std::vector<import::DroppedEntry>> drops_;
+};
+
+std::vector<std::string> PathsOf(const std::vector<import::DroppedEntry>& entries) {
+    std::vector<std::string> paths;
+    for (const auto& e : entries) paths.push_back(e.path);
+    return paths;
+}
+
+TEST_F(Win32DropTargetTest, HandsEveryDroppedPathOnInOrder) {
+    EXPECT_TRUE(::GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_FALSE(win32::Win32DropTarget::Attach(window_, nullptr));  // one target per window
 
     const std::wstring longPath = L"C:\\" + std::wstring(300, L'd') + L"\\file.txt";
-    ::SendMessageW(window, WM_DROPFILES,
+    ::SendMessageW(window_, WM_DROPFILES,
                    reinterpret_cast<WPARAM>(MakeDrop(
                        {L"C:\\Tools\\app.exe", L"D:\\Фото 2020.01", longPath, L"C:\\it's.lnk"})),
                    0);
-    ASSERT_EQ(drops.size(), 1u);
-    EXPECT_EQ(drops[0], (std::vector<std::string>{"C:\\Tools\\app.exe", "D:\\Фото 2020.01",
-                                                  wintest::U(longPath), "C:\\it's.lnk"}));
+    ASSERT_EQ(drops_.size(), 1u);
+    EXPECT_EQ(PathsOf(drops_[0]),
+              (std::vector<std::string>{"C:\\Tools\\app.exe", "D:\\Фото 2020.01",
+                                        wintest::U(longPath), "C:\\it's.lnk"}));
     // Other messages still reach the window's own procedure.
-    EXPECT_EQ(::SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"still here")), TRUE);
+    EXPECT_EQ(::SendMessageW(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"still here")),
+              TRUE);
 
-    target.reset();
-    EXPECT_FALSE(::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-    EXPECT_EQ(::GetWindowLongPtrW(window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&PlainProc));
-    ::DestroyWindow(window);
+    target_.reset();
+    EXPECT_FALSE(::GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_EQ(::GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&PlainProc));
+}
+
+TEST_F(Win32DropTargetTest, TakesFilesAndBrowserLinksDraggedNeverAsAMove) {
+    IDropTarget* ole = target_->ole();
+    ASSERT_TRUE(ole);
+    const CLIPFORMAT urlW =
+        static_cast<CLIPFORMAT>(::RegisterClipboardFormatW(L"UniformResourceLocatorW"));
+    const CLIPFORMAT group =
+        static_cast<CLIPFORMAT>(::RegisterClipboardFormatW(CFSTR_FILEDESCRIPTORW));
+
+    TestData link;
+    const std::wstring address = L"https://example.org/ü?q=1";
+    link.formats[urlW] = std::string(reinterpret_cast<const char*>(address.c_str()),
+                                     (address.size() + 1) * sizeof(wchar_t));
+    FILEGROUPDESCRIPTORW descriptor{};
+    descriptor.cItems = 1;
+    wcscpy(descriptor.fgd[0].cFileName, L"Example Domain.url");
+    link.formats[group] =
+        std::string(reinterpret_cast<const char*>(&descriptor), sizeof(descriptor));
+    TestData files;
+    files.formats[CF_HDROP] = DropBytes({L"C:\\a.txt", L"C:\\b folder"});
+    TestData text;
+    text.formats[CF_TEXT] = "plain text";
+
+    struct Case {
+        TestData* data;
+        DWORD allowed, expected;
+    } cases[] = {
+        {&link, DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE, DROPEFFECT_LINK},
+        {&files, DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_COPY},
+        {&files, DROPEFFECT_MOVE, DROPEFFECT_NONE},
+        {&text, DROPEFFECT_COPY, DROPEFFECT_NONE},
+    };
+    for (const Case& c : cases) {
+        DWORD effect = c.allowed;
+        EXPECT_EQ(ole->DragEnter(c.data, 0, POINTL{1, 1}, &effect), S_OK);
+        EXPECT_EQ(effect, c.expected);
+        effect = c.allowed;
+        EXPECT_EQ(ole->DragOver(0, POINTL{2, 2}, &effect), S_OK);
+        EXPECT_EQ(effect, c.expected);
+        ole->DragLeave();
+    }
+
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+    EXPECT_EQ(ole->Drop(&link, 0, POINTL{1, 1}, &effect), S_OK);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(ole->Drop(&files, 0, POINTL{1, 1}, &effect), S_OK);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(ole->Drop(&text, 0, POINTL{1, 1}, &effect), S_OK);  // nothing to take
+    ASSERT_EQ(drops_.size(), 2u);
+    ASSERT_EQ(drops_[0].size(), 1u);
+    EXPECT_EQ(drops_[0][0].url, "https://example.org/ü?q=1");
+    EXPECT_EQ(drops_[0][0].title, "Example Domain");
+    EXPECT_EQ(PathsOf(drops_[1]), (std::vector<std::string>{"C:\\a.txt", "C:\\b folder"}));
+
+    // While a modal dialog has disabled the panel, nothing is taken.
+    ::EnableWindow(window_, FALSE);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(ole->DragEnter(&files, 0, POINTL{1, 1}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    ole->Drop(&files, 0, POINTL{1, 1}, &effect);
+    EXPECT_EQ(drops_.size(), 2u);
 }
 
 }  // namespace

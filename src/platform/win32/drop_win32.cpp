@@ -1,6 +1,11 @@
 #include "platform/win32/drop_win32.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstring>
+#include <optional>
 
 #include "platform/win32/wide.h"
 
@@ -12,7 +17,156 @@ constexpr const wchar_t* kProperty = L"TovoDropTarget";
 // while another wrapper sits above it still passes messages on.
 constexpr const wchar_t* kNextProperty = L"TovoDropTargetNext";
 
+// --- OLE drags ---------------------------------------------------------------------------------
+
+UINT Format(const wchar_t* name) {
+    return ::RegisterClipboardFormatW(name);
+}
+
+bool Has(IDataObject* data, UINT format) {
+    FORMATETC f{static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    return format != 0 && data->QueryGetData(&f) == S_OK;
+}
+
+// The bytes of one format of the drag (at most `limit`), or nothing.
+std::optional<std::string> Bytes(IDataObject* data, UINT format, size_t limit = 1 << 20) {
+    FORMATETC f{static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (format == 0 || data->GetData(&f, &medium) != S_OK) return std::nullopt;
+    std::optional<std::string> out;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+        const SIZE_T size = ::GlobalSize(medium.hGlobal);
+        if (const void* p = ::GlobalLock(medium.hGlobal)) {
+            out = std::string(static_cast<const char*>(p), size < limit ? size : limit);
+            ::GlobalUnlock(medium.hGlobal);
+        }
+    }
+    ::ReleaseStgMedium(&medium);
+    return out;
+}
+
+// Text up to its first zero character.
+std::wstring WideText(const std::string& bytes) {
+    std::wstring w(bytes.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(w.data(), bytes.data(), w.size() * sizeof(wchar_t));
+    w.resize(wcsnlen(w.c_str(), w.size()));
+    return w;
+}
+
+bool Accepts(IDataObject* data) {
+    return data && (Has(data, CF_HDROP) || Has(data, Format(L"UniformResourceLocatorW")) ||
+                    Has(data, Format(L"UniformResourceLocator")));
+}
+
+// Never a move: the dragged things stay where they are.
+DWORD Effect(HWND window, bool accepted, DWORD allowed) {
+    if (!accepted || !::IsWindowEnabled(window)) return DROPEFFECT_NONE;
+    if (allowed & DROPEFFECT_LINK) return DROPEFFECT_LINK;
+    if (allowed & DROPEFFECT_COPY) return DROPEFFECT_COPY;
+    return DROPEFFECT_NONE;
+}
+
+// COM objects end through Release, never through a pointer to their interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class OleTarget final : public IDropTarget {
+public:
+    OleTarget(HWND window, std::function<void(IDataObject*)> drop)
+        : window_(window), drop_(std::move(drop)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+            *out = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        accepted_ = Accepts(data);
+        if (effect) *effect = Effect(window_, accepted_, *effect);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        if (effect) *effect = Effect(window_, accepted_, *effect);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
+        accepted_ = false;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        const DWORD chosen = Effect(window_, Accepts(data), effect ? *effect : DROPEFFECT_COPY);
+        if (effect) *effect = chosen;
+        accepted_ = false;
+        if (chosen != DROPEFFECT_NONE && drop_) drop_(data);
+        return S_OK;
+    }
+
+    void Detach() { drop_ = nullptr; }
+
+private:
+    ~OleTarget() = default;
+    std::atomic<ULONG> refs_{1};
+    HWND window_;
+    std::function<void(IDataObject*)> drop_;
+    bool accepted_ = false;
+};
+#pragma GCC diagnostic pop
+
 }  // namespace
+
+std::vector<import::DroppedEntry> DroppedEntries(IDataObject* data) {
+    std::vector<import::DroppedEntry> entries;
+    if (!data) return entries;
+    FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (data->GetData(&f, &medium) == S_OK) {
+        if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+            for (std::string& path : DroppedPaths(static_cast<HDROP>(medium.hGlobal)))
+                entries.push_back(import::DroppedEntry::File(std::move(path)));
+        }
+        ::ReleaseStgMedium(&medium);
+        if (!entries.empty()) return entries;
+    }
+    std::string url;
+    if (auto wide = Bytes(data, Format(L"UniformResourceLocatorW"))) {
+        url = sys::Narrow(WideText(*wide));
+    } else if (auto a = Bytes(data, Format(L"UniformResourceLocator"))) {
+        const std::string ansi(a->c_str());
+        const int n = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                            nullptr, 0);
+        std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+        if (n > 0)
+            ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(),
+                                  n);
+        url = sys::Narrow(w);
+    }
+    if (url.empty()) return entries;
+    // The browser names the shortcut it would make after the page: "Title.url".
+    std::string title;
+    if (auto g = Bytes(data, Format(CFSTR_FILEDESCRIPTORW));
+        g && g->size() >= sizeof(FILEGROUPDESCRIPTORW)) {
+        FILEGROUPDESCRIPTORW group;
+        std::memcpy(&group, g->data(), sizeof(group));
+        if (group.cItems >= 1) {
+            std::wstring name(group.fgd[0].cFileName, wcsnlen(group.fgd[0].cFileName, MAX_PATH));
+            if (name.size() > 4 && ::lstrcmpiW(name.c_str() + name.size() - 4, L".url") == 0)
+                name.resize(name.size() - 4);
+            title = sys::Narrow(name);
+        }
+    }
+    entries.push_back(import::DroppedEntry::Address(std::move(url), std::move(title)));
+    return entries;
+}
 
 std::vector<std::string> DroppedPaths(HDROP drop) {
     std::vector<std::string> paths;
@@ -46,10 +200,30 @@ std::unique_ptr<Win32DropTarget> Win32DropTarget::Attach(HWND window, Handler ha
         return nullptr;
     }
     ::DragAcceptFiles(window, TRUE);
+    // OLE drags (the Explorer's and the browsers'); WM_DROPFILES stays for the rest.
+    const HRESULT ole = ::OleInitialize(nullptr);
+    t->oleStarted_ = SUCCEEDED(ole);
+    if (t->oleStarted_) {
+        Win32DropTarget* self = t.get();
+        auto* target = new OleTarget(window, [self](IDataObject* data) {
+            std::vector<import::DroppedEntry> entries = DroppedEntries(data);
+            if (self->handler_ && !entries.empty()) self->handler_(entries);
+        });
+        if (SUCCEEDED(::RegisterDragDrop(window, target)))
+            t->ole_ = target;
+        else
+            target->Release();
+    }
     return t;
 }
 
 Win32DropTarget::~Win32DropTarget() {
+    if (ole_) {
+        if (window_ && ::IsWindow(window_)) ::RevokeDragDrop(window_);
+        static_cast<OleTarget*>(ole_)->Detach();
+        ole_->Release();
+    }
+    if (oleStarted_) ::OleUninitialize();
     if (!window_ || !::IsWindow(window_)) return;
     ::DragAcceptFiles(window_, FALSE);
     ::RemovePropW(window_, kProperty);
@@ -67,9 +241,11 @@ LRESULT CALLBACK Win32DropTarget::Proc(HWND hwnd, UINT message, WPARAM wParam, L
     auto next = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kNextProperty));
     if (message == WM_DROPFILES && self) {
         HDROP drop = reinterpret_cast<HDROP>(wParam);
-        std::vector<std::string> paths = DroppedPaths(drop);
+        std::vector<import::DroppedEntry> entries;
+        for (std::string& path : DroppedPaths(drop))
+            entries.push_back(import::DroppedEntry::File(std::move(path)));
         ::DragFinish(drop);
-        if (self->handler_ && !paths.empty()) self->handler_(paths);
+        if (self->handler_ && !entries.empty()) self->handler_(entries);
         return 0;
     }
     if (message == WM_NCDESTROY) {
