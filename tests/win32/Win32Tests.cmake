@@ -70,3 +70,9 @@ target_compile_definitions(tovo_win32_tests PRIVATE
     TOVO_ICON_FIXTURES="${_tovo_icon_fixtures}"
     TOVO_ICON_HELPER_STUB="$<TARGET_FILE:tovo_icon_helper_stub>")
 add_dependencies(tovo_win32_tests tovo_two_icons tovo_icon_helper_stub)
+# Benchmark of the icon extraction under Wine (bench/win32/icons_bench.cpp; not a test).
+add_executable(tovo_win32_icons_bench ${CMAKE_SOURCE_DIR}/bench/win32/icons_bench.cpp)
+target_link_libraries(tovo_win32_icons_bench PRIVATE tovo_adapters tovo_core tovo_sys tovo_core)
+set_target_properties(tovo_win32_icons_bench PROPERTIES OUTPUT_NAME icons_bench
+    RUNTIME_OUTPUT_DIRECTORY ${TOVO_WIN32_TEST_DIR})
+tovo_warnings(tovo_win32_icons_bench)
