@@ -1,6 +1,10 @@
 // tovo.exe under Wine with the test engine: the settings window opened from the panel's menu, the
 // icon cache made through the program's own extraction process, custom icons chosen through the
 // system's dialogs, and "tovo.exe --import" adding items to the running copy's page.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -206,6 +210,26 @@ TEST_F(WindowsFeaturesTest, ImportHandsPathsToTheRunningCopyWhichAddsThemAndSave
     ASSERT_TRUE(wintest::Spit(url, "[InternetShortcut]\r\nURL=https://example.org/a?b=1\r\n"));
     const std::string tool = dir_.path() + "it's.exe";
     ASSERT_TRUE(wintest::Spit(tool, "MZ"));
+    // A shortcut written by the system's shell-link object.
+    const std::string link = dir_.path() + "Quick.lnk";
+    {
+        const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        IShellLinkW* shellLink = nullptr;
+        ASSERT_TRUE(
+            SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IShellLinkW, reinterpret_cast<void**>(&shellLink))));
+        shellLink->SetPath(L"C:\\windows\\notepad.exe");
+        shellLink->SetArguments(L"-q \"a b\"");
+        shellLink->SetWorkingDirectory(L"C:\\windows");
+        shellLink->SetDescription(L"Quick start");
+        IPersistFile* file = nullptr;
+        ASSERT_TRUE(SUCCEEDED(
+            shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+        EXPECT_TRUE(SUCCEEDED(file->Save(W(link).c_str(), TRUE)));
+        file->Release();
+        shellLink->Release();
+        if (SUCCEEDED(com)) ::CoUninitialize();
+    }
 
     // No running copy: told, and nothing happens.
     auto alone = Program::Start(folder + "tovo.exe", "--import \"" + url + "\"", log_);
@@ -214,8 +238,8 @@ TEST_F(WindowsFeaturesTest, ImportHandsPathsToTheRunningCopyWhichAddsThemAndSave
 
     auto p = StartWithPanel(folder);
     ASSERT_TRUE(p);
-    auto second =
-        Program::Start(folder + "tovo.exe", "--import \"" + url + "\" \"" + tool + "\"", log_);
+    auto second = Program::Start(
+        folder + "tovo.exe", "--import \"" + url + "\" \"" + tool + "\" \"" + link + "\"", log_);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->WaitExit(kStartMs), 0u);
     std::string escaped;
@@ -228,6 +252,10 @@ TEST_F(WindowsFeaturesTest, ImportHandsPathsToTheRunningCopyWhichAddsThemAndSave
         "'URL:https://example.org/a?b=1',p: '',d: '',t: '',ico: ''},true);\n";
     const std::string next = "wkeRunJSW javascript:Fn.h.addIconItem({n: 'it\\'s',u: '" + escaped +
                              "',p: '',d: '',t: '',ico: ''},true);\n";
+    // The shortcut's own fields; its working folder is the target's folder, so it is left out.
+    const std::string fromLink =
+        "wkeRunJSW javascript:Fn.h.addIconItem({n: 'Quick',u: 'C:\\\\windows\\\\notepad.exe',p: "
+        "'-q \\\"a b\\\"',d: '',t: 'Quick start',ico: ''},true);\n";
     const std::string save = "wkeRunJSW javascript:saveCfg();\n";
     ASSERT_TRUE(wintest::WaitFor([&] { return Log().find(save) != std::string::npos; }, 10000))
         << Log();
@@ -235,7 +263,9 @@ TEST_F(WindowsFeaturesTest, ImportHandsPathsToTheRunningCopyWhichAddsThemAndSave
     const size_t a = log.find(first), b = log.find(next), c = log.find(save);
     EXPECT_NE(a, std::string::npos) << log;
     EXPECT_NE(b, std::string::npos) << log;
-    EXPECT_TRUE(a < b && b < c) << log;
+    const size_t l = log.find(fromLink);
+    EXPECT_NE(l, std::string::npos) << fromLink << "\n" << log;
+    EXPECT_TRUE(a < b && b < l && l < c) << log;
     EXPECT_EQ(log.find(save, c + 1), std::string::npos);  // saved once
 }
 
