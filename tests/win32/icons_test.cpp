@@ -133,11 +133,11 @@ TEST_F(CreateCacheIconTest, WritesThePngOfEachKindOfSource) {
         char colour;  // 'r', 'b', or 0 for any visible picture
     } cases[] = {
         {exe, 48, 'r'},                              // a program: its first icon group
-        {exe + ",1", 32, 'b'},                       // the target's own second group
-        {"C:\\app\\a.exe|" + exe + ",1", 32, 'b'},   // a custom library icon by index
-        {"C:\\app\\a.exe|" + exe + ",-2", 32, 'b'},  // by resource id
+        {exe + ",1", 48, 'b'},                       // the target's own second group
+        {"C:\\app\\a.exe|" + exe + ",1", 48, 'b'},   // a custom library icon by index
+        {"C:\\app\\a.exe|" + exe + ",-2", 48, 'b'},  // by resource id
         {"URL:|" + Fixture("red.ico"), 48, 'r'},     // a custom icon file: its best image
-        {"C:\\app\\a.exe|" + Fixture("blue.ico") + ",0", 32, 'b'},
+        {"C:\\app\\a.exe|" + Fixture("blue.ico") + ",0", 48, 'b'},
         {"C:\\windows\\notepad.exe", 48, 0},  // a system program
         {"C:/windows/notepad.exe", 48, 0},    // the same with forward slashes
         {Folder(), 48, 0},                    // a folder: the shell's icon
@@ -237,24 +237,26 @@ TEST(Win32IconHelperPoolTest, TheProgramsOwnHelpersMakeIconsSideBySide) {
     EXPECT_LE(pool.started(), 2);
 }
 
-TEST(Win32IconRendererTest, FitsPicturesIntoTheSquareWithoutEnlargingThem) {
+TEST(Win32IconRendererTest, FitsPicturesAndMakesIconsAtTheIconSize) {
     win32::Win32IconRenderer r;
     ASSERT_TRUE(r.ok());
     struct Case {
         std::string bytes;
         int pixels, width, height;
+        bool blue = false;
     } cases[] = {
         {SolidBmp(96, 48, 0, 0, 255), 48, 48, 24},  // scaled down, shape kept
         {SolidBmp(20, 10, 0, 0, 255), 48, 20, 10},  // small pictures keep their size
         {wintest::Slurp(Fixture("red.ico")), 48, 48, 48},
-        {wintest::Slurp(Fixture("red.ico")), 24, 24, 24},  // an icon made at the size
+        {wintest::Slurp(Fixture("red.ico")), 24, 24, 24},         // an icon made at the size
+        {wintest::Slurp(Fixture("blue.ico")), 48, 48, 48, true},  // also a smaller one
     };
     for (const Case& c : cases) {
         std::optional<Picture> p = Decode(r.RenderImage(c.bytes, c.pixels));
         ASSERT_TRUE(p);
         EXPECT_EQ(p->width, c.width);
         EXPECT_EQ(p->height, c.height);
-        EXPECT_GT(p->Red(), 200);
+        EXPECT_GT(c.blue ? p->Blue() : p->Red(), 200);
         EXPECT_EQ(p->Alpha(), 255);
     }
     EXPECT_EQ(r.RenderImage("not a picture", 48), "");

@@ -334,19 +334,9 @@ std::string Win32IconRenderer::RenderImage(std::string_view bytes, int pixels) {
         bytes = entry;
     }
     if (IsIcoFile(bytes)) {
-        // At its stored size when that is no larger than asked, else made at the size.
-        UniqueIcon icon(IconFromIcoBytes(bytes, 0));
-        if (icon) {
-            ICONINFO info{};
-            BITMAP bm{};
-            if (::GetIconInfo(icon.get(), &info)) {
-                HBITMAP b = info.hbmColor ? info.hbmColor : info.hbmMask;
-                if (b) ::GetObjectW(b, sizeof(bm), &bm);
-                if (info.hbmColor) ::DeleteObject(info.hbmColor);
-                if (info.hbmMask) ::DeleteObject(info.hbmMask);
-            }
-            if (bm.bmWidth > pixels) icon.reset(IconFromIcoBytes(bytes, pixels));
-        }
+        // Made by the system at the icon size, as the shell extracts icons (a smaller image is
+        // enlarged, so every tile's icon has the same size).
+        UniqueIcon icon(IconFromIcoBytes(bytes, pixels));
         return icon ? IconHandleToPng(icon.get(), pixels) : std::string();
     }
     // Any other picture, also the PNG image of an icon, through GDI+.

@@ -33,8 +33,9 @@ public:
     /// False when GDI+ could not be started (no picture can then be made).
     bool ok() const { return ok_; }
 
-    /// Icon files through the system's icon loader; every other picture kind GDI+ reads (PNG,
-    /// JPEG, BMP, GIF, TIFF) through GDI+. Vector pictures are not read.
+    /// Icon files through the system's icon loader, at `pixels` (their best image, enlarged when
+    /// it is smaller, as the shell extracts icons); every other picture kind GDI+ reads (PNG, JPEG,
+    /// BMP, GIF, TIFF) through GDI+, fitted into the square. Vector pictures are not read.
     std::string RenderImage(std::string_view bytes, int pixels) override;
     std::string RenderImageFile(const std::string& path, int pixels) override;
     /// Windows has no icon themes: the names the icon service asks for map to the shell's stock
