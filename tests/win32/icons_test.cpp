@@ -392,6 +392,30 @@ TEST_F(Win32DropTargetTest, HandsEveryDroppedPathOnInOrder) {
     EXPECT_EQ(PathsOf(drops_[0]),
               (std::vector<std::string>{"C:\\Tools\\app.exe", "D:\\Фото 2020.01",
                                         wintest::U(longPath), "C:\\it's.lnk"}));
+    // Lists from other programs are read within their size: narrow names, an empty list (as
+    // Wine's drops can give), a list starting past its end, a name cut off.
+    auto raw = [](DWORD pFiles, BOOL wide, const std::string& names, size_t extra = 0) {
+        DROPFILES df{};
+        df.pFiles = pFiles;
+        df.fWide = wide;
+        std::string bytes(reinterpret_cast<const char*>(&df), sizeof(df));
+        bytes += names;
+        HGLOBAL g = ::GlobalAlloc(GHND, bytes.size() + extra);
+        std::memcpy(::GlobalLock(g), bytes.data(), bytes.size());
+        ::GlobalUnlock(g);
+        return reinterpret_cast<WPARAM>(g);
+    };
+    drops_.clear();
+    ::SendMessageW(window_, WM_DROPFILES,
+                   raw(sizeof(DROPFILES), FALSE, std::string("C:\\x.txt\0C:\\y\0\0", 14)), 0);
+    ASSERT_EQ(drops_.size(), 1u);
+    EXPECT_EQ(PathsOf(drops_[0]), (std::vector<std::string>{"C:\\x.txt", "C:\\y"}));
+    for (WPARAM bad :
+         {raw(sizeof(DROPFILES), TRUE, std::string(2, '\0')),
+          raw(4096, TRUE, std::string("C\0:\0\0\0", 6)), raw(sizeof(DROPFILES), FALSE, "C:\\cut")})
+        ::SendMessageW(window_, WM_DROPFILES, bad, 0);
+    EXPECT_EQ(drops_.size(), 1u);
+
     // Other messages still reach the window's own procedure.
     EXPECT_EQ(::SendMessageW(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"still here")),
               TRUE);

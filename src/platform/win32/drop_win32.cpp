@@ -169,16 +169,47 @@ std::vector<import::DroppedEntry> DroppedEntries(IDataObject* data) {
 }
 
 std::vector<std::string> DroppedPaths(HDROP drop) {
+    // Read within the handle's own size: the list comes from another program (and Wine's drops
+    // can hand over a list that DragQueryFile reads past).
     std::vector<std::string> paths;
-    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
-        if (length == 0) continue;
-        std::wstring path(static_cast<size_t>(length) + 1, L'\0');
-        const UINT got = ::DragQueryFileW(drop, i, path.data(), length + 1);
-        path.resize(got);
-        if (!path.empty()) paths.push_back(sys::Narrow(path));
+    HGLOBAL global = reinterpret_cast<HGLOBAL>(drop);
+    const SIZE_T size = ::GlobalSize(global);
+    const auto* base = static_cast<const unsigned char*>(::GlobalLock(global));
+    if (!base) return paths;
+    DROPFILES header{};
+    if (size >= sizeof(header)) std::memcpy(&header, base, sizeof(header));
+    const size_t unit = header.fWide ? sizeof(wchar_t) : 1;
+    size_t at = size >= sizeof(header) ? header.pFiles : size;
+    while (at < size && size - at >= unit) {
+        std::wstring name;
+        bool ended = false;
+        for (; size - at >= unit; at += unit) {
+            wchar_t c = 0;
+            if (header.fWide)
+                std::memcpy(&c, base + at, sizeof(c));
+            else
+                c = static_cast<unsigned char>(base[at]);
+            if (c == 0) {
+                ended = true;
+                at += unit;
+                break;
+            }
+            name.push_back(c);
+        }
+        if (!ended || name.empty()) break;  // the end of the list, or a name cut off
+        if (!header.fWide) {
+            // Narrow names are in the system's code page.
+            std::string narrow(name.begin(), name.end());
+            const int n = ::MultiByteToWideChar(CP_ACP, 0, narrow.data(),
+                                                static_cast<int>(narrow.size()), nullptr, 0);
+            name.assign(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+            if (n > 0)
+                ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()),
+                                      name.data(), n);
+        }
+        if (!name.empty()) paths.push_back(sys::Narrow(name));
     }
+    ::GlobalUnlock(global);
     return paths;
 }
 
