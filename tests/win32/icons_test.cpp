@@ -415,6 +415,10 @@ TEST_F(Win32DropTargetTest, HandsEveryDroppedPathOnInOrder) {
           raw(4096, TRUE, std::string("C\0:\0\0\0", 6)), raw(sizeof(DROPFILES), FALSE, "C:\\cut")})
         ::SendMessageW(window_, WM_DROPFILES, bad, 0);
     EXPECT_EQ(drops_.size(), 1u);
+    ::EnableWindow(window_, FALSE);  // a modal dialog is open
+    ::SendMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({L"C:\\z.txt"})), 0);
+    EXPECT_EQ(drops_.size(), 1u);
+    ::EnableWindow(window_, TRUE);
 
     // Other messages still reach the window's own procedure.
     EXPECT_EQ(::SendMessageW(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"still here")),

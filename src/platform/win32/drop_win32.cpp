@@ -273,8 +273,11 @@ LRESULT CALLBACK Win32DropTarget::Proc(HWND hwnd, UINT message, WPARAM wParam, L
     if (message == WM_DROPFILES && self) {
         HDROP drop = reinterpret_cast<HDROP>(wParam);
         std::vector<import::DroppedEntry> entries;
-        for (std::string& path : DroppedPaths(drop))
-            entries.push_back(import::DroppedEntry::File(std::move(path)));
+        // Nothing is taken while a modal dialog has disabled the window.
+        if (::IsWindowEnabled(hwnd)) {
+            for (std::string& path : DroppedPaths(drop))
+                entries.push_back(import::DroppedEntry::File(std::move(path)));
+        }
         ::DragFinish(drop);
         if (self->handler_ && !entries.empty()) self->handler_(entries);
         return 0;
