@@ -126,6 +126,26 @@ TEST_F(WindowsFeaturesTest, IconCacheFilesAreMadeByTheExtractionProcess) {
     EXPECT_FALSE(wintest::Slurp(folder + "cache\\MemoryCache.dat").empty());
 }
 
+TEST_F(WindowsFeaturesTest, ClosingThePanelQuitsUnlessTheUserChoseToHideIt) {
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "notExitClose=1" : "notExitClose=0");
+        const std::string folder = Install(hide ? "hide" : "quit");
+        ASSERT_TRUE(wintest::Spit(folder + "cfg.ini", std::string("[cfg]\r\nnotExitClose=") +
+                                                          (hide ? "1" : "0") + "\r\n"));
+        auto p = StartWithPanel(folder);
+        ASSERT_TRUE(p);
+        HWND panel = wintest::WaitForWindow(p->pid(), L"TovoLauncher", L"Tovo", kStartMs);
+        ASSERT_TRUE(wintest::WaitFor([&] { return ::IsWindowVisible(panel) != 0; }, 5000));
+        ::PostMessageW(panel, WM_CLOSE, 0, 0);  // Alt+F4
+        if (hide) {
+            EXPECT_TRUE(wintest::WaitFor([&] { return !::IsWindowVisible(panel); }, 5000));
+            EXPECT_FALSE(p->WaitExit(500));
+        } else {
+            EXPECT_EQ(p->WaitExit(10000), 0u);
+        }
+    }
+}
+
 // Waits for a dialog of process `pid` other than `not`, visible and ready.
 HWND WaitForDialog(DWORD pid, HWND other = nullptr) {
     HWND found = nullptr;
