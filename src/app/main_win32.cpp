@@ -11,6 +11,9 @@
 
 #include "app/win32_console.h"
 #include "app/win32_desktop.h"
+#include "app/win32_icons.h"
+#include "app/win32_import.h"
+#include "app/win32_settings.h"
 #include "desktop/panel_requests.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
@@ -97,17 +100,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             app::PrintErr("tovo: " + cl.error + "\n" + shell::UsageText());
             return 2;
         case shell::CommandLine::Mode::CreateCacheIcon:
-            app::PrintErr("tovo: icon extraction is not available in this build\n");
-            return 1;
+            return app::RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
         case shell::CommandLine::Mode::Import:
-            app::PrintErr("tovo: --import is not available in the Windows build yet\n");
-            return 1;
         case shell::CommandLine::Mode::Bridge:
         case shell::CommandLine::Mode::Run: break;
     }
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
     win32::Win32SystemFacts systemFacts;
     launch::PathVariables paths(systemFacts, app.exeDir);
+
+    if (cl.mode == shell::CommandLine::Mode::Import)
+        return app::SendImportRequest(app.instanceCode, kPanelClass, app.productName,
+                                      cl.importPaths);
 
     if (cl.mode == shell::CommandLine::Mode::Bridge) {
         std::string out;
@@ -193,13 +197,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     services.jdb = &jdb;
     services.paths = &paths;
     webhost::MainBridge bridge(services);
+    app::Win32Icons icons(app, config, language, paths);
 
     win32::WkeEngine engine(kEngineLibrary);
     webhost::ResourceContext resources;
     resources.exeDir = app.dataDir;
     resources.paths = &paths;
+    icons.Connect(bridge, resources);
     webhost::PanelWindow panel(webhost::PanelParts{app, config, language, *window, engine, bridge,
-                                                   resources, [] { ::PostQuitMessage(0); }});
+                                                   resources, [&icons] { icons.Quit(); }});
     panelPtr = &panel;
     bridge.services().panel = &panel;
     bridge.services().developer = &panel;
@@ -236,14 +242,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
     settingsPort.SetView(panel.view());
-    window->SetCloseHandler([&panel] { panel.Hide(); });
+    app::Win32Settings settings(app::Win32SettingsParts{app, config, language, engine, timers,
+                                                        settingsPort, panel, resources,
+                                                        &launchEngine, &desktop.menus()});
+    settings.window().bridge().services().hotkeyState = [&bridge]() -> std::string {
+        webhost::ItemHotkeyService* hotkeys = bridge.services().hotkeys;
+        return hotkeys ? hotkeys->PanelHotkeyState() : std::string();
+    };
+    icons.Attach(panel, *window, engine, timers, [] { ::PostQuitMessage(0); });
     window->SetDpiChangedHandler([&app](int dpi) { app.dpi = dpi; });
     window->SetCopyDataHandler([&instance](ULONG_PTR number, const void* bytes, DWORD size) {
         return instance.Receive(number, bytes, size);
     });
+    app::Win32Import importer(window->hwnd(), *panel.view(), config.config(), paths);
     if (cl.requestStarts) panel.TogglePanel(true);  // started by --show or --toggle
-    instance.SetResponder(
-        [&desktop](const std::string& text) { return desktop.AnswerRequest(text); });
+    instance.SetResponder([&desktop, &importer](const std::string& text) -> std::string {
+        if (importer.OnInstanceRequest(text)) return {};
+        return desktop.AnswerRequest(text);
+    });
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -323,6 +323,10 @@ Win32Desktop::Win32Desktop(Win32DesktopParts parts) : s_(std::make_unique<State>
     s.requests.hotkeyReport = [&s] { return desktop::FormatHotkeyReport(s.hotkeys->Report()); };
 }
 
+platform::PopupMenuPort& Win32Desktop::menus() {
+    return s_->menus;
+}
+
 Win32Desktop::~Win32Desktop() {
     State& s = *s_;
     s.hotkeys->EndCapture();

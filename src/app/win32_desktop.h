@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/popup_menu_port.h"
 #include "platform/settings_port.h"
 
 namespace tovo::shell {
@@ -116,6 +117,8 @@ public:
 
     /// The answer to one request of the command line (see desktop/panel_requests.h).
     std::string AnswerRequest(const std::string& text);
+    /// The native popup menus (tray, text fields), shared with the settings window.
+    platform::PopupMenuPort& menus();
 
 private:
     struct State;

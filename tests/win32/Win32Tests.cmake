@@ -47,3 +47,32 @@ add_test(NAME wine.win32_tests
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_detached.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
             $<TARGET_FILE:tovo_win32_tests> --gtest_brief=1)
 set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 180 LABELS wine-desktop)
+
+# Icons, the settings window and drops: a program carrying two icon groups (the shared fixture)
+# and a stand-in icon helper that hangs, leaves or answers, for the extraction processes.
+set(_tovo_icon_fixtures ${CMAKE_SOURCE_DIR}/tests/fixtures/icons)
+add_custom_command(
+    OUTPUT ${TOVO_WIN32_TEST_DIR}/two_icons_res.o
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVO_WIN32_TEST_DIR}
+    COMMAND ${CMAKE_RC_COMPILER} -I ${_tovo_icon_fixtures} ${_tovo_icon_fixtures}/two_icons.rc
+            -O coff -o ${TOVO_WIN32_TEST_DIR}/two_icons_res.o
+    DEPENDS ${_tovo_icon_fixtures}/two_icons.rc ${_tovo_icon_fixtures}/red.ico
+            ${_tovo_icon_fixtures}/blue.ico)
+add_executable(tovo_two_icons ${_tovo_icon_fixtures}/two_icons.c
+    ${TOVO_WIN32_TEST_DIR}/two_icons_res.o)
+set_target_properties(tovo_two_icons PROPERTIES OUTPUT_NAME two_icons
+    RUNTIME_OUTPUT_DIRECTORY ${TOVO_WIN32_TEST_DIR})
+add_executable(tovo_icon_helper_stub ${CMAKE_CURRENT_LIST_DIR}/icon_helper_stub.cpp)
+set_target_properties(tovo_icon_helper_stub PROPERTIES OUTPUT_NAME icon_helper_stub
+    RUNTIME_OUTPUT_DIRECTORY ${TOVO_WIN32_TEST_DIR})
+target_compile_definitions(tovo_win32_tests PRIVATE
+    TOVO_TWO_ICONS_EXE="$<TARGET_FILE:tovo_two_icons>"
+    TOVO_ICON_FIXTURES="${_tovo_icon_fixtures}"
+    TOVO_ICON_HELPER_STUB="$<TARGET_FILE:tovo_icon_helper_stub>")
+add_dependencies(tovo_win32_tests tovo_two_icons tovo_icon_helper_stub)
+# Benchmark of the icon extraction under Wine (bench/win32/icons_bench.cpp; not a test).
+add_executable(tovo_win32_icons_bench ${CMAKE_SOURCE_DIR}/bench/win32/icons_bench.cpp)
+target_link_libraries(tovo_win32_icons_bench PRIVATE tovo_adapters tovo_core tovo_sys tovo_core)
+set_target_properties(tovo_win32_icons_bench PROPERTIES OUTPUT_NAME icons_bench
+    RUNTIME_OUTPUT_DIRECTORY ${TOVO_WIN32_TEST_DIR})
+tovo_warnings(tovo_win32_icons_bench)

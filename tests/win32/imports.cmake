@@ -9,7 +9,7 @@ string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
 if(NOT lines)
     message(FATAL_ERROR "no imports found in ${EXE}")
 endif()
-set(system advapi32.dll comctl32.dll gdi32.dll gdiplus.dll imm32.dll kernel32.dll msvcrt.dll
+set(system advapi32.dll comctl32.dll comdlg32.dll gdi32.dll gdiplus.dll imm32.dll kernel32.dll msvcrt.dll
     ole32.dll oleaut32.dll psapi.dll shell32.dll shlwapi.dll user32.dll uuid.dll version.dll)
 foreach(line IN LISTS lines)
     string(REPLACE "DLL Name: " "" dll "${line}")

@@ -66,7 +66,11 @@ public:
     bool CreateAutoStartShortcut(const AutoStartShortcut& shortcut) override;
     bool RemoveAutoStartShortcut(const std::string& path) override;
     void SetPanelTopmost(bool topmost) override { window_.SetTopmost(topmost); }
-    void RaiseSettingsWindow() override {}
+    void RaiseSettingsWindow() override {
+        if (raiseSettings_) raiseSettings_();
+    }
+    /// What keeps the settings window above the panel after a reload.
+    void SetSettingsRaiser(std::function<void()> raise) { raiseSettings_ = std::move(raise); }
     void RegisterPanelHotKey(bool, const std::string&) override {}
     void UpdateTrayIcon(bool, int) override {}
     void SetViewZoom(double factor) override {
@@ -95,6 +99,7 @@ private:
     std::function<void()> keepOnScreen_;
     WebView* view_ = nullptr;
     std::function<void(bool)> backupTimer_;
+    std::function<void()> raiseSettings_;
 };
 
 /// The command-line text of `arguments` that a program's standard argument parser splits back
