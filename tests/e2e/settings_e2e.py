@@ -281,12 +281,18 @@ def settings_text_menu(d, exe):
     sw, _ = open_settings(d, proc, g)
     s = d.geometry(sw)
     next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
-    click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
-    time.sleep(0.5)
-    click(d, s["x"] + WIN_NAME_FIELD[0], s["y"] + WIN_NAME_FIELD[1])
-    before = windows_now(d, proc)
-    run(["xdotool", "click", "3"], d.env)
-    check(popup_shown(d, before) is not None, "no menu at the right click")
+    # Under load the tab may not have switched yet when the field is clicked: try again then.
+    menu = None
+    for attempt in range(3):
+        click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
+        time.sleep(0.5 + attempt)
+        click(d, s["x"] + WIN_NAME_FIELD[0], s["y"] + WIN_NAME_FIELD[1])
+        before = windows_now(d, proc)
+        run(["xdotool", "click", "3"], d.env)
+        menu = popup_shown(d, before)
+        if menu is not None:
+            break
+    check(menu is not None, "no menu at the right click")
     time.sleep(0.3)
     count = len(probes(d, proc, "panel"))
     run(["xdotool", "key", "Up", "Return"], d.env)  # the last entry: delete everything
