@@ -296,7 +296,7 @@ Fn.o.delAllItems = function (cid) {
     g.item = {};
     if (String(cid) === String(cID)) {
         Fn.h.pending = null;
-        $('#listIcon').empty();
+        Fn.h.clearTiles(document.getElementById('listIcon'));
     }
     saveCfg();
     Fn.o.regHotKeyItem();

@@ -53,7 +53,7 @@ Fn.h.pending = null;
 Fn.h.loadIconList = function () {
     var pairs = Fn.db.sorted(Fn.db.items(cID), 'o');
     var list = document.getElementById('listIcon');
-    list.textContent = '';
+    Fn.h.clearTiles(list);
     Fn.h.pending = { cid: String(cID), pairs: pairs, next: 0, list: list };
     // A few tiles first, to learn how many fill the visible part of the list; the rest of that
     // screenful at once, everything below it in the following tasks.
@@ -139,6 +139,20 @@ Fn.h.observeLazy = function (root) {
             Fn.h.lazyObserver.observe(pics[i]);
         }
     }
+};
+
+// Empties a list of tiles. Pictures still waiting to come into view are no longer watched: the
+// engine holds every watched element until it has looked at it once, which a hidden panel never
+// does, so tiles replaced while hidden would otherwise stay in memory.
+Fn.h.clearTiles = function (list) {
+    if (!list) return;
+    if (Fn.h.lazyObserver) {
+        var pics = list.querySelectorAll('i[lazy="true"]');
+        for (var i = 0; i < pics.length; i++) {
+            if (pics[i].__lazyWatched) Fn.h.lazyObserver.unobserve(pics[i]);
+        }
+    }
+    list.textContent = '';
 };
 
 // The URL as the engine should fetch it: the script-string escapes of the stored form undone,

@@ -18,7 +18,7 @@ Fn.menu.top.searchHide = function () {
     $('#listButton .list-button-item[data-id="1004"]').removeClass('hover');
     $('#searchInput').val('').trigger('blur');
     Fn.search.pending = null;
-    $('#listIconSearch').empty();
+    Fn.h.clearTiles(document.getElementById('listIconSearch'));
 };
 
 Fn.menu.top.searchBtn = function () {
@@ -343,7 +343,7 @@ Fn.search.so = function () {
     var box = document.getElementById('listIconSearch');
     var t = Fn.c.str($('#searchInput').val());
     Fn.search.pending = null;
-    box.textContent = '';
+    Fn.h.clearTiles(box);
     box.scrollTop = 0;
     if (t === '') return;
     var cmds = Fn.search.commands(t);
