@@ -12,7 +12,9 @@
 # copy, so the repository keeps only the small seeds), and writes one table row per target:
 # executions, coverage (edges) and features at the end, findings (crash, leak, timeout, OOM).
 # A target that feeds several parsers, chosen by its first input byte, gets RUNS times their
-# number so that each parser sees about RUNS executions.
+# number so that each parser sees about RUNS executions. TOVO_FUZZ_TARGETS="a_fuzz b_fuzz" runs only
+# those targets; TOVO_FUZZ_RESULTS names another file for the table (a follow-up run beside the
+# first one's table).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -27,7 +29,7 @@ cmake --build --preset fuzz -j"$jobs"
 # Parsers per target (targets not listed feed one parser).
 declare -A parsers=([text_parsers_fuzz]=5 [icon_resources_fuzz]=4 [import_readers_fuzz]=4)
 
-results="$root/fuzz/RESULTS.md"
+results="${TOVO_FUZZ_RESULTS:-$root/fuzz/RESULTS.md}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The table so far: rewritten after every target, so a run stopped part way keeps what it did.
@@ -68,7 +70,7 @@ run_target() {
   fi
   took=$(( $(date +%s) - began ))
   execs="$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')"
-  cov="$(grep -oE '#[0-9]+ *(DONE|pulse|NEW|REDUCE).*cov: [0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+' || echo '?')"
+  cov="$(grep -oE '#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE).*cov: [0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+' | grep -oE '[0-9]+' || echo '?')"
   ft="$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo '?')"
   # Targets that feed several readers print how many runs each got.
   per="$(grep -m1 -E '^(import readers|icon readers|text parsers):' "$log" | sed 's/^[^:]*: //' || true)"
@@ -87,6 +89,9 @@ rows=""
 status=0
 running=0
 for exe in build/fuzz/fuzz/*_fuzz; do
+  if [ -n "${TOVO_FUZZ_TARGETS:-}" ] && [[ " $TOVO_FUZZ_TARGETS " != *" $(basename "$exe") "* ]]; then
+    continue
+  fi
   if [ "$running" -ge "$parallel" ]; then
     wait -n || status=1
     running=$((running - 1))
