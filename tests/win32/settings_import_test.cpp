@@ -205,7 +205,7 @@ TEST_F(WindowsFeaturesTest, CustomIconsAreChosenThroughTheSystemDialogs) {
     EXPECT_TRUE(wintest::WaitFor(
         [&] { return wintest::Slurp(cache + "1006.png").starts_with("\x89PNG\r\n"); }, 30000));
 
-    // The editor's icon button: the picker on the spec's file with its icon marked.
+    // The editor's icon button: the picker on the icon source's file with its icon marked.
     const std::string spec = "C:\\app\\a.exe|" + program + ",1";
     for (const bool confirm : {true, false}) {
         page = std::thread([&] {
