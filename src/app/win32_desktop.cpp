@@ -270,19 +270,8 @@ Win32Desktop::Win32Desktop(Win32DesktopParts parts) : s_(std::make_unique<State>
     });
 
     // The command dispatcher behind the tray menu and the page's menu buttons.
-    desktop::CommandTargets targets;
-    targets.panelVisible = [&panel] { return panel.IsVisible(); };
-    targets.setPanelVisible = [&panel](bool visible) { panel.SetVisible(visible); };
-    targets.togglePanel = [&panel](bool showOnly) { panel.TogglePanel(showOnly); };
-    targets.openSettings = [&panel] { panel.OpenSettings(); };
-    targets.quit = [&panel] { panel.Quit(false); };
-    targets.runPageScript = [&s](const std::string& script) { s.RunPageScript(script); };
-    targets.editor = [&panel](platform::EditorCommand c) {
-        if (platform::WebView* view = panel.view()) view->RunEditorCommand(c);
-    };
-    targets.reloadPage = [&panel] { panel.ReloadPage(); };
-    targets.developerTools = [&panel] { panel.ShowDeveloperTools(); };
-    s.commands = std::make_unique<desktop::PanelCommands>(std::move(targets));
+    s.commands = std::make_unique<desktop::PanelCommands>(
+        desktop::PanelTargets(panel, [&s](const std::string& script) { s.RunPageScript(script); }));
     panel.SetMenus(&s.menus);
 
     s.tray.SetHandlers(platform::TrayHandlers{[&panel] { panel.TogglePanel(false); },

@@ -2,9 +2,27 @@
 
 #include "shell/language.h"
 #include "webhost/bundle.h"
+#include "webhost/panel_window.h"
 #include "webhost/page_scripts.h"
 
 namespace tovo::desktop {
+
+CommandTargets PanelTargets(webhost::PanelWindow& panel,
+                            std::function<void(const std::string& script)> runPageScript) {
+    CommandTargets targets;
+    targets.panelVisible = [&panel] { return panel.IsVisible(); };
+    targets.setPanelVisible = [&panel](bool visible) { panel.SetVisible(visible); };
+    targets.togglePanel = [&panel](bool showOnly) { panel.TogglePanel(showOnly); };
+    targets.openSettings = [&panel] { panel.OpenSettings(); };
+    targets.quit = [&panel] { panel.Quit(false); };
+    targets.runPageScript = std::move(runPageScript);
+    targets.editor = [&panel](platform::EditorCommand c) {
+        if (platform::WebView* view = panel.view()) view->RunEditorCommand(c);
+    };
+    targets.reloadPage = [&panel] { panel.ReloadPage(); };
+    targets.developerTools = [&panel] { panel.ShowDeveloperTools(); };
+    return targets;
+}
 
 namespace {
 

@@ -13,6 +13,10 @@ namespace tovo::shell {
 class LanguageStore;
 }
 
+namespace tovo::webhost {
+class PanelWindow;
+}
+
 namespace tovo::desktop {
 
 /// Command ids; the same ids come from the menus and from the page's buttons.
@@ -55,6 +59,11 @@ struct CommandTargets {
     std::function<void()> reloadPage;
     std::function<void()> developerTools;
 };
+
+/// The targets on the launcher panel itself, the same on every platform; page scripts go
+/// through `runPageScript`.
+CommandTargets PanelTargets(webhost::PanelWindow& panel,
+                            std::function<void(const std::string& script)> runPageScript);
 
 class PanelCommands {
 public:
