@@ -110,19 +110,11 @@ void ConnectSettingsKeyCapture(webhost::SettingsWindow& settings) {
         if (!on || !host) return;
         GtkWidget* widget = GTK_WIDGET(host->window());
         state->keyboard = std::make_unique<platform::gtk::GtkKeyboardGrab>(widget);
-        state->capture = std::make_unique<desktop::KeyCapture>(
-            [](std::string_view, std::string_view text) {
-                return webhost::SettingsKeyCaptureScript(text);
-            },
-            [&settings](const std::string& script) {
-                if (platform::WebView* view = settings.view()) view->RunScript(script);
-            },
-            state->keyboard.get());
+        state->capture = desktop::StartSettingsKeyCapture(settings, state->keyboard.get());
         desktop::KeyCapture* capture = state->capture.get();
         state->hook = std::make_unique<platform::gtk::KeyCaptureHook>(
             widget, [capture] { return capture->active(); },
             [capture](unsigned key, unsigned modifiers) { capture->OnKeyDown(key, modifiers); });
-        capture->Start("");
     });
 }
 

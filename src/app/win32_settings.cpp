@@ -9,7 +9,6 @@
 #include "platform/win32/ui_thread_win32.h"
 #include "platform/win32/window_win32.h"
 #include "shell/app_state.h"
-#include "webhost/page_scripts.h"
 #include "webhost/settings_themes.h"
 
 namespace tovo::app {
@@ -39,15 +38,7 @@ void ConnectKeyCapture(webhost::SettingsWindow& settings) {
                         held->capture->OnKeyDown(key, mods);
                 });
             });
-        state->capture = std::make_unique<desktop::KeyCapture>(
-            [](std::string_view, std::string_view text) {
-                return webhost::SettingsKeyCaptureScript(text);
-            },
-            [&settings](const std::string& script) {
-                if (platform::WebView* view = settings.view()) view->RunScript(script);
-            },
-            state->keyboard.get());
-        state->capture->Start("");
+        state->capture = desktop::StartSettingsKeyCapture(settings, state->keyboard.get());
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "desktop/hotkey_text.h"
 #include "webhost/page_scripts.h"
+#include "webhost/settings_window.h"
 
 namespace tovo::desktop {
 
@@ -221,6 +222,20 @@ std::vector<HotkeyStatus> Hotkeys::Report() const {
     out.push_back(panel_);
     out.insert(out.end(), itemStates_.begin(), itemStates_.end());
     return out;
+}
+
+std::unique_ptr<KeyCapture> StartSettingsKeyCapture(webhost::SettingsWindow& settings,
+                                                    platform::KeyboardGrabPort* keyboard) {
+    auto capture = std::make_unique<KeyCapture>(
+        [](std::string_view, std::string_view text) {
+            return webhost::SettingsKeyCaptureScript(text);
+        },
+        [&settings](const std::string& script) {
+            if (platform::WebView* view = settings.view()) view->RunScript(script);
+        },
+        keyboard);
+    capture->Start("");
+    return capture;
 }
 
 }  // namespace tovo::desktop

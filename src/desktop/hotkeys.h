@@ -3,6 +3,7 @@
 // sends), what a pressed hotkey does, and key capture: while a hotkey field of a page has the
 // focus, every key press is turned into hotkey text and written into that field by script.
 #include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +12,10 @@
 
 #include "platform/hotkey_port.h"
 #include "webhost/host_services.h"
+
+namespace tovo::webhost {
+class SettingsWindow;
+}
 
 namespace tovo::desktop {
 
@@ -93,6 +98,11 @@ struct HotkeyActions {
     /// Called at most once per combination for the life of the object. May be empty.
     std::function<void(const std::string& combination)> reportTaken;
 };
+
+/// Capture started in the settings page's hotkey field: the text of each combination goes into
+/// the field through the page; `keyboard` (may be null) is held meanwhile.
+std::unique_ptr<KeyCapture> StartSettingsKeyCapture(webhost::SettingsWindow& settings,
+                                                    platform::KeyboardGrabPort* keyboard);
 
 class Hotkeys final : public webhost::ItemHotkeyService {
 public:
