@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/linux/clipboard_gtk.h"
 #include "platform/linux/desktop_shortcuts.h"
+#include "platform/linux/fonts_fc.h"
 #include "platform/linux/instance_socket.h"
 #include "platform/linux/launch_launcher.h"
 #include "platform/linux/launch_threads.h"
@@ -266,6 +267,7 @@ int main(int argc, char** argv) {
     services.language = &language;
     services.jdb = &jdb;
     services.paths = &paths;
+    services.fontUsable = platform::gtk::FontFamilyUsable;
     webhost::MainBridge bridge(services);
 
     platform::gtk::GtkWebEngine engine(WebExtensionFolder(app.exeDir));

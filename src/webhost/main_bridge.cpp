@@ -13,6 +13,7 @@
 #include "store/stored_text.h"
 #include "webhost/page_settings.h"
 #include "webhost/item_id.h"
+#include "webhost/page_fonts.h"
 
 namespace tovo::webhost {
 namespace {
@@ -117,6 +118,10 @@ BridgeReply MainBridge::LoadCfg(std::string_view action) {
         UpdateGate gate = CheckUpdateGate(today, s_.configFile->Read("lastCheckUpdateTime", ""));
         s_.configFile->Write("lastCheckUpdateTime", gate.record);
         return BridgeReply::Bool(gate.due);
+    }
+    if (action == "fontFamily") {
+        if (!s_.fontUsable) return BridgeReply::Nothing();
+        return BridgeReply::Text(PageFontFamilyCss(s_.fontUsable));
     }
     if (action == "getMemoryCacheKey") {
         if (cfg.MemoryCache != 1) return BridgeReply::Text("{}");

@@ -137,8 +137,10 @@ PanelWindow::CreateResult PanelWindow::Create() {
     app.webReady = 1;
     ConfigureView();
 
-    view_->LoadUrl(kPanelPageUrl);
+    // Shown before the load begins: a view that appears while its first page is starting waits
+    // about half a second longer for its first frame.
     if (cfg.hidePanelStart == 0) SetVisible(true);
+    view_->LoadUrl(kPanelPageUrl);
     KeepOnScreen(true);
     saved_ = ToScreen(p_.window.Frame());
     if (cfg.edgeHide == 1) SlideOutToEdge();

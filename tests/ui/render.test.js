@@ -153,6 +153,23 @@ describe('theme compile', () => {
     await compiled.page.close();
   });
 
+  it('the default style draws with the font families the host says the system has; anything else than a family list is ignored', async () => {
+    // Quotes aside: the engine writes some names with them and some without.
+    const family = (p) => p.page.evaluate(() => getComputedStyle(document.body).fontFamily.replace(/["']/g, ''));
+    const whole = 'Microsoft YaHei, 微软雅黑, PingFang SC, Arial, sans-serif';
+    const cases = [
+      [undefined, whole],
+      ["'Arial', sans-serif", 'Arial, sans-serif'],
+      ['sans-serif; } body { color: red', whole],
+    ];
+    for (const [answer, expected] of cases) {
+      const p = await openPanel(env, { answers: { 'loadCfg fontFamily': answer } });
+      assert.equal(await family(p), expected, String(answer));
+      assert.notEqual(await p.page.evaluate(() => getComputedStyle(document.body).color), 'rgb(255, 0, 0)');
+      await p.page.close();
+    }
+  });
+
   it('a theme is compiled once and kept: the next start with the same theme skips Less', async () => {
     const theme = '@colorPrimary: #123456;\n';
     const colour = (p) => p.page.evaluate(() => [typeof window.less, getComputedStyle(document.getElementById('top')).backgroundColor]);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "shell/app_state.h"
 #include "shell/config.h"
@@ -10,6 +12,7 @@
 #include "support/default_config.h"
 #include "support/fake_host_services.h"
 #include "support/temp_dir.h"
+#include "webhost/page_fonts.h"
 #include "webhost/page_settings.h"
 
 namespace tovo::webhost {
@@ -278,6 +281,34 @@ TEST_F(MainBridgeTest, MemoryCacheKeysOnlyWithTheMemoryCache) {
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text(""));
     sys::RemoveFile(keys);
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text(""));
+}
+
+// The page's font list leaves out what the system lacks, keeps its order, and always ends with
+// the generic family; it must be the list the style names.
+TEST_F(MainBridgeTest, FontFamiliesTheSystemHas) {
+    EXPECT_EQ(MainBridge(All()).Handle("loadCfg", "fontFamily"), kNone);
+    struct Case {
+        std::vector<std::string_view> installed;
+        std::string css;
+    };
+    const Case cases[] = {
+        {{}, "sans-serif"},
+        {{"Arial"}, "'Arial', sans-serif"},
+        {{"Arial", "PingFang SC"}, "'PingFang SC', 'Arial', sans-serif"},
+        {{"Microsoft YaHei", "微软雅黑", "PingFang SC", "Arial"},
+         "'Microsoft YaHei', '微软雅黑', 'PingFang SC', 'Arial', sans-serif"},
+    };
+    for (const Case& c : cases) {
+        MainBridgeServices s = All();
+        s.fontUsable = [&c](std::string_view family) {
+            return std::find(c.installed.begin(), c.installed.end(), family) != c.installed.end();
+        };
+        EXPECT_EQ(MainBridge(s).Handle("loadCfg", "fontFamily"), BridgeReply::Text(c.css));
+    }
+    auto less = sys::ReadFile(std::string(TOVO_SOURCE_DIR) + "/ui/main.less");
+    ASSERT_TRUE(less);
+    EXPECT_NE(less->find("\n@fontFamily: " + PageFontFamilyCss(nullptr) + ";\n"), std::string::npos)
+        << "ui/main.less and kPageFontFamilies name different lists";
 }
 
 TEST_F(MainBridgeTest, DebugFunction) {

@@ -90,6 +90,14 @@ Fn.c.fetchText = function (url) {
     }
 };
 
+// The host's choice among the style's font families (those the system has), as a declaration of
+// --tovo-font-family; nothing when it names none or gives something else than a family list.
+Fn.c.fontFamilyRule = function () {
+    var families = sendMsg('loadCfg', 'fontFamily');
+    if (typeof families !== 'string' || !/^[^;{}<>\\]+$/.test(families)) return '';
+    return ' --tovo-font-family: ' + families + ';';
+};
+
 // The style. With the default theme it is the sheet compiled when the program was built; a
 // user's theme is compiled here with Less (loaded for it alone) and the result kept by content,
 // so the next start with the same theme, width and layout skips the compile. A developer (the
@@ -109,7 +117,7 @@ Fn.c.loadCss = function () {
     if (!developer && theme !== null && theme.trim() === '') {
         var built = Fn.c.fetchText('file:tova:ui/main.css');
         if (built) {
-            apply(':root { --tovo-left-width: ' + w + 'px; }\n' + built + rows);
+            apply(':root { --tovo-left-width: ' + w + 'px;' + Fn.c.fontFamilyRule() + ' }\n' + built + rows);
             return;
         }
     }

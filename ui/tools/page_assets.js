@@ -2,7 +2,9 @@
 // Assets made from the page libraries when the program is built, so the pages do not make them
 // at every start:
 //   main.css      the launcher style with the default theme; the left column's width comes from
-//                 the custom property --tovo-left-width (the page sets it from the configuration)
+//                 the custom property --tovo-left-width (the page sets it from the configuration),
+//                 and its font families may come from --tovo-font-family (the host names those the
+//                 system has)
 //   set.css       the settings window's style
 //   js/pinyin.js  the toneless readings of U+4E00…U+9FA5 for the search, one string
 // Usage: node page_assets.js OUTDIR. The page tests require this file and call the same functions.
