@@ -6,15 +6,19 @@
 # the join step itself. It also joins the launcher page's modules into "ui/main.js". The page tests
 # read the lists below, so this is the only place that names the files and their order.
 
-# Order matters: ZUI and its sortable plug-in need jQuery. jsep (the calculator's expression
-# parser) stands alone. The build's pinyin table (ui/tools/page_assets.js makes it from pinyin-pro)
-# follows them. Less is served on its own ("ui/js/less.js"): the pages load it only to compile a
-# user's theme, since the default style sheets are compiled when the program is built.
+# jQuery, then jsep (the calculator's expression parser); the build's pinyin table
+# (ui/tools/page_assets.js makes it from pinyin-pro) follows them. Less is served on its own
+# ("ui/js/less.js"): the pages load it only to compile a user's theme, since the default style
+# sheets are compiled when the program is built.
 set(TOVO_UI_LIB_FILES
     jquery/dist/jquery.min.js
-    zui/dist/js/zui.min.js
-    zui/dist/lib/sortable/zui.sortable.min.js
     jsep/dist/iife/jsep.iife.min.js)
+
+# The menu and drag library, ZUI (it needs jQuery), with its sortable plug-in, joined into
+# "ui/js/zui.js": the launcher page loads it right after its first frame, which does not need it.
+set(TOVO_UI_ZUI_FILES
+    zui/dist/js/zui.min.js
+    zui/dist/lib/sortable/zui.sortable.min.js)
 
 # The launcher page's script: one module per concern under ui/page/, joined in this order into the
 # served "ui/main.js". state.js opens it (page-wide state, the bridge, small helpers); start.js
@@ -108,4 +112,20 @@ else()
         COMMENT "Joining the page libraries into ui/js/lib.js"
         VERBATIM)
     list(APPEND TOVO_EMBED_ENTRIES "ui/js/lib.js=${_tovo_ui_lib}")
+
+    set(_tovo_ui_zui ${CMAKE_BINARY_DIR}/ui/js/zui.js)
+    set(_tovo_ui_zui_inputs)
+    foreach(_f IN LISTS TOVO_UI_ZUI_FILES)
+        list(APPEND _tovo_ui_zui_inputs ${_tovo_ui_modules}/${_f})
+    endforeach()
+    string(REPLACE ";" "|" _tovo_ui_zui_arg "${_tovo_ui_zui_inputs}")
+    add_custom_command(
+        OUTPUT ${_tovo_ui_zui}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_tovo_ui_zui} "-DINPUTS=${_tovo_ui_zui_arg}"
+                -P ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
+        DEPENDS ${_tovo_ui_zui_inputs} ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
+                ${CMAKE_SOURCE_DIR}/ui/package-lock.json
+        COMMENT "Joining the menu and drag library into ui/js/zui.js"
+        VERBATIM)
+    list(APPEND TOVO_EMBED_ENTRIES "ui/js/zui.js=${_tovo_ui_zui}")
 endif()

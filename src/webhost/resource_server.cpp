@@ -15,12 +15,13 @@ constexpr std::string_view kBlankIcon = "ui/images/icons/blank.png";
 constexpr std::string_view kWebLinkIcon = "ui/images/icons/weblink.png";
 
 // Page files: request name (lower case) -> embedded file.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kPageFiles{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kPageFiles{{
     {"index.html", "ui/index.html"},
     {"ui/main.less", "ui/main.less"},
     {"ui/main.css", "ui/main.css"},
     {"ui/main.js", "ui/main.js"},
     {"ui/js/lib.js", "ui/js/lib.js"},
+    {"ui/js/zui.js", "ui/js/zui.js"},
     {"ui/js/less.js", "ui/js/less.js"},
     {"set.html", "ui/set.html"},
     {"ui/set.less", "ui/set.less"},

@@ -19,18 +19,19 @@ function built(name) {
   return file && fs.existsSync(file) ? fs.readFileSync(file) : null;
 }
 
-// The joined libraries: the build's file when given, else joined here as cmake/UiLibs.cmake does
-// (the libraries it names, then the pinyin table).
-function libText() {
-  const b = built(path.join('js', 'lib.js'));
+// A joined library file: the build's when given, else joined here as cmake/UiLibs.cmake does (the
+// libraries its list names, then what `more` adds).
+function joined(file, list, more = []) {
+  const b = built(path.join('js', file));
   if (b) return b;
   const cm = fs.readFileSync(path.join(ROOT, 'cmake', 'UiLibs.cmake'), 'utf8');
-  const block = /set\(TOVO_UI_LIB_FILES([^)]*)\)/.exec(cm)[1];
+  const block = new RegExp('set\\(' + list + '([^)]*)\\)').exec(cm)[1];
   const files = block.split(/\s+/).filter(Boolean);
   return Buffer.concat(files.map((f) => fs.readFileSync(path.join(UI, 'node_modules', f)))
-    .concat([Buffer.from(pageAssets.pinyinTable())]).map((b) => Buffer.concat([b, Buffer.from('\n;\n')])));
+    .concat(more).map((b) => Buffer.concat([b, Buffer.from('\n;\n')])));
 }
-const LIB = libText();
+const LIB = joined('lib.js', 'TOVO_UI_LIB_FILES', [Buffer.from(pageAssets.pinyinTable())]);
+const ZUI = joined('zui.js', 'TOVO_UI_ZUI_FILES');
 const LESS = fs.readFileSync(path.join(UI, 'node_modules', 'less', 'dist', 'less.min.js'));
 
 // The compiled default style sheets: the build's, else compiled here (once per run).
@@ -121,7 +122,8 @@ function db(groups, extra = {}) {
 // Opens the panel page. opts: cfg (merged over BASE_CFG), jdb (text), lang (object or text),
 // theme (LESS text), memKey (text), answers ({"type action": value}), answerFn (page-side source of
 // a function (args) => value|undefined), viewport, debug (binds Debug), noWait, icon (a function
-// ([cache key, item id, icon spec]) => PNG file to answer an icon URL with, or null).
+// ([cache key, item id, icon spec]) => PNG file to answer an icon URL with, or null), zuiGate (a
+// promise the answer to the menu and drag library waits for).
 async function openPanel(env, opts = {}) {
   const page = await env.context.newPage();
   if (opts.viewport) await page.setViewportSize(opts.viewport);
@@ -176,6 +178,10 @@ async function openPanel(env, opts = {}) {
       const name = p.slice(at + 5);
       if (/^index\.html$/i.test(name)) return serve(path.join(UI, 'index.html'), 'text/html; charset=utf-8');
       if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
+      if (name === 'ui/js/zui.js') {
+        if (opts.zuiGate) await opts.zuiGate;
+        return route.fulfill({ body: ZUI, contentType: 'text/javascript' });
+      }
       if (name === 'ui/js/less.js') return route.fulfill({ body: LESS, contentType: 'text/javascript' });
       if (name === 'ui/main.css') return route.fulfill({ body: styleSheets.main, contentType: 'text/css' });
       if (name === 'ui/main.js') return route.fulfill({ body: mainText(), contentType: 'text/javascript; charset=utf-8' });
@@ -196,8 +202,9 @@ async function openPanel(env, opts = {}) {
     return route.abort();
   });
 
-  await page.goto('file:///tova:Index.html');
-  if (!opts.noWait) await page.waitForFunction(() => !document.getElementById('styleInit') && window.Fn && window.cID !== -1 && !window.Fn.h.pending, null, { timeout: 20000 });
+  // With the menu library held back the load event waits for it.
+  await page.goto('file:///tova:Index.html', { waitUntil: opts.zuiGate ? 'domcontentloaded' : 'load' });
+  if (!opts.noWait) await page.waitForFunction(() => !document.getElementById('styleInit') && window.Fn && window.cID !== -1 && !window.Fn.h.pending && window.Fn.later && window.Fn.later.done, null, { timeout: 20000 });
 
   return {
     page,

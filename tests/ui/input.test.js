@@ -225,6 +225,27 @@ describe('page-wide requests', () => {
   });
 });
 
+describe('the first moments', () => {
+  it('the first frame comes before the menu and drag library, the search index and the item hotkeys; a menu asked for meanwhile opens once the library is there', async () => {
+    let release;
+    const zuiGate = new Promise((r) => { release = r; });
+    const p = await openPanel(env, { jdb: JDB3, zuiGate, noWait: true });
+    await p.page.waitForFunction(() => window.tovoFirstPaint && window.Fn && Fn.later.started);
+    assert.deepEqual(await p.page.evaluate(() => [typeof $.zui, Fn.later.done, document.querySelectorAll('#listIcon .list-icon-item').length]), ['undefined', false, 7]);
+    assert.ok((await p.calls()).some((c) => c.slice(0, 2).join(' ') === 'cmd RegHotKeyItem'));
+    // A search typed now finds the items.
+    await p.page.evaluate(() => Fn.search.touch());
+    assert.equal(await p.page.evaluate(() => Fn.search.items('T').length), 7);
+    await p.page.click('#listTab .list-tab-item[data-id="1002"]', { button: 'right' });
+    assert.equal(await p.page.$('.contextmenu-menu.in'), null);
+    release();
+    await p.page.waitForSelector('.contextmenu-menu.in');
+    assert.equal((await p.page.$$('.contextmenu-show li > a')).length, 4);
+    assert.deepEqual(p.page.errors || [], []);
+    await p.page.close();
+  });
+});
+
 describe('drag-sorting', () => {
   const drag = async (page, from, to) => {
     const a = await page.$eval(from, (e) => { const b = e.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; });

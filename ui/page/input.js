@@ -167,48 +167,50 @@ Fn.h.bind = function () {
         if (!$(e.target).closest('.list-icon-item').length && cfg.rightDoublelclickHide === true) sendMsg('button', '1002');
     });
 
-    // Drag-sorting
-    $tabs.sortable({
-        selector: '.list-tab-item',
-        dragCssClass: '',
-        mouseButton: 'left',
-        start: function () {
-            sortableLeftStart = true;
-            clearTimeout(rTime.tab);
-            Fn.floats.close();
-        },
-        finish: function (e) {
-            sortableLeftStart = false;
-            if (e.changed) Fn.o.sortTabs();
-        }
-    });
-    $icons.sortable({
-        selector: '.list-icon-item',
-        dragCssClass: '',
-        mouseButton: 'left',
-        before: function () { Fn.h.flushTiles(); },
-        start: function () {
-            sortableRightStart = true;
-            Fn.floats.close();
-        },
-        finish: function (e) {
-            sortableRightStart = false;
-            var ev = e.event;
-            var under = ev ? document.elementFromPoint(ev.clientX, ev.clientY) : null;
-            var $tab = $(under).closest('.list-tab-item');
-            if (!$tab.length) $tab = $('#listTab .list-tab-item.hover').first();
-            $('#listTab .list-tab-item.hover').removeClass('hover');
-            var $el = e.element;
-            if ($tab.length && $el && $tab.attr('data-id') !== String(cID)) {
-                var top = document.getElementById('right').scrollTop;
-                if (Fn.o.moveItem(cID, $el.attr('data-id'), $tab.attr('data-id'))) {
-                    Fn.h.loadIconList();
-                    document.getElementById('right').scrollTop = top;
-                }
-            } else if (e.changed) {
-                Fn.o.sortItems();
+    // Drag-sorting, once the library that does it has loaded (right after the first frame)
+    Fn.later.withZui(function () {
+        $tabs.sortable({
+            selector: '.list-tab-item',
+            dragCssClass: '',
+            mouseButton: 'left',
+            start: function () {
+                sortableLeftStart = true;
+                clearTimeout(rTime.tab);
+                Fn.floats.close();
+            },
+            finish: function (e) {
+                sortableLeftStart = false;
+                if (e.changed) Fn.o.sortTabs();
             }
-        }
+        });
+        $icons.sortable({
+            selector: '.list-icon-item',
+            dragCssClass: '',
+            mouseButton: 'left',
+            before: function () { Fn.h.flushTiles(); },
+            start: function () {
+                sortableRightStart = true;
+                Fn.floats.close();
+            },
+            finish: function (e) {
+                sortableRightStart = false;
+                var ev = e.event;
+                var under = ev ? document.elementFromPoint(ev.clientX, ev.clientY) : null;
+                var $tab = $(under).closest('.list-tab-item');
+                if (!$tab.length) $tab = $('#listTab .list-tab-item.hover').first();
+                $('#listTab .list-tab-item.hover').removeClass('hover');
+                var $el = e.element;
+                if ($tab.length && $el && $tab.attr('data-id') !== String(cID)) {
+                    var top = document.getElementById('right').scrollTop;
+                    if (Fn.o.moveItem(cID, $el.attr('data-id'), $tab.attr('data-id'))) {
+                        Fn.h.loadIconList();
+                        document.getElementById('right').scrollTop = top;
+                    }
+                } else if (e.changed) {
+                    Fn.o.sortItems();
+                }
+            }
+        });
     });
 
     // Keyboard

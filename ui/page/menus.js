@@ -30,6 +30,11 @@ Fn.menu.open = function (entries, opts) {
     Fn.tip.hide();
     Fn.menu.hide();
     if (!entries || !entries.length) return;
+    if (!Fn.later.done || !$.zui) {
+        // Asked for in the first moments, before the menu library has loaded: shown once it has.
+        Fn.later.withZui(function () { Fn.menu.open(entries, opts); });
+        return;
+    }
     var items = entries.map(function (e) {
         return e === '-' ? 'divider' : { label: Fn.c.str(e.label), aID: e.aID };
     });

@@ -117,11 +117,14 @@ Fn.o.loadJDB = function () {
         }
     }
     itemIconSuffix = Fn.c.parseObj(sendMsg('loadCfg', 'getMemoryCacheKey'));
-    // The search index is built with the database, so the first keystroke finds it ready.
-    Fn.search.index();
     Fn.h.loadTabList();
     if (!Fn.o.tabFixed()) Fn.o.tabSelectFirst();
-    Fn.o.regHotKeyItem();
+    // The search index is built with the database, so the first keystroke finds it ready (a search
+    // before that builds it itself).
+    Fn.later.add(function () {
+        Fn.search.index();
+        Fn.o.regHotKeyItem();
+    });
 };
 
 // A target counts as a local path when its first three characters hold a drive ("C:\", "c:/",

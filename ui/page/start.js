@@ -6,6 +6,7 @@
 Fn.h.bind();
 loadCfg();
 Fn.o.loadJDB();
+Fn.later.start();
 setTimeout(Fn.update.check, 3000);
 
 // The first frame that shows styled tiles (or the styled, empty panel), kept for the start-up

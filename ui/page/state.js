@@ -149,3 +149,43 @@ Fn.c.cssUrl = function (url) {
     }) + '")';
 };
 
+
+// --- after the first frame -----------------------------------------------------------------------
+// The first frame needs neither the menu and drag library (ZUI) nor the search index nor the item
+// hotkeys: they come right after it. A page that starts hidden draws no frame; a timer stands in.
+
+Fn.later = { started: false, done: false, jobs: [], zui: [] };
+
+// Runs fn after the first frame, or at once when that has passed.
+Fn.later.add = function (fn) {
+    if (Fn.later.started) fn();
+    else Fn.later.jobs.push(fn);
+};
+
+// Runs fn once ZUI has loaded.
+Fn.later.withZui = function (fn) {
+    if (Fn.later.done && $.zui) fn();
+    else Fn.later.zui.push(fn);
+};
+
+Fn.later.start = function () {
+    var go = function () {
+        if (Fn.later.started) return;
+        Fn.later.started = true;
+        var jobs = Fn.later.jobs;
+        Fn.later.jobs = [];
+        jobs.forEach(function (fn) { fn(); });
+        var s = document.createElement('script');
+        s.src = 'file:tova:ui/js/zui.js';
+        s.onload = s.onerror = function () {
+            Fn.later.done = true;
+            var waiting = Fn.later.zui;
+            Fn.later.zui = [];
+            if ($.zui) waiting.forEach(function (fn) { fn(); });
+            else if (isDebug) console.log('ui/js/zui.js did not load: no menus, no dragging');
+        };
+        document.head.appendChild(s);
+    };
+    requestAnimationFrame(function () { setTimeout(go, 0); });
+    setTimeout(go, 300);
+};
