@@ -4,7 +4,14 @@ presses, each waiting for the X server's MapNotify / UnmapNotify), then search-a
 (hotkey, type a search, Enter: the first result runs a small recorder script and the panel hides).
 The panel holds 1,000 items. PSS of the program and its web processes is read after the first
 thousand of each and at the end; the growth between them, crashes and failed journeys are printed.
-Usage: soak.py [--tovo EXE] [--cycles N] [--journeys N]   (default EXE: build/linux-release/tovo)"""
+Beside the PSS, the private part of it (anonymous and shared-memory pages): the pages mapped from
+library files are shared with every other process using the same libraries, so their share in the
+PSS moves when unrelated processes on the machine start or end; the private part does not.
+--every N also prints both, per process, every N cycles and journeys; --pause S waits S seconds
+after each map and unmap of a journey (the unpaced journeys lose presses made while the window
+manager is still taking the focus from the unmapped panel).
+Usage: soak.py [--tovo EXE] [--cycles N] [--journeys N] [--every N] [--pause S]
+(default EXE: build/linux-release/tovo)"""
 import argparse
 import json
 import os
@@ -18,7 +25,43 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "bench", "host"))
 from tovo_e2e import Desktop, wait_for  # noqa: E402
 from hotkey_bench import MAP_NOTIFY, UNMAP_NOTIFY, X  # noqa: E402
-from startup_bench import pss_kb  # noqa: E402
+
+
+def memory_kb(root_pid):
+    """{process name: (PSS, private PSS)} of a process and its descendants, in KB; the private
+    PSS is the anonymous and shared-memory part (Pss_Anon + Pss_Shmem)."""
+    children = {}
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                with open("/proc/%s/stat" % pid) as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(ppid, []).append(int(pid))
+            except (OSError, ValueError, IndexError):
+                pass
+    out, todo = {}, [root_pid]
+    while todo:
+        pid = todo.pop()
+        todo += children.get(pid, [])
+        try:
+            with open("/proc/%d/comm" % pid) as f:
+                name = f.read().strip()
+            fields = {}
+            with open("/proc/%d/smaps_rollup" % pid) as f:
+                for line in f:
+                    parts = line.split()
+                    if parts and parts[0] in ("Pss:", "Pss_Anon:", "Pss_Shmem:"):
+                        fields[parts[0]] = int(parts[1])
+        except OSError:
+            continue
+        pss, private = out.get(name, (0, 0))
+        out[name] = (pss + fields.get("Pss:", 0),
+                     private + fields.get("Pss_Anon:", 0) + fields.get("Pss_Shmem:", 0))
+    return out
+
+
+def total(memory, which):
+    return sum(v[which] for v in memory.values())
 
 
 def database(recorder):
@@ -67,6 +110,8 @@ def main():
     ap.add_argument("--tovo", default=os.path.join(ROOT, "build", "linux-release", "tovo"))
     ap.add_argument("--cycles", type=int, default=10000)
     ap.add_argument("--journeys", type=int, default=2000)
+    ap.add_argument("--every", type=int, default=0)
+    ap.add_argument("--pause", type=float, default=0.0)
     opt = ap.parse_args()
     d = Desktop()
     try:
@@ -88,6 +133,19 @@ def main():
         pss = {}
         began = time.monotonic()
 
+        def sample(what, n, last):
+            """Records the thousandth and the last step; prints every --every steps."""
+            if n != 1000 and n != last and not (opt.every and n % opt.every == 0):
+                return
+            time.sleep(1)
+            memory = memory_kb(proc.pid)
+            if n == 1000 or n == last:
+                pss["%s %d" % (what, n)] = memory
+            if opt.every:
+                print("%s %d: %s" % (what, n, ", ".join(
+                    "%s %.1f (private %.1f)" % (k, v[0] / 1024, v[1] / 1024)
+                    for k, v in sorted(memory.items()) if v[0] > 1024)), flush=True)
+
         def toggle_to(shown):
             """One hotkey press and its map or unmap; on a miss, counts it and puts the panel in
             the wanted state again before going on."""
@@ -108,9 +166,7 @@ def main():
         for n in range(1, opt.cycles + 1):
             failures += toggle_to(True)
             failures += toggle_to(False)
-            if n == 1000 or n == opt.cycles:
-                time.sleep(1)
-                pss["cycles %d" % n] = pss_kb(proc.pid)
+            sample("cycles", n, opt.cycles)
             if proc.poll() is not None:
                 break
         cycles_s = time.monotonic() - began
@@ -121,7 +177,7 @@ def main():
             if proc.poll() is not None:
                 break
             lost += toggle_to(True)
-            time.sleep(0.02)
+            time.sleep(max(0.02, opt.pause))
             panel.keys(["s", "o", "a", "k", "space", "t"])
             time.sleep(0.05)
             panel.keys(["Return"])
@@ -131,9 +187,8 @@ def main():
                 lost += 1
                 if d.windows(pid=proc.pid):
                     toggle_to(False)
-            if n == 1000 or n == opt.journeys:
-                time.sleep(1)
-                pss["journeys %d" % n] = pss_kb(proc.pid)
+            time.sleep(opt.pause)
+            sample("journeys", n, opt.journeys)
         journeys_s = time.monotonic() - began
         time.sleep(1)
         runs = sum(1 for _ in open(count)) if os.path.exists(count) else 0
@@ -147,18 +202,17 @@ def main():
               % (opt.journeys, journeys_s, lost, runs))
         print("\nmissed shows %d, missed hides %d" % (misses[True], misses[False]))
         print("\nprogram still running at the end: %s" % ("yes" if alive else "NO (exit %s)" % proc.returncode))
-        print("\n| PSS of the program and its web processes | MB |")
-        print("|---|---|")
+        print("\n| the program and its web processes | PSS, MB | private part, MB |")
+        print("|---|---|---|")
         for k, v in pss.items():
-            print("| after %s | %.1f |" % (k, v / 1024))
+            print("| after %s | %.1f | %.1f |" % (k, total(v, 0) / 1024, total(v, 1) / 1024))
         keys = list(pss)
-        if len(keys) >= 2:
-            c = [k for k in keys if k.startswith("cycles")]
-            j = [k for k in keys if k.startswith("journeys")]
-            if len(c) == 2:
-                print("| growth, cycles: last vs first thousand | %+.1f |" % ((pss[c[1]] - pss[c[0]]) / 1024))
-            if len(j) == 2:
-                print("| growth, journeys: last vs first thousand | %+.1f |" % ((pss[j[1]] - pss[j[0]]) / 1024))
+        for what in ("cycles", "journeys"):
+            ks = [k for k in keys if k.startswith(what)]
+            if len(ks) == 2:
+                a, b = pss[ks[0]], pss[ks[1]]
+                print("| growth, %s: last vs first thousand | %+.1f | %+.1f |" % (
+                    what, (total(b, 0) - total(a, 0)) / 1024, (total(b, 1) - total(a, 1)) / 1024))
     finally:
         d.close()
 

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "app/linux_accessible_watch.h"
+
 #include "desktop/mouse_triggers.h"
 #include "platform/linux/window_gtk.h"
 #include "platform/linux/x11_mouse.h"
@@ -57,7 +59,7 @@ struct LinuxVisibility::State {
     desktop::TaskListDoubleClick doubleClick;
     guint focusCheck = 0;
     guint toggleIdle = 0;
-    gulong leave = 0, focusOut = 0, configure = 0, add = 0;
+    gulong leave = 0, focusOut = 0, configure = 0, add = 0, hide = 0;
 
     GtkWidget* Widget() const { return GTK_WIDGET(parts.window.window()); }
 
@@ -140,6 +142,7 @@ LinuxVisibility::LinuxVisibility(LinuxVisibilityParts parts)
     s.focusOut = g_signal_connect(w, "focus-out-event", G_CALLBACK(State::OnFocusOut), &s);
     s.configure = g_signal_connect(w, "configure-event", G_CALLBACK(State::OnConfigure), &s);
     s.add = g_signal_connect(w, "add", G_CALLBACK(State::OnAdd), &s);
+    s.hide = DropAccessibleWatchesOnHide(w);
 
     s.grab = gtk::X11ButtonGrab::Create();
     if (s.grab) {
@@ -176,7 +179,7 @@ LinuxVisibility::LinuxVisibility(LinuxVisibilityParts parts)
 LinuxVisibility::~LinuxVisibility() {
     State& s = *s_;
     GtkWidget* w = s.Widget();
-    for (gulong id : {s.leave, s.focusOut, s.configure, s.add})
+    for (gulong id : {s.leave, s.focusOut, s.configure, s.add, s.hide})
         if (id) g_signal_handler_disconnect(w, id);
     if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w)))
         g_signal_handlers_disconnect_by_func(

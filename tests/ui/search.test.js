@@ -214,6 +214,41 @@ describe('keys, mouse and bad input', () => {
     assert.equal(await p.page.evaluate(() => Fn.menu.top.isSearch()), false);
   });
 
+  it('typed searches leave no undo history behind, and typing goes in at the caret within the length limit', async () => {
+    const value = () => p.page.$eval('#searchInput', (e) => e.value);
+    for (const t of ['item 1', 'item 2', 'item 3']) {
+      await p.page.keyboard.type(t);
+      await p.page.evaluate(() => Fn.winEvent.hide());
+    }
+    const undone = await p.page.evaluate(() => {
+      Fn.menu.top.searchShow();
+      return document.execCommand('undo');
+    });
+    assert.equal(undone, false);
+    assert.equal(await value(), '');
+    const long = 'x'.repeat(5120);
+    const CASES = [
+      { before: 'item 9', sel: [5, 6], type: '2', want: 'item 2', caret: 6, found: 111 },
+      { before: 'tem 4', sel: [0, 0], type: 'i', want: 'item 4', caret: 1, found: 11 },
+      { before: long.slice(1), sel: [5119, 5119], type: 'yz', want: long.slice(1) + 'y', caret: 5120, found: 0 },
+    ];
+    for (const c of CASES) {
+      await p.page.evaluate((c) => {
+        const s = document.getElementById('searchInput');
+        s.value = c.before;
+        s.setSelectionRange(c.sel[0], c.sel[1]);
+      }, c);
+      await p.page.keyboard.type(c.type);
+      const got = await p.page.evaluate(() => {
+        const s = document.getElementById('searchInput');
+        Fn.search.flush();
+        return [s.value, s.selectionStart, document.querySelectorAll('#listIconSearch .list-icon-item').length];
+      });
+      assert.deepEqual(got, [c.want, c.caret, c.found], c.before.slice(0, 10));
+    }
+    await p.page.evaluate(() => Fn.menu.top.searchHide());
+  });
+
   it('writes the first screenful at once and the rest after the frame; all stay reachable by keys', async () => {
     const counts = await p.page.evaluate(() => new Promise((resolve) => {
       Fn.menu.top.searchShow();

@@ -398,6 +398,22 @@ Fn.search.engine = function (action, text) {
 
 // --- keys and mouse of the search layer ----------------------------------------------------------
 
+// Typed characters are put into the search field by the page rather than by the engine's editing:
+// the engine keeps an undo step for every typing session in a field for as long as the page
+// lives, in the page's process and in the program, and a search field is typed into thousands
+// of times. Text from an input method, deletions and pastes stay with the engine.
+Fn.search.typed = function (input, ev) {
+    if (!ev || ev.inputType !== 'insertText' || ev.isComposing || typeof ev.data !== 'string' || !ev.cancelable) return;
+    var start = input.selectionStart, end = input.selectionEnd;
+    if (start === null || end === null) return;
+    ev.preventDefault();
+    var text = ev.data;
+    if (input.maxLength >= 0) text = text.slice(0, Math.max(0, input.maxLength - (input.value.length - (end - start))));
+    if (text === '' && start === end) return;
+    input.setRangeText(text, start, end, 'end');
+    Fn.search.so();
+};
+
 // Set when Enter (key down) performed an entry, so its release does not run a tile as well.
 Fn.search.enterDown = false;
 
@@ -405,6 +421,7 @@ Fn.search.bind = function () {
     var $input = $('#searchInput');
     var $list = $('#listIconSearch');
     $input.on('input', function () { Fn.search.so(); });
+    $input.on('beforeinput', function (e) { Fn.search.typed(this, e.originalEvent); });
     $input.on('blur', function () {
         if (Fn.menu.top.isSearch() && !Fn.o.modalOpen()) setTimeout(function () {
             if (Fn.menu.top.isSearch() && !Fn.o.modalOpen()) $input.trigger('focus');
