@@ -59,28 +59,29 @@ if(CMAKE_SCRIPT_MODE_FILE)
     return()
 endif()
 
+# Adds the build step that joins the files after `comment` (full paths) with the join step above
+# into ${CMAKE_BINARY_DIR}/<name>, and embeds the result as <name>.
+macro(tovo_join_page_file name comment)
+    set(_tovo_join_inputs ${ARGN})
+    string(REPLACE ";" "|" _tovo_join_arg "${_tovo_join_inputs}")
+    add_custom_command(
+        OUTPUT ${CMAKE_BINARY_DIR}/${name}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${CMAKE_BINARY_DIR}/${name} "-DINPUTS=${_tovo_join_arg}"
+                -P ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
+        DEPENDS ${_tovo_join_inputs} ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
+                ${CMAKE_SOURCE_DIR}/ui/package-lock.json
+        COMMENT "${comment}"
+        VERBATIM)
+    list(APPEND TOVO_EMBED_ENTRIES "${name}=${CMAKE_BINARY_DIR}/${name}")
+endmacro()
+
 # The page modules are served joined, not one by one.
 list(FILTER TOVO_EMBED_ENTRIES EXCLUDE REGEX "^ui/page/")
-set(_tovo_ui_main ${CMAKE_BINARY_DIR}/ui/main.js)
-set(_tovo_ui_main_inputs)
-foreach(_f IN LISTS TOVO_UI_MAIN_MODULES)
-    list(APPEND _tovo_ui_main_inputs ${CMAKE_SOURCE_DIR}/ui/page/${_f})
-endforeach()
-string(REPLACE ";" "|" _tovo_ui_main_arg "${_tovo_ui_main_inputs}")
-add_custom_command(
-    OUTPUT ${_tovo_ui_main}
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_tovo_ui_main} "-DINPUTS=${_tovo_ui_main_arg}"
-            -P ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
-    DEPENDS ${_tovo_ui_main_inputs} ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
-    COMMENT "Joining the page modules into ui/main.js"
-    VERBATIM)
-list(APPEND TOVO_EMBED_ENTRIES "ui/main.js=${_tovo_ui_main}")
+list(TRANSFORM TOVO_UI_MAIN_MODULES PREPEND ${CMAKE_SOURCE_DIR}/ui/page/ OUTPUT_VARIABLE _tovo_ui_main_inputs)
+tovo_join_page_file(ui/main.js "Joining the page modules into ui/main.js" ${_tovo_ui_main_inputs})
 
 set(_tovo_ui_modules ${CMAKE_SOURCE_DIR}/ui/node_modules)
-set(_tovo_ui_lib_inputs)
-foreach(_f IN LISTS TOVO_UI_LIB_FILES)
-    list(APPEND _tovo_ui_lib_inputs ${_tovo_ui_modules}/${_f})
-endforeach()
+list(TRANSFORM TOVO_UI_LIB_FILES PREPEND ${_tovo_ui_modules}/ OUTPUT_VARIABLE _tovo_ui_lib_inputs)
 
 # Without its libraries the program would show a blank panel: refuse to build it.
 find_program(TOVO_NODE_FOR_ASSETS node)
@@ -101,31 +102,7 @@ else()
     list(APPEND TOVO_EMBED_ENTRIES "ui/main.css=${CMAKE_BINARY_DIR}/ui/main.css"
                                    "ui/set.css=${CMAKE_BINARY_DIR}/ui/set.css"
                                    "ui/js/less.js=${_tovo_ui_modules}/less/dist/less.min.js")
-    set(_tovo_ui_lib ${CMAKE_BINARY_DIR}/ui/js/lib.js)
-    string(REPLACE ";" "|" _tovo_ui_lib_arg "${_tovo_ui_lib_inputs}")
-    add_custom_command(
-        OUTPUT ${_tovo_ui_lib}
-        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_tovo_ui_lib} "-DINPUTS=${_tovo_ui_lib_arg}"
-                -P ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
-        DEPENDS ${_tovo_ui_lib_inputs} ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
-                ${CMAKE_SOURCE_DIR}/ui/package-lock.json
-        COMMENT "Joining the page libraries into ui/js/lib.js"
-        VERBATIM)
-    list(APPEND TOVO_EMBED_ENTRIES "ui/js/lib.js=${_tovo_ui_lib}")
-
-    set(_tovo_ui_zui ${CMAKE_BINARY_DIR}/ui/js/zui.js)
-    set(_tovo_ui_zui_inputs)
-    foreach(_f IN LISTS TOVO_UI_ZUI_FILES)
-        list(APPEND _tovo_ui_zui_inputs ${_tovo_ui_modules}/${_f})
-    endforeach()
-    string(REPLACE ";" "|" _tovo_ui_zui_arg "${_tovo_ui_zui_inputs}")
-    add_custom_command(
-        OUTPUT ${_tovo_ui_zui}
-        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_tovo_ui_zui} "-DINPUTS=${_tovo_ui_zui_arg}"
-                -P ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
-        DEPENDS ${_tovo_ui_zui_inputs} ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
-                ${CMAKE_SOURCE_DIR}/ui/package-lock.json
-        COMMENT "Joining the menu and drag library into ui/js/zui.js"
-        VERBATIM)
-    list(APPEND TOVO_EMBED_ENTRIES "ui/js/zui.js=${_tovo_ui_zui}")
+    tovo_join_page_file(ui/js/lib.js "Joining the page libraries into ui/js/lib.js" ${_tovo_ui_lib_inputs})
+    list(TRANSFORM TOVO_UI_ZUI_FILES PREPEND ${_tovo_ui_modules}/ OUTPUT_VARIABLE _tovo_ui_zui_inputs)
+    tovo_join_page_file(ui/js/zui.js "Joining the menu and drag library into ui/js/zui.js" ${_tovo_ui_zui_inputs})
 endif()
