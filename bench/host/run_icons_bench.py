@@ -23,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from tovo_e2e import Desktop, run, shipped_page_file, wait_for  # noqa: E402
+from startup_bench import pss_kb  # noqa: E402
 
 
 def mixed_items(folder, count):
@@ -86,31 +87,6 @@ SHOW_PROBE = """<script>
 setTimeout(function () { sendMessage('button', '1002'); }, 6000);
 </script>
 </body>"""
-
-
-def pss_kb(root_pid):
-    """PSS of a process and all its descendants, in KB."""
-    children = {}
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            try:
-                with open("/proc/%s/stat" % name) as f:
-                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(ppid, []).append(int(name))
-            except (OSError, ValueError, IndexError):
-                pass
-    total, todo = 0, [root_pid]
-    while todo:
-        pid = todo.pop()
-        todo.extend(children.get(pid, []))
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
 
 
 def show_run(d, exe, data, jdb_text):

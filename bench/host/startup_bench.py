@@ -50,8 +50,8 @@ def painted(line):
     return float(line.split()[line.split().index("at") + 1])
 
 
-def pss_kb(root_pid):
-    """PSS of a process and every descendant (the web processes), from /proc."""
+def process_tree(root_pid):
+    """A process and every descendant (the web processes), from /proc."""
     children = {}
     for pid in os.listdir("/proc"):
         if pid.isdigit():
@@ -61,18 +61,39 @@ def pss_kb(root_pid):
                 children.setdefault(ppid, []).append(int(pid))
             except (OSError, ValueError, IndexError):
                 pass
-    total, todo = 0, [root_pid]
+    out, todo = [], [root_pid]
     while todo:
         pid = todo.pop()
+        out.append(pid)
         todo += children.get(pid, [])
+    return out
+
+
+def memory_kb(root_pid):
+    """{process name: (PSS, private PSS)} of a process and its descendants, in KB; the private
+    PSS is the anonymous and shared-memory part (Pss_Anon + Pss_Shmem)."""
+    out = {}
+    for pid in process_tree(root_pid):
         try:
+            with open("/proc/%d/comm" % pid) as f:
+                name = f.read().strip()
+            fields = {}
             with open("/proc/%d/smaps_rollup" % pid) as f:
                 for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                    parts = line.split()
+                    if parts and parts[0] in ("Pss:", "Pss_Anon:", "Pss_Shmem:"):
+                        fields[parts[0]] = int(parts[1])
         except OSError:
-            pass
-    return total
+            continue
+        pss, private = out.get(name, (0, 0))
+        out[name] = (pss + fields.get("Pss:", 0),
+                     private + fields.get("Pss_Anon:", 0) + fields.get("Pss_Shmem:", 0))
+    return out
+
+
+def pss_kb(root_pid):
+    """PSS of a process and every descendant (the web processes), in KB."""
+    return sum(pss for pss, _ in memory_kb(root_pid).values())
 
 
 def stats(values):

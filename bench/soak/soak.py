@@ -25,39 +25,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "bench", "host"))
 from tovo_e2e import Desktop, wait_for  # noqa: E402
 from hotkey_bench import MAP_NOTIFY, UNMAP_NOTIFY, X  # noqa: E402
-
-
-def memory_kb(root_pid):
-    """{process name: (PSS, private PSS)} of a process and its descendants, in KB; the private
-    PSS is the anonymous and shared-memory part (Pss_Anon + Pss_Shmem)."""
-    children = {}
-    for pid in os.listdir("/proc"):
-        if pid.isdigit():
-            try:
-                with open("/proc/%s/stat" % pid) as f:
-                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(ppid, []).append(int(pid))
-            except (OSError, ValueError, IndexError):
-                pass
-    out, todo = {}, [root_pid]
-    while todo:
-        pid = todo.pop()
-        todo += children.get(pid, [])
-        try:
-            with open("/proc/%d/comm" % pid) as f:
-                name = f.read().strip()
-            fields = {}
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                for line in f:
-                    parts = line.split()
-                    if parts and parts[0] in ("Pss:", "Pss_Anon:", "Pss_Shmem:"):
-                        fields[parts[0]] = int(parts[1])
-        except OSError:
-            continue
-        pss, private = out.get(name, (0, 0))
-        out[name] = (pss + fields.get("Pss:", 0),
-                     private + fields.get("Pss_Anon:", 0) + fields.get("Pss_Shmem:", 0))
-    return out
+from startup_bench import memory_kb  # noqa: E402
 
 
 def total(memory, which):
