@@ -5,6 +5,7 @@
 // tests (it needs GLib and X11, which the core tests do not link).
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -314,6 +315,17 @@ private:
     std::string name_;
     std::unique_ptr<ChildProcess> server_;
 };
+
+/// Opens GTK's default display on a private X server unless one is open already. GTK keeps that
+/// display for the life of the process, so the server lives as long (it is stopped when the
+/// process ends) and every test of the binary shares it. False when no display could be opened.
+inline bool GtkOnTestDisplay() {
+    if (gdk_display_get_default()) return true;
+    static XvfbServer server;
+    if (server.name().empty()) return false;
+    ::setenv("DISPLAY", server.name().c_str(), 1);
+    return gtk_init_check(nullptr, nullptr);
+}
 
 /// True inside a process started by RunIsolated.
 inline bool InIsolatedChild() {

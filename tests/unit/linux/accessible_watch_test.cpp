@@ -11,17 +11,8 @@ namespace {
 
 class AccessibleWatchTest : public ::testing::Test {
 protected:
-    static const test::XvfbServer& Server() {
-        static test::XvfbServer server;
-        return server;
-    }
-
     void SetUp() override {
-        ASSERT_FALSE(Server().name().empty());
-        if (!gdk_display_get_default()) {
-            ::setenv("DISPLAY", Server().name().c_str(), 1);
-            ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-        }
+        ASSERT_TRUE(test::GtkOnTestDisplay());
         root = atk_get_root();
         ASSERT_NE(root, nullptr);
     }

@@ -17,19 +17,8 @@ namespace {
 
 class GtkLaunchTest : public ::testing::Test {
 protected:
-    // GTK keeps its default display open for the life of the process, so the server it talks to
-    // must live as long (it is stopped when the process ends).
-    static const test::XvfbServer& Server() {
-        static test::XvfbServer server;
-        return server;
-    }
-
     void SetUp() override {
-        ASSERT_FALSE(Server().name().empty());
-        if (!gdk_display_get_default()) {
-            ::setenv("DISPLAY", Server().name().c_str(), 1);
-            ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-        }
+        ASSERT_TRUE(test::GtkOnTestDisplay());
         display = gdk_display_get_default();
         ASSERT_NE(display, nullptr);
     }

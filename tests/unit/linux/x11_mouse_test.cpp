@@ -26,17 +26,8 @@ int RecordError(Display*, XErrorEvent* e) {
 
 class X11MouseTest : public ::testing::Test {
 protected:
-    static const test::XvfbServer& Server() {
-        static test::XvfbServer server;
-        return server;
-    }
-
     void SetUp() override {
-        if (!gdk_display_get_default()) {
-            ASSERT_FALSE(Server().name().empty());
-            ::setenv("DISPLAY", Server().name().c_str(), 1);
-            ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-        }
+        ASSERT_TRUE(test::GtkOnTestDisplay());
         other = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
         ASSERT_NE(other, nullptr);
         root = DefaultRootWindow(other);
