@@ -4,40 +4,25 @@
 //   TOVO_FUZZ_READER=1 build/fuzz/fuzz/icon_resources_fuzz CORPUS  (icon files only)
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_readers.h"
 #include "icons/icon_resources.h"
 #include "icons/icon_spec.h"
 #include "store/memory_cache.h"
 
 namespace {
 
-unsigned long long g_runs[4];
-int g_onlyReader = -1;  // TOVO_FUZZ_READER=0..3 fuzzes one reader (the first byte is then ignored)
-
-void PrintCounts() {
-    std::fprintf(stderr,
-                 "icon readers: icon groups %llu, icon files %llu, icon specs %llu, memory cache "
-                 "%llu\n",
-                 g_runs[0], g_runs[1], g_runs[2], g_runs[3]);
-}
+FuzzReaders<4> g_readers("icon readers",
+                         {"icon groups", "icon files", "icon specs", "memory cache"});
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit(PrintCounts);
-    if (const char* only = std::getenv("TOVO_FUZZ_READER")) g_onlyReader = std::atoi(only) % 4;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const unsigned reader = g_onlyReader >= 0 ? static_cast<unsigned>(g_onlyReader) : data[0] % 4u;
-    ++g_runs[reader];
+    const unsigned reader = g_readers.Pick(data[0]);
     switch (reader) {
         case 0: {
             // Whatever a program holds, an image that comes out reads back as one icon image.

@@ -6,12 +6,11 @@
 //   TOVO_FUZZ_READER=0 build/fuzz/fuzz/import_readers_fuzz -runs=1000000 CORPUS  (shell links only)
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz_readers.h"
 #include "import/desktop_file.h"
 #include "import/drop_data.h"
 #include "import/import_request.h"
@@ -21,15 +20,8 @@
 
 namespace {
 
-unsigned long long g_runs[4];
-int g_onlyReader = -1;  // TOVO_FUZZ_READER=0..3 fuzzes one reader (the first byte is then ignored)
-
-void PrintCounts() {
-    std::fprintf(stderr,
-                 "import readers: shell link %llu, Internet shortcut %llu, desktop entry %llu, "
-                 "drop data %llu\n",
-                 g_runs[0], g_runs[1], g_runs[2], g_runs[3]);
-}
+FuzzReaders<4> g_readers("import readers",
+                         {"shell link", "Internet shortcut", "desktop entry", "drop data"});
 
 void MustBeUtf8(std::string_view text) {
     if (!tovo::store::IsValidUtf8(text)) __builtin_trap();
@@ -37,18 +29,11 @@ void MustBeUtf8(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit(PrintCounts);
-    if (const char* only = std::getenv("TOVO_FUZZ_READER")) g_onlyReader = std::atoi(only) % 4;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     // A copy of exactly the input's size, so the sanitizer sees a read past its end.
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const unsigned reader = g_onlyReader >= 0 ? static_cast<unsigned>(g_onlyReader) : data[0] % 4;
-    ++g_runs[reader];
+    const unsigned reader = g_readers.Pick(data[0]);
     switch (reader) {
         case 0: {
             if (auto link = tovo::import::ParseShellLink(bytes)) {

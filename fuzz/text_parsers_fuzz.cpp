@@ -4,11 +4,10 @@
 //   TOVO_FUZZ_READER=2 build/fuzz/fuzz/text_parsers_fuzz CORPUS  (search-engine lines only)
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_readers.h"
 #include "desktop/hotkey_text.h"
 #include "shell/command_line.h"
 #include "shell/ini_file.h"
@@ -16,29 +15,15 @@
 
 namespace {
 
-unsigned long long g_runs[5];
-int g_onlyReader = -1;  // TOVO_FUZZ_READER=0..4 fuzzes one parser (the first byte is then ignored)
-
-void PrintCounts() {
-    std::fprintf(stderr,
-                 "text parsers: hotkey text %llu, cfg.ini %llu, search engines %llu, show request "
-                 "%llu, update gate %llu\n",
-                 g_runs[0], g_runs[1], g_runs[2], g_runs[3], g_runs[4]);
-}
+FuzzReaders<5> g_readers("text parsers", {"hotkey text", "cfg.ini", "search engines",
+                                          "show request", "update gate"});
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit(PrintCounts);
-    if (const char* only = std::getenv("TOVO_FUZZ_READER")) g_onlyReader = std::atoi(only) % 5;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const unsigned parser = g_onlyReader >= 0 ? static_cast<unsigned>(g_onlyReader) : data[0] % 5u;
-    ++g_runs[parser];
+    const unsigned parser = g_readers.Pick(data[0]);
     switch (parser) {
         case 0: {
             // A parsed hotkey formats back to a text that parses to the same key.
