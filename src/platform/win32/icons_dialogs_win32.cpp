@@ -6,6 +6,7 @@
 
 #include "platform/win32/icons_win32.h"
 
+#include "platform/win32/dialog_template.h"
 #include "platform/win32/wide.h"
 
 namespace tovo::platform::win32 {
@@ -34,33 +35,6 @@ struct PickerState {
         icons.clear();
     }
 };
-
-void Align(std::vector<WORD>& t, size_t bytes) {
-    while ((t.size() * sizeof(WORD)) % bytes != 0) t.push_back(0);
-}
-void PushDword(std::vector<WORD>& t, DWORD v) {
-    t.push_back(LOWORD(v));
-    t.push_back(HIWORD(v));
-}
-void PushText(std::vector<WORD>& t, const wchar_t* s) {
-    while (*s) t.push_back(static_cast<WORD>(*s++));
-    t.push_back(0);
-}
-void PushItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id,
-              WORD classAtom) {
-    Align(t, 4);
-    PushDword(t, style | WS_CHILD | WS_VISIBLE);
-    PushDword(t, 0);  // extended style
-    t.push_back(static_cast<WORD>(x));
-    t.push_back(static_cast<WORD>(y));
-    t.push_back(static_cast<WORD>(cx));
-    t.push_back(static_cast<WORD>(cy));
-    t.push_back(id);
-    t.push_back(0xFFFF);
-    t.push_back(classAtom);
-    t.push_back(0);  // no text: set at WM_INITDIALOG
-    t.push_back(0);  // no creation data
-}
 
 // Shows the icons of the state's file in the list, the one at `select` marked.
 void LoadIcons(HWND dialog, PickerState& state, int select) {
@@ -226,30 +200,15 @@ std::string Win32IconDialogs::ChooseFile(const std::string& title,
 
 std::optional<PickedIcon> Win32IconDialogs::PickIcon(const IconPickRequest& request) {
     PickerState state{request, request.file, {}, request.index};
-    std::vector<WORD> t;
-    PushDword(t, DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-    PushDword(t, WS_EX_TOPMOST);
-    t.push_back(5);  // items
-    t.push_back(0);
-    t.push_back(0);
-    t.push_back(300);
-    t.push_back(190);
-    t.push_back(0);  // no menu
-    t.push_back(0);  // default class
-    t.push_back(0);  // title set at WM_INITDIALOG
-    t.push_back(9);  // font size
-    PushText(t, L"Segoe UI");
-    PushItem(t, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_TABSTOP, 7, 7, 254, 14, kFileId,
-             0x0081);
-    PushItem(t, BS_PUSHBUTTON | WS_TABSTOP, 265, 7, 28, 14, kBrowseId, 0x0080);
-    PushItem(t,
-             LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_HSCROLL |
-                 WS_BORDER | WS_TABSTOP,
-             7, 27, 286, 136, kIconsId, 0x0083);
-    PushItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 189, 169, 50, 15, IDOK, 0x0080);
-    PushItem(t, BS_PUSHBUTTON | WS_TABSTOP, 243, 169, 50, 15, IDCANCEL, 0x0080);
-    const INT_PTR r = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr),
-                                                reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), owner_,
+    DialogTemplate t(5, 300, 190);
+    t.Item(ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_TABSTOP, 7, 7, 254, 14, kFileId, 0x0081);
+    t.Item(BS_PUSHBUTTON | WS_TABSTOP, 265, 7, 28, 14, kBrowseId, 0x0080);
+    t.Item(LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_HSCROLL |
+               WS_BORDER | WS_TABSTOP,
+           7, 27, 286, 136, kIconsId, 0x0083);
+    t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 189, 169, 50, 15, IDOK, 0x0080);
+    t.Item(BS_PUSHBUTTON | WS_TABSTOP, 243, 169, 50, 15, IDCANCEL, 0x0080);
+    const INT_PTR r = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.get(), owner_,
                                                 PickerProc, reinterpret_cast<LPARAM>(&state));
     state.Clear();
     if (r != IDOK || state.file.empty() || state.selected < 0) return std::nullopt;

@@ -131,8 +131,8 @@ UniqueBitmap Fit(UniqueBitmap bitmap, int pixels) {
     return drawn ? std::move(scaled) : nullptr;
 }
 
-// The rows of a bitmap as 32-bit top-down BGRA; false when the system cannot read it.
-bool ReadBits(HBITMAP bitmap, int width, int height, std::vector<DWORD>& out) {
+// The description of a 32-bit top-down BGRA bitmap.
+BITMAPINFO TopDown32(int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -140,6 +140,12 @@ bool ReadBits(HBITMAP bitmap, int width, int height, std::vector<DWORD>& out) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// The rows of a bitmap as 32-bit top-down BGRA; false when the system cannot read it.
+bool ReadBits(HBITMAP bitmap, int width, int height, std::vector<DWORD>& out) {
+    BITMAPINFO info = TopDown32(width, height);
     out.assign(static_cast<size_t>(width) * height, 0);
     HDC dc = ::CreateCompatibleDC(nullptr);
     if (!dc) return false;
@@ -150,13 +156,7 @@ bool ReadBits(HBITMAP bitmap, int width, int height, std::vector<DWORD>& out) {
 
 // The icon drawn by the system onto a transparent 32-bit bitmap (icons without a colour bitmap).
 bool DrawBits(HICON icon, int width, int height, std::vector<DWORD>& out) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDown32(width, height);
     void* bits = nullptr;
     HDC dc = ::CreateCompatibleDC(nullptr);
     if (!dc) return false;
@@ -268,13 +268,7 @@ HBITMAP PictureToBitmap(std::string_view bytes, int* width, int* height) {
     gp::GdipGetImageHeight(picture.get(), &h);
     if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) return nullptr;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = static_cast<LONG>(w);
-    info.bmiHeader.biHeight = -static_cast<LONG>(h);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDown32(static_cast<int>(w), static_cast<int>(h));
     void* bits = nullptr;
     UniqueObject section(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!section || !bits) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/win32/dialog_template.h"
 #include "platform/win32/wide.h"
 
 namespace tovo::platform::win32 {
@@ -49,33 +50,6 @@ struct InputState {
 constexpr WORD kMessageId = 100;
 constexpr WORD kEditId = 101;
 
-void Align(std::vector<WORD>& t, size_t bytes) {
-    while ((t.size() * sizeof(WORD)) % bytes != 0) t.push_back(0);
-}
-void PushDword(std::vector<WORD>& t, DWORD v) {
-    t.push_back(LOWORD(v));
-    t.push_back(HIWORD(v));
-}
-void PushText(std::vector<WORD>& t, const wchar_t* s) {
-    while (*s) t.push_back(static_cast<WORD>(*s++));
-    t.push_back(0);
-}
-void PushItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id,
-              WORD classAtom) {
-    Align(t, 4);
-    PushDword(t, style | WS_CHILD | WS_VISIBLE);
-    PushDword(t, 0);  // extended style
-    t.push_back(static_cast<WORD>(x));
-    t.push_back(static_cast<WORD>(y));
-    t.push_back(static_cast<WORD>(cx));
-    t.push_back(static_cast<WORD>(cy));
-    t.push_back(id);
-    t.push_back(0xFFFF);
-    t.push_back(classAtom);
-    t.push_back(0);  // no text: set at WM_INITDIALOG
-    t.push_back(0);  // no creation data
-}
-
 INT_PTR CALLBACK InputProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
@@ -116,28 +90,15 @@ INT_PTR CALLBACK InputProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 std::optional<std::string> InputBox(HWND owner, const std::string& message,
                                     const std::string& title, const std::string& initial) {
-    std::vector<WORD> t;
-    PushDword(t, DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-    PushDword(t, WS_EX_TOPMOST);
-    t.push_back(4);  // items
-    t.push_back(0);
-    t.push_back(0);
-    t.push_back(230);
-    t.push_back(82);
-    t.push_back(0);  // no menu
-    t.push_back(0);  // default class
-    t.push_back(0);  // title set at WM_INITDIALOG
-    t.push_back(9);  // font size
-    PushText(t, L"Segoe UI");
-    PushItem(t, SS_LEFT, 7, 7, 216, 26, kMessageId, 0x0082);
-    PushItem(t, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 37, 216, 14, kEditId, 0x0081);
-    PushItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 119, 60, 50, 15, IDOK, 0x0080);
-    PushItem(t, BS_PUSHBUTTON | WS_TABSTOP, 173, 60, 50, 15, IDCANCEL, 0x0080);
+    DialogTemplate t(4, 230, 82);
+    t.Item(SS_LEFT, 7, 7, 216, 26, kMessageId, 0x0082);
+    t.Item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 37, 216, 14, kEditId, 0x0081);
+    t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 119, 60, 50, 15, IDOK, 0x0080);
+    t.Item(BS_PUSHBUTTON | WS_TABSTOP, 173, 60, 50, 15, IDCANCEL, 0x0080);
 
     InputState state{sys::Wide(message), sys::Wide(title), sys::Wide(initial)};
-    INT_PTR r = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr),
-                                          reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), owner,
-                                          InputProc, reinterpret_cast<LPARAM>(&state));
+    INT_PTR r = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.get(), owner, InputProc,
+                                          reinterpret_cast<LPARAM>(&state));
     if (r != IDOK) return std::nullopt;
     return sys::Narrow(state.text);
 }
