@@ -129,6 +129,8 @@ async function openPanel(env, opts = {}) {
   if (opts.viewport) await page.setViewportSize(opts.viewport);
   const dialogs = [];
   const iconRequests = [];
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
   page.on('dialog', (d) => { dialogs.push(d.message()); d.accept().catch(() => {}); });
   page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
 
@@ -210,6 +212,7 @@ async function openPanel(env, opts = {}) {
     page,
     dialogs,
     iconRequests,
+    requests,
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
     // Calls other than the configuration reads that every start makes.

@@ -194,6 +194,74 @@ describe('theme compile', () => {
   });
 });
 
+describe('a theme is style only', () => {
+  const BUILT_TOP = 'rgb(230, 230, 230)';
+  const look = (p) => p.page.evaluate(() => ({
+    visible: getComputedStyle(document.body).visibility,
+    top: getComputedStyle(document.getElementById('top')).backgroundColor,
+    less: typeof window.less,
+  }));
+  const waitDialog = async (p) => {
+    for (let i = 0; i < 100 && !p.dialogs.length; i++) await p.page.waitForTimeout(50);
+  };
+  // Every address the page asked for, other than its own.
+  const foreign = (p) => p.requests.filter((u) => !/^file:(\/\/\/tova:|\/\/\/images\/|\/\/\/cache\/icon\/)/i.test(u));
+
+  it('script, plugins and outside addresses are refused before Less runs: built-in look, the alert names the line', async () => {
+    const cases = [
+      ['@plugin "http://127.0.0.1:9/p.js";', 1, '@plugin'],
+      ['@colorPrimary: #222;\n@import url(http://127.0.0.1:9/x.less);', 2, '@import'],
+      ['@colorPrimary: #222;\n@import (css) "//127.0.0.1:9/x.css";', 2, '@import'],
+      ['.a {\n  background: url("http://127.0.0.1:9/i.png");\n}', 2, 'url'],
+      ['.a { cursor: url(file://host/share/c.cur), auto; }', 1, 'url'],
+      ['@c: `1 + 1`;', 1, '`'],
+      ['.a { background: \\75 rl(http://127.0.0.1:9/i.png); }', 1, 'url'],
+      ['@u: "http://127.0.0.1:9/i.png";\n\n.a { background: url(@u); }', 3, 'url'],
+      ['.a { background: data-uri("http://127.0.0.1:9/i.png"); }', 1, 'data-uri'],
+      ['.a { background: image-set("http://127.0.0.1:9/i.png" 1x); }', 1, 'image-set'],
+      ['.a { background: url(tova:bridge/sendMessage); }', 1, 'url'],
+    ];
+    for (const [theme, line, what] of cases) {
+      const p = await openPanel(env, { theme, cfg: { theme: 'evil.less' } });
+      await waitDialog(p);
+      assert.deepEqual(p.dialogs, [`主题文件无法解析：evil.less（第 ${line} 行：${what}）`], theme);
+      assert.deepEqual(await look(p), { visible: 'visible', top: BUILT_TOP, less: 'undefined' }, theme);
+      assert.deepEqual(foreign(p), [], theme);
+      await p.page.close();
+    }
+  });
+
+  it('an address put together by Less is caught in the compiled style', async () => {
+    const p = await openPanel(env, { theme: '@colorPrimary: #222;\n@r: "r";\n.a { background: ~"u@{r}l(http://127.0.0.1:9/i.png)"; }', cfg: { theme: 'evil.less' } });
+    await waitDialog(p);
+    assert.deepEqual(p.dialogs, ['主题文件无法解析：evil.less（url(http://127.0.0.1:9/i.png)）']);
+    assert.deepEqual(await look(p), { visible: 'visible', top: BUILT_TOP, less: 'object' });
+    assert.deepEqual(foreign(p), []);
+    // Nothing of it was kept for the next start.
+    assert.doesNotMatch(String(await p.page.evaluate(() => window.localStorage.getItem('tovo.style'))), /127\.0\.0\.1/);
+    await p.page.close();
+  });
+
+  it('the program\'s own addresses and plain Less still work', async () => {
+    const theme = '@import "file:tova:ui/main.less";\n@w: 10px;\n@colorPrimary: #222;\n' +
+      '.title { background-image: url("file:/images/layout/logo.png"); padding-left: @w / 2; }\n';
+    const p = await openPanel(env, { theme, cfg: { theme: 'mine.less' } });
+    assert.deepEqual(p.dialogs, []);
+    assert.deepEqual(await look(p), { visible: 'visible', top: 'rgb(34, 34, 34)', less: 'object' });
+    assert.equal(await p.page.$eval('#title', (e) => getComputedStyle(e).paddingLeft), '5px');
+    // Past the text check, Less itself still loads no plugin and no file but the program's own,
+    // and an imported file is read like the theme.
+    const errors = await p.page.evaluate(() => {
+      const fetch = (url) => (/evil/.test(url) ? '@plugin "http://127.0.0.1:9/p.js";' : Fn.c.fetchText(url));
+      return ['@plugin "http://127.0.0.1:9/p.js";', '@import "http://127.0.0.1:9/x.less";', '@import "file:tova:skin/evil.less";']
+        .map((src) => { let r = null; less.render(src, Fn.theme.lessOptions(fetch), (e, out) => { r = e ? 'error' : out.css; }); return r; });
+    });
+    assert.deepEqual(errors, ['error', 'error', 'error']);
+    assert.deepEqual(foreign(p), []);
+    await p.page.close();
+  });
+});
+
 describe('outside text is shown as text', () => {
   const NASTY = [
     '<script>window.__pwned = 1</script>',
