@@ -88,3 +88,13 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(e2e.visibility.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()
+
+# What a page may reach: a hostile theme and a page asking for outside addresses, with a local
+# HTTP server that must see nothing.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case hostile_theme foreign_requests)
+        add_test(NAME e2e.${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/theme_e2e.py $<TARGET_FILE:tovo> ${case})
+        set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()

@@ -130,7 +130,11 @@ async function openPanel(env, opts = {}) {
   const dialogs = [];
   const iconRequests = [];
   const requests = [];
+  const messages = [];
   page.on('request', (r) => requests.push(r.url()));
+  // A request the page's policy stopped before it went anywhere.
+  page.on('requestfailed', (r) => { if (/csp/i.test(r.failure() ? r.failure().errorText : '')) requests.push('csp ' + r.url()); });
+  page.on('console', (m) => messages.push(m.text()));
   page.on('dialog', (d) => { dialogs.push(d.message()); d.accept().catch(() => {}); });
   page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
 
@@ -213,6 +217,7 @@ async function openPanel(env, opts = {}) {
     dialogs,
     iconRequests,
     requests,
+    messages,
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
     // Calls other than the configuration reads that every start makes.
@@ -238,6 +243,11 @@ async function openSettings(env, opts = {}) {
   const dialogs = [];
   page.on('dialog', (d) => { dialogs.push(d.message()); d.accept().catch(() => {}); });
   page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
+  const messages = [];
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
+  page.on('requestfailed', (r) => { if (/csp/i.test(r.failure() ? r.failure().errorText : '')) requests.push('csp ' + r.url()); });
+  page.on('console', (m) => messages.push(m.text()));
   const text = (v, def) => (v === undefined ? def : (typeof v === 'string' ? v : JSON.stringify(v)));
   const answers = {
     'cfg loadJson': text(opts.cfg, '{}'),
@@ -282,6 +292,8 @@ async function openSettings(env, opts = {}) {
   return {
     page,
     dialogs,
+    messages,
+    requests,
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
     saves: async () => (await page.evaluate(() => window.__calls)).filter((c) => c[0] === 'cfg' && c[1] === 'save').map((c) => [c[2], c[3]]),

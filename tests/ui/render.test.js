@@ -262,6 +262,35 @@ describe('a theme is style only', () => {
   });
 });
 
+describe('content security policy', () => {
+  it('both pages work under it; markup that slips in loads nothing from outside and runs no inline script', async () => {
+    const { openSettings } = require('./harness');
+    const panel = await openPanel(env, { jdb: TILES, theme: '@colorPrimary: #222;\n' });
+    const settings = await openSettings(env);
+    // The panel's libraries, a compiled theme and a search pattern matched in a worker.
+    await panel.page.evaluate(() => { Fn.menu.top.searchShow(); $('#searchInput').val('It.m+'); Fn.search.so(); return Fn.search.flush(); });
+    assert.ok(await panel.page.$$eval('#listIconSearch .list-icon-item', (l) => l.length) > 0);
+    for (const p of [panel, settings]) {
+      assert.deepEqual(p.messages.filter((m) => /Content Security Policy/i.test(m)), []);
+      await p.page.evaluate(() => {
+        window.__violations = 0;
+        document.addEventListener('securitypolicyviolation', () => { window.__violations++; });
+        document.body.insertAdjacentHTML('beforeend', '<img src="http://127.0.0.1:9/i.png"><img src="x" onerror="window.__ran = 1">' +
+          '<div style="background: url(http://127.0.0.1:9/b.png); width: 5px; height: 5px"></div>');
+        try { fetch('http://127.0.0.1:9/f'); } catch (e) { /* refused */ }
+      });
+      await p.page.waitForTimeout(300);
+      const r = await p.page.evaluate(() => [window.__violations > 0, window.__ran]);
+      assert.deepEqual(r, [true, undefined]);
+      // Each outside address was stopped by the policy, none reached the (test's) network.
+      const outside = p.requests.filter((u) => /127\.0\.0\.1/.test(u));
+      assert.ok(outside.length >= 2, outside.join());
+      for (const u of outside.filter((x) => !x.startsWith('csp '))) assert.ok(outside.includes('csp ' + u), u);
+      await p.page.close();
+    }
+  });
+});
+
 describe('outside text is shown as text', () => {
   const NASTY = [
     '<script>window.__pwned = 1</script>',
