@@ -21,7 +21,7 @@ endif()
 
 # The launcher page's search, editor, dialogs and menus, driven by keys and clicks.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case pinyin_search calc_clipboard new_item edit_target delete_group run_dialog)
+    foreach(case pinyin_search regex_search calc_clipboard new_item edit_target delete_group run_dialog)
         add_test(NAME e2e.page_${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/page_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.page_${case} PROPERTIES TIMEOUT 180 LABELS e2e)

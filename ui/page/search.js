@@ -238,6 +238,7 @@ Fn.search.marksFrom = function (name, ranges) {
 // reference is matched; any other is taken literally.
 
 Fn.search.DEADLINE = 100;
+Fn.search.STARTUP = 1000;
 Fn.search.worker = null;
 Fn.search.noWorker = false;
 Fn.search.seq = 0;
@@ -372,7 +373,14 @@ Fn.search.ask = function (t, box) {
     job.list = list;
     s.job = job;
     s.w.postMessage({ id: job.seq, source: '(' + t + ')', texts: texts, matched: matched });
-    if (s.ready) Fn.search.arm(s, job);
+    if (s.ready) return Fn.search.arm(s, job);
+    // A worker that never starts (a policy that stops it quietly): match without one from now on.
+    setTimeout(function () {
+        if (s.ready || s.job !== job) return;
+        Fn.search.stopWorker(s);
+        Fn.search.noWorker = true;
+        Fn.search.finish(job, Fn.search.items(t, !Fn.search.bounded(t)), null, false);
+    }, Fn.search.STARTUP);
 };
 
 // --- the result list --------------------------------------------------------------------------------
