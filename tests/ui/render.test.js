@@ -523,7 +523,9 @@ describe('menus and dialogs', () => {
 });
 
 describe('update check', () => {
-  const RECORD = 'https://updates.invalid/latest.json';
+  // A page reaches nothing outside the program (its policy and the engines stop it): the record
+  // is served here at one of the program's own addresses.
+  const RECORD = 'file:///tova:test/latest.json';
   const check = async (record, answers = {}) => {
     const p = await openPanel(env, { answers: { 'loadCfg newVersionCheck': true, 'loadCfg isAllowUpdates': true, ...answers } });
     await p.page.route(RECORD + '*', (r) => r.fulfill({ body: typeof record === 'string' ? record : JSON.stringify(record), contentType: 'application/json' }));

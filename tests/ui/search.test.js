@@ -4,6 +4,7 @@
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('fs');
 const path = require('path');
 const { launch, openPanel, db } = require('./harness');
 
@@ -41,7 +42,8 @@ describe('item matching equals the rules, with the index', () => {
   let p;
   before(async () => {
     p = await openPanel(env, { jdb: JDB });
-    await p.page.addScriptTag({ path: path.join(__dirname, 'search_reference.js') });
+    // Evaluated rather than added as a script: the page's policy refuses inline scripts.
+    await p.page.evaluate(fs.readFileSync(path.join(__dirname, 'search_reference.js'), 'utf8'));
   });
   after(async () => { await p.page.close(); });
 
