@@ -243,7 +243,7 @@ describe('a theme is style only', () => {
   });
 
   it('the program\'s own addresses and plain Less still work', async () => {
-    const theme = '@import "file:tova:ui/main.less";\n@w: 10px;\n@colorPrimary: #222;\n' +
+    const theme = '@import "file:tova:ui/main.less";\n@import (css) url("file:tova:ui/main.css");\n@w: 10px;\n@colorPrimary: #222;\n' +
       '.title { background-image: url("file:/images/layout/logo.png"); padding-left: @w / 2; }\n';
     const p = await openPanel(env, { theme, cfg: { theme: 'mine.less' } });
     assert.deepEqual(p.dialogs, []);

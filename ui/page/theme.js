@@ -96,11 +96,13 @@ Fn.theme.refusal = function (text) {
 // text naming what was found, or null. The style sheets the program builds pass.
 Fn.theme.outputRefusal = function (css) {
     var s = Fn.theme.unescape(String(css)).text;
-    if (/@import|image-set\s*\(|`/i.test(s)) return '@import';
-    var re = /url\s*\(/gi, m;
+    var re = /@import|url\s*\(|image-set\s*\(|`/gi, m;
     while ((m = re.exec(s)) !== null) {
-        var target = Fn.theme.target(s, m.index + m[0].length, false);
-        if (target === null || !Fn.theme.isOwnUrl(target)) return 'url(' + (target === null ? '' : target) + ')';
+        var word = m[0].toLowerCase().replace(/\s+/g, '');
+        if (word === 'image-set(' || word === '`') return word.replace('(', '');
+        var target = Fn.theme.target(s, m.index + m[0].length, word === '@import');
+        if (target === null || !Fn.theme.isOwnUrl(target))
+            return (word === '@import' ? '@import ' : 'url(') + (target === null ? '' : target) + (word === '@import' ? '' : ')');
     }
     return null;
 };
