@@ -263,6 +263,8 @@ bool LaunchEngine::CreateDesktopShortcut(std::string_view target, std::string_vi
                                          std::string_view parameters) {
     if (IsAbsentValue(parameters)) parameters = {};
     const bool web = StartsWith(target, kUrlPrefix);
+    // A web link opens like the item does: an address the item would not open gets no link.
+    if (web && !IsOpenableAddress(target.substr(kUrlPrefix.size()))) return false;
     const std::string folder = deps_.shortcuts.DesktopFolder();
     if (folder.empty()) return false;
 

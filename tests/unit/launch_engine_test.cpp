@@ -387,6 +387,12 @@ TEST_F(LaunchEngineTest, DesktopShortcuts) {
     EXPECT_EQ(shortcuts.written[2].arguments, "%v% 'q'");  // stored form, not expanded
     EXPECT_NE(shortcuts.written[3].file, dir.path() + "Docs.url");
 
+    // A web item holding no address it would open gets no web link either.
+    for (const std::string& target :
+         {"URL:" + program, "URL:file://" + program, std::string("URL:javascript:alert(1)")})
+        EXPECT_FALSE(Engine().CreateDesktopShortcut(target, "n", "")) << target;
+    EXPECT_EQ(shortcuts.written.size(), 4u);
+
     shortcuts.answer = false;
     EXPECT_FALSE(Engine().CreateDesktopShortcut(program, "n", ""));
     shortcuts.folder.clear();
