@@ -228,9 +228,12 @@ TEST(DropImport, PortablePathsForFilesAndLinksOnly) {
                {"t", "%mp%/tools/t.exe", "--cfg /opt/tovo/t.ini", "%mp%/work",
                 "/opt/tovo described", "/opt/tovo/i.ico,0"},
                "link: the parameters are encoded where they start with the folder");
-    ExpectItem(ImportEntry(DroppedEntry::File(url), ctx),
-               {"s", "%mp%/x", "", "", "", "/opt/tovo/i.ico,0"},
-               "Internet shortcut to a file: a path like any other");
+    if (sys::PathSeparator() == '/')
+        ExpectItem(ImportEntry(DroppedEntry::File(url), ctx),
+                   {"s", "%mp%/x", "", "", "", "/opt/tovo/i.ico,0"},
+                   "Internet shortcut to a file: a path like any other");
+    else
+        EXPECT_FALSE(ImportEntry(DroppedEntry::File(url), ctx)) << "a file address without drive";
     ctx.encodePaths = false;
     ExpectItem(ImportEntry(DroppedEntry::File("/opt/tovo/a"), ctx),
                {"a", "/opt/tovo/a", "", "", "", ""}, "setting off");
