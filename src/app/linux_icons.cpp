@@ -128,8 +128,7 @@ struct LinuxIcons::Impl {
     std::vector<guint> signalSources;
     webhost::MainBridge* bridge = nullptr;
     int pixels = 48;
-    // The custom icon dialogs, on the UI thread.
-    std::unique_ptr<linux_adapter::GtkIconRenderer> renderer;
+    // The custom icon dialogs, on the UI thread; their pictures are drawn by the helpers.
     std::unique_ptr<linux_adapter::GtkIconDialogs> dialogs;
     std::unique_ptr<icons::CustomIcons> custom;
     std::unique_ptr<TracedIcons> traced;
@@ -178,11 +177,9 @@ void LinuxIcons::Attach(webhost::PanelWindow& panel, platform::gtk::GtkHostWindo
                         platform::WebEngine& engine, platform::TimerPort& timers,
                         std::function<void()> endLoop) {
     Impl& s = *impl_;
-    s.renderer = std::make_unique<linux_adapter::GtkIconRenderer>(
-        linux_adapter::IconRendererOptions{linux_adapter::CurrentIconThemeName(), {}, {}});
     s.dialogs = std::make_unique<linux_adapter::GtkIconDialogs>(window.window());
     s.custom = std::make_unique<icons::CustomIcons>(
-        icons::CustomIconParts{*s.dialogs, *s.renderer, *s.cache, s.paths, s.cache->folder(),
+        icons::CustomIconParts{*s.dialogs, *s.helpers, *s.cache, s.paths, s.cache->folder(),
                                [&s] { return s.config.config().priorityRelativePath == 1; },
                                [&s](std::string_view key) {
                                    return s.language.Caption(key, {{"name", s.app.productName}});

@@ -97,8 +97,7 @@ struct Win32Icons::Impl {
     std::unique_ptr<store::QuitSequence> quit;
     webhost::MainBridge* bridge = nullptr;
     int pixels = 48;
-    // The custom icon dialogs, on the UI thread.
-    std::unique_ptr<win32::Win32IconRenderer> renderer;
+    // The custom icon dialogs, on the UI thread; their pictures are drawn by the helpers.
     std::unique_ptr<win32::Win32IconDialogs> dialogs;
     std::unique_ptr<icons::CustomIcons> custom;
     // The session-end window and what it runs.
@@ -142,10 +141,9 @@ void Win32Icons::Attach(webhost::PanelWindow& panel, win32::Win32HostWindow& win
                         platform::WebEngine& engine, platform::TimerPort& timers,
                         std::function<void()> endLoop) {
     Impl& s = *impl_;
-    s.renderer = std::make_unique<win32::Win32IconRenderer>();
     s.dialogs = std::make_unique<win32::Win32IconDialogs>(window.hwnd());
     s.custom = std::make_unique<icons::CustomIcons>(
-        icons::CustomIconParts{*s.dialogs, *s.renderer, *s.cache, s.paths, s.cache->folder(),
+        icons::CustomIconParts{*s.dialogs, *s.helpers, *s.cache, s.paths, s.cache->folder(),
                                [&s] { return s.config.config().priorityRelativePath == 1; },
                                [&s](std::string_view key) {
                                    return s.language.Caption(key, {{"name", s.app.productName}});

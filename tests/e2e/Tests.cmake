@@ -63,7 +63,8 @@ endif()
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     add_executable(tovo_drag_source ${CMAKE_CURRENT_LIST_DIR}/drag_source.c)
     target_link_libraries(tovo_drag_source PRIVATE PkgConfig::TOVO_DESKTOP)
-    foreach(case import_verb import_odd_names drop_files drop_address drop_many drop_during_dialog)
+    foreach(case import_verb import_odd_names import_shortcut_addresses drop_files drop_address
+                 drop_many drop_during_dialog)
         add_test(NAME e2e.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/import_e2e.py
                     $<TARGET_FILE:tovo> $<TARGET_FILE:tovo_drag_source> ${case})
