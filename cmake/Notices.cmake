@@ -41,6 +41,7 @@ add_custom_command(
             --ui ${CMAKE_SOURCE_DIR}/ui --license ${CMAKE_SOURCE_DIR}/LICENSE
             --bundled "${_tovo_bundled_arg}" --notices ${TOVO_NOTICES} ${_tovo_notice_args}
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/notices.js ${CMAKE_SOURCE_DIR}/LICENSE
+            ${CMAKE_SOURCE_DIR}/cmake/UiLibs.cmake
             ${CMAKE_SOURCE_DIR}/ui/package.json ${CMAKE_SOURCE_DIR}/ui/package-lock.json
     COMMENT "Writing the third-party notices"
     VERBATIM)

@@ -88,7 +88,9 @@ function dep5Entry(file, wanted) {
   const licenses = [];
   for (const p of paragraphs) {
     if (!p.files || !wanted(p.files.split(/\s+/))) continue;
-    for (const c of p.copyright.split('\n')) if (c.trim() && !copyrights.includes(c.trim())) copyrights.push(c.trim());
+    for (const c of p.copyright.split('\n').map((l) => l.trim())) {
+      if (c && c !== 'public-domain' && !copyrights.includes(c)) copyrights.push(c);
+    }
     // "A and B", "A or B": each licence text once.
     for (const name of p.license.split('\n')[0].trim().split(/\s+(?:and|or)\s+/i)) {
       if (!licenses.some((l) => l.toLowerCase() === name.toLowerCase())) licenses.push(name);
@@ -220,6 +222,21 @@ function commonLicenseText(name) {
   return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').trim() : null;
 }
 
+// A long line broken at spaces within 80 columns, the rest indented.
+function wrap(text) {
+  const lines = [];
+  let line = '';
+  for (const word of text.split(' ')) {
+    if (line && line.length + 1 + word.length > 78) {
+      lines.push(line);
+      line = '  ' + word;
+    } else {
+      line = line ? line + ' ' + word : word;
+    }
+  }
+  return lines.concat(line);
+}
+
 // The name a reader knows: Debian calls the MIT licence "Expat".
 function shownName(name) {
   return /^expat$/i.test(name) ? 'MIT' : name;
@@ -236,7 +253,7 @@ function noticesText(version, platform, entries, ownLicense) {
   const appendix = new Set();
   for (const e of entries) {
     out.push('', RULE, e.name + ' ' + e.version, RULE);
-    out.push('Licence: ' + [...new Set(e.licenses.map(shownName))].join(' and '));
+    out.push(...wrap('Licence: ' + [...new Set(e.licenses.map(shownName))].join(' and ')));
     out.push('From: ' + e.origin);
     out.push('Used as: ' + e.use);
     out.push('Copyright:');
@@ -333,7 +350,7 @@ function main() {
   entries.push({
     name: 'nlohmann/json',
     version: v.join('.'),
-    origin: "Debian's package nlohmann-json3-dev (header-only, compiled into the program)",
+    origin: "Debian's nlohmann-json3-dev (headers compiled into the program)",
     use: 'the JSON documents of the host',
     ...json,
     deb: { files: 'include/nlohmann/*' },
@@ -345,20 +362,20 @@ function main() {
     entries.push({
       name: 'MinGW-w64 runtime and winpthreads',
       version: dpkgVersion('mingw-w64-x86-64-dev'),
-      origin: "Debian's package mingw-w64-x86-64-dev (linked statically into tovo.exe)",
+      origin: "Debian's mingw-w64-x86-64-dev (linked statically into tovo.exe)",
       use: 'the C runtime start-up code and the threads of the Windows program',
       ...runtime,
     });
     entries.push({
       name: 'GCC runtime libraries (libgcc, libstdc++)',
       version: dpkgVersion('gcc-mingw-w64-x86-64-posix-runtime'),
-      origin: "Debian's package gcc-mingw-w64-x86-64-posix-runtime (linked statically into tovo.exe)",
+      origin: "Debian's gcc-mingw-w64-x86-64-posix-runtime (linked into tovo.exe)",
       use: 'the C++ standard library of the Windows program',
       copyrights: ['Copyright (C) Free Software Foundation, Inc.'],
       licenses: ['GPL-3.0-or-later WITH GCC-exception-3.1'],
       texts: [],
-      remark: 'The GCC Runtime Library Exception lets a program compiled with GCC be passed on under\n' +
-        'terms of its own choice; it asks for no notice. Listed so the contents are complete.',
+      remark: 'The GCC Runtime Library Exception lets a program compiled with GCC be passed on\n' +
+        'under terms of its own choice; it asks for no notice. Listed to be complete.',
     });
   }
 
