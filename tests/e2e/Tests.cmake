@@ -31,7 +31,7 @@ endif()
 # The settings window: opening and raising, live layout, language and theme changes.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     foreach(case settings_open settings_drag settings_layout settings_language settings_theme
-                 settings_text_menu panel_close_button corner_and_edge_settings)
+                 settings_text_menu panel_close_button corner_and_edge_settings settings_licences)
         add_test(NAME e2e.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/settings_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -235,7 +235,8 @@ function langSet(code = 'zh-CN') {
 // Opens the settings page from its real "tova:set.html" address. opts: cfg (the settings
 // document, an object or a text), lang (object or text; the zh-CN "set" section by default),
 // themes (array or text answered to "cfg load themeList"), answers ({"type action": value}),
-// saveResult (what "cfg save" answers, true by default), debug (binds Debug_set), noWait.
+// saveResult (what "cfg save" answers, true by default), debug (binds Debug_set), notices (the
+// text served as the third-party notices), noWait.
 async function openSettings(env, opts = {}) {
   const page = await env.context.newPage();
   await page.setViewportSize(opts.viewport || { width: 640, height: 470 });
@@ -278,6 +279,7 @@ async function openSettings(env, opts = {}) {
       if (name === 'set.html') return serve(path.join(UI, 'set.html'), 'text/html; charset=utf-8');
       if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
       if (name === 'ui/set.css') return route.fulfill({ body: styleSheets.set, contentType: 'text/css' });
+      if (name === 'THIRD-PARTY-NOTICES.txt') return route.fulfill({ body: opts.notices || '', contentType: 'text/plain' });
       if (/^ui\/(set|main)\.(js|less)$/.test(name)) return serve(path.join(UI, name.slice(3)), name.endsWith('.js') ? 'text/javascript; charset=utf-8' : 'text/plain; charset=utf-8');
       return route.abort();
     }
