@@ -63,7 +63,9 @@ def second_start(d, exe):
     code = second.wait(timeout=10)
     took = time.monotonic() - began
     check(code == 0, "second start ended with %s:\n%s" % (code, d.log(second)))
-    check(took < 1.0, "second start took %.2f s" % took)
+    # A second start only hands its request over: it must end long before a page could load, even
+    # on a busy machine with the sanitizer build.
+    check(took < 5.0, "second start took %.2f s" % took)
     check("tovo: page" not in d.log(second), "second start loaded a page")
     wait_for("the first panel to show", lambda: d.windows(pid=first.pid), 10)
     check(first.poll() is None, "the first instance ended")
