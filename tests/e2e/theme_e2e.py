@@ -84,10 +84,12 @@ def hostile_theme(d, exe):
         # The page compiles its style before it finishes loading, so the alert comes first.
         alert = wait_for("the theme alert", lambda: notices(d, proc), 60)
         check(alert == ["主题文件无法解析：evil.less（第 2 行：@plugin）"], "alert %r" % alert)
-        keep_screenshot(d, "hostile_theme_alert.png")
         # Close the alert; the panel shows the built-in look, not the theme's dark title bar.
         box = wait_for("the alert box", lambda: [w for w in d.windows(cls=None, pid=proc.pid)
                                                  if "TovoLauncher" not in d.prop(w, "WM_CLASS")], 20)
+        # The notice is written before the box is drawn: the picture waits for the box.
+        time.sleep(1)
+        keep_screenshot(d, "hostile_theme_alert.png")
         run(["xdotool", "windowactivate", "--sync", str(box[0])], d.env)
         run(["xdotool", "key", "Return"], d.env)
         d.wait_loaded(proc)
