@@ -68,6 +68,8 @@ Fn.h.dialogTile = function (cid, id, url, name, note) {
     d.className = 'list-icon-item';
     d.setAttribute('data-cid', cid);
     d.setAttribute('data-id', id);
+    d.setAttribute('role', 'button');
+    d.setAttribute('tabindex', '0');
     var i = document.createElement('i');
     i.style.backgroundImage = Fn.c.cssUrl(Fn.h.fetchUrl(url));
     var p = document.createElement('p');
