@@ -12,7 +12,7 @@ Fn.menu.left.reName = function (cid) {
     modal({
         type: 'input',
         title: Fn.c.lang('modal', 'newCategoryName'),
-        html: '<input type="text" id="reName_{rand}" maxlength="256">',
+        html: '<input type="text" id="reName_{rand}" maxlength="256" aria-labelledby="modalTitle_{rand}">',
         show: function (rand) { $('#reName_' + rand).val(Fn.c.str(g.name)); },
         shown: function (rand) { $('#reName_' + rand).trigger('focus').trigger('select'); },
         btnc: function (btn, rand) {

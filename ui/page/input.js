@@ -241,11 +241,7 @@ Fn.h.bind = function () {
         if (Fn.o.modalOpen()) return;
         var k = e.which;
         // An open menu takes the keys; the release of a key it used does nothing more.
-        if (Fn.menu.key(e)) {
-            e.preventDefault();
-            keyTaken = k;
-            return;
-        }
+        if (Fn.menu.takeKey(e)) return;
         if (k === 93 || (k === 121 && e.shiftKey)) {
             e.preventDefault();
             keyTaken = k;

@@ -43,13 +43,14 @@ Fn.menu.open = function (entries, opts) {
         $(opts.mark).addClass('hover');
     }
     Fn.menu.back = opts.focus ? document.activeElement : null;
+    Fn.motion.apply();
     $.zui.ContextMenu.show(items, {
         x: opts.x,
         y: opts.y,
         limitInsideWindow: false,
         className: 'tovo-menu',
         animation: Fn.motion.reduced() ? false : 'fade',
-        onShown: function () { Fn.menu.roles(opts.focus === true); },
+
         position: function (pos) {
             var pw = document.documentElement.clientWidth, ph = document.documentElement.clientHeight;
             if (opts.below) return Fn.menu.placeBelow(opts.below.getBoundingClientRect(), pos.width);
@@ -63,6 +64,7 @@ Fn.menu.open = function (entries, opts) {
             Fn.menu.marked = null;
         }
     });
+    Fn.menu.roles(opts.focus === true);
 };
 
 // The shown menu as a menu of entries for assistive technology; opened by a key, its first entry
@@ -72,7 +74,19 @@ Fn.menu.roles = function (focus) {
     $list.attr('role', 'menu').children('li').attr('role', 'none');
     $list.children('li.divider').attr('role', 'separator');
     var $entries = $list.find('> li > a').attr({ role: 'menuitem', tabindex: '-1' });
+    // Taken here, before the menu library's own handler of keys in menus, which closes this one.
+    $list.closest('.contextmenu').off('keydown.tovo').on('keydown.tovo', function (e) {
+        if (Fn.menu.takeKey(e)) e.stopPropagation();
+    });
     if (focus) $entries.first().trigger('focus');
+};
+
+// A key the open menu used: its default action stopped, its release not a panel key.
+Fn.menu.takeKey = function (e) {
+    if (!Fn.menu.key(e)) return false;
+    e.preventDefault();
+    keyTaken = e.which;
+    return true;
 };
 
 // Keys while a menu is open: Up and Down move between its entries, Enter and Space pick one, Esc

@@ -25,7 +25,8 @@ function modal(o) {
     if (o.html !== undefined) $body.html(withRand(o.html));
     if (o.text !== undefined) {
         $body.css('white-space', 'pre-wrap').text(o.text).attr('id', 'modalText_' + rand);
-        $box.attr('aria-describedby', 'modalText_' + rand);
+        // A dialog without a title is named by what it says.
+        $box.attr(Fn.c.str(o.title) === '' ? 'aria-labelledby' : 'aria-describedby', 'modalText_' + rand);
     }
     $box.append($head, $body);
     if (o.hideBtn !== true) {
@@ -60,7 +61,11 @@ function modal(o) {
     $layer.on('click', function (e) {
         if (e.target === $layer[0]) close();
     });
+    // Enter and Esc count only when pressed here: the release of a key that opened this dialog
+    // (Enter on a menu entry) is not a dialog key.
+    var pressed = null;
     $box.on('keydown', function (e) {
+        pressed = e.which;
         if ($(e.target).is('input[name="HotKey"]')) return;
         if (e.which === 9) Fn.a11y.trap($box[0], e);
         // A tile of a dialog's list is pressed with Enter or Space as with the mouse.
@@ -82,6 +87,11 @@ function modal(o) {
             e.stopPropagation();
             return;
         }
+        if ((e.which === 27 || e.which === 13) && pressed !== e.which) {
+            e.stopPropagation();
+            return;
+        }
+        pressed = null;
         if (e.which === 27) {
             e.stopPropagation();
             close();
@@ -94,6 +104,7 @@ function modal(o) {
     });
 
     if (o.show) o.show(rand);
+    Fn.motion.apply();
     $box.trigger('focus');
     $box.animate({ top: '50%', opacity: 1 }, 200, function () {
         if (o.shown) o.shown(rand);
