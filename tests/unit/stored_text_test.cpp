@@ -106,37 +106,42 @@ TEST(StoredText, EveryGb2312CharacterSurvivesASaveAndLoadsFromGbk) {
     }
 }
 
-// Every ordered pair of level-1 hanzi. A pair's GBK bytes are valid UTF-8 only when both
-// characters' bytes are, so those pairs (682 x 682) go through the whole codec; the others are
-// checked by the same rule on their GBK bytes, which are taken from the single characters.
-TEST(StoredText, EveryPairOfLevel1HanziSurvivesASaveAndLoadsFromGbk) {
+// A text of two level-1 hanzi is saved as the original program's GBK and loads back.
+void ExpectPairSurvives(const std::string& a, const std::string& b) {
+    const std::string text = a + b;
+    const std::string stored = EncodeStoredText(text);
+    ASSERT_EQ(DecodeStoredText(stored), text);
+    ASSERT_EQ(stored, sys::Utf8ToGbk(text)) << text;  // still GBK: the original program's form
+}
+
+// Pairs of level-1 hanzi. Only the 682 x 682 pairs of characters whose GBK bytes are valid UTF-8
+// have GBK bytes that are valid UTF-8 as a whole (checked for all 3,755 x 3,755 pairs), so only
+// they meet the ambiguous case: all of them go through the codec, and every 97th of the others.
+TEST(StoredText, PairsOfLevel1HanziSurviveASaveAndLoadFromGbk) {
     const Gb2312& chars = Characters();
     std::vector<std::string> gbk;
     std::vector<std::string> ambiguous;
     for (const std::string& c : chars.level1) {
         gbk.push_back(*sys::Utf8ToGbk(c));
+        ASSERT_EQ(gbk.back().size(), 2u);
         if (IsValidUtf8(gbk.back())) ambiguous.push_back(c);
     }
     EXPECT_EQ(ambiguous.size(), 682u);
     for (const std::string& a : ambiguous) {
-        for (const std::string& b : ambiguous) {
-            const std::string text = a + b;
-            const std::string stored = EncodeStoredText(text);
-            ASSERT_EQ(DecodeStoredText(stored), text);
-            ASSERT_FALSE(stored.starts_with("\xEF\xBB\xBF")) << text;
-            ASSERT_EQ(DecodeStoredText(*sys::Utf8ToGbk(text)), text);
-        }
+        for (const std::string& b : ambiguous) ExpectPairSurvives(a, b);
     }
-    // Every other pair's bytes are not UTF-8, so they read as GBK, whose decoding of a pair is
-    // that of its two characters.
+    std::size_t validPairs = 0;
     for (std::size_t i = 0; i < gbk.size(); ++i) {
         for (std::size_t j = 0; j < gbk.size(); ++j) {
-            const std::string bytes = gbk[i] + gbk[j];
-            if (IsValidUtf8(bytes)) {
-                ASSERT_TRUE(IsValidUtf8(gbk[i]) && IsValidUtf8(gbk[j])) << i << " " << j;
+            const char bytes[] = {gbk[i][0], gbk[i][1], gbk[j][0], gbk[j][1]};
+            if (IsValidUtf8(std::string_view(bytes, 4))) {
+                ++validPairs;
+            } else if ((i * gbk.size() + j) % 97 == 0) {
+                ExpectPairSurvives(chars.level1[i], chars.level1[j]);
             }
         }
     }
+    EXPECT_EQ(validPairs, ambiguous.size() * ambiguous.size());
 }
 
 TEST(StoredText, RoundTripsThroughAFile) {
