@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             tovo::import::ParseImportRequest(tovo::import::BuildImportRequest(cl.importPaths));
         if (!paths || *paths != cl.importPaths) __builtin_trap();
     }
-    if (cl.mode != CommandLine::Mode::Run && !cl.request.empty()) __builtin_trap();
+    // A verb is never dropped silently for another mode ("--help" and "--version" only print).
+    if (!cl.request.empty() && cl.mode != CommandLine::Mode::Run &&
+        cl.mode != CommandLine::Mode::Help && cl.mode != CommandLine::Mode::Version)
+        __builtin_trap();
     if (!cl.request.empty()) {
         const std::string sent = tovo::shell::BuildShowRequest(cl.request);
         if (tovo::shell::ParseShowRequest(sent) != cl.request) __builtin_trap();
