@@ -16,7 +16,7 @@ std::optional<std::string> Lookup(std::string_view name) {
     if (name == "HOME") return "/home/user";
     if (name == "SELF") return "%SELF%";
     if (name == "EMPTY") return "";
-    if (name == "BIG") return std::string(1000, 'x');
+    if (name == "BIG") return std::string(100, 'x');
     if (name == "OPEN") return "%";
     return std::nullopt;
 }
