@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/linux_accessible_watch.h"
+#include "platform/linux/accessible_watch_gtk.h"
 
 #include "desktop/mouse_triggers.h"
 #include "platform/linux/window_gtk.h"

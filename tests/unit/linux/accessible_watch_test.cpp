@@ -1,6 +1,6 @@
 // A window shown and hidden over and over does not collect "destroy" handlers of GTK's accessible
 // root, and the root still forgets a window destroyed while it is shown.
-#include "app/linux_accessible_watch.h"
+#include "platform/linux/accessible_watch_gtk.h"
 
 #include <gtest/gtest.h>
 
