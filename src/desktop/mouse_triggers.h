@@ -3,6 +3,8 @@
 // does — toggle the panel, be taken from the window under the pointer, or pass on untouched.
 #include <optional>
 
+#include "platform/mouse_port.h"
+
 namespace tovo::desktop {
 
 /// The button of a `mouseHotKey` value (a mouse message number of the other platform) in X
@@ -16,13 +18,7 @@ struct TriggerButton {
 std::optional<TriggerButton> TriggerButtonFor(int mouseHotKey);
 
 /// The switches the triggers read.
-struct MouseTriggerSettings {
-    bool hotKeyEnable = false;    ///< mouseHotKeyEnable
-    bool toggleAnywhere = false;  ///< mouseMiddleTogglePanel
-    bool desktopShow = false;     ///< mouseMiddleDesktopShow
-    bool taskListDouble = false;  ///< dblclickShowTask
-    int mouseHotKey = 519;
-};
+using platform::MouseTriggerSettings;
 
 /// The button to take from the desktop while the settings ask for a button trigger; nothing when
 /// none is asked for (the double click on the task list replaces the button triggers), so the
@@ -30,7 +26,7 @@ struct MouseTriggerSettings {
 std::optional<TriggerButton> ArmedTriggerButton(const MouseTriggerSettings& settings);
 
 /// What lies under the pointer when the button goes down.
-enum class PointerOver { Desktop, TaskList, OwnWindow, Other };
+using platform::PointerOver;
 
 /// What to do with one press or release of the armed button.
 struct MouseDecision {

@@ -49,6 +49,8 @@ public:
     /// atomically). Written when the file was made, Failed when no icon could be obtained,
     /// TimedOut when the process was ended for taking too long (nothing is written then).
     virtual IconJobResult Run(const std::string& spec, const std::string& outPath, int pixels) = 0;
+    /// Ends the helpers that have no work (they come back with the next job); may do nothing.
+    virtual void EndIdleHelpers() {}
 };
 
 }  // namespace tovo::platform

@@ -6,15 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tovo::platform {
+#include "platform/autostart_port.h"
 
-/// A shortcut that starts the program when the user logs in.
-struct AutoStartShortcut {
-    std::string path;                    ///< full path of the shortcut file
-    std::string target;                  ///< the executable
-    std::string description;             ///< the product name
-    std::vector<std::string> arguments;  ///< passed one by one; the adapter quotes them
-};
+namespace tovo::platform {
 
 class SettingsPort {
 public:

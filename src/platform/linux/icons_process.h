@@ -28,7 +28,7 @@ public:
 
     /// Ends the helpers waiting for work (their memory goes back to the system); the next job
     /// starts a new one.
-    void EndIdleHelpers();
+    void EndIdleHelpers() override;
 
     /// Helpers started so far (for tests).
     int started() const;

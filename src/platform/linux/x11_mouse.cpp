@@ -294,4 +294,44 @@ bool X11Screen::FrontWindowFullScreen() const {
     return ActiveWindowIsFullScreen(ownWindow_ ? ownWindow_() : 0);
 }
 
+X11MouseTriggers::X11MouseTriggers()
+    : grab_(X11ButtonGrab::Create()), releases_(X11LeftReleases::Create()) {}
+
+long long X11MouseTriggers::NowMs() {
+    return g_get_monotonic_time() / 1000;
+}
+
+void X11MouseTriggers::SetHandlers(std::function<void()> toggle, std::function<bool()> quiet) {
+    toggle_ = std::move(toggle);
+    quiet_ = std::move(quiet);
+    if (grab_) {
+        grab_->SetHandlers(
+            [this](desktop::PointerOver over) {
+                // The full-screen test reads other windows: asked only for a press that counts.
+                desktop::MouseDecision d = desktop::DecideButtonPress(settings_, over, false);
+                if (d.consume && quiet_()) d = {};
+                if (d.toggle) toggle_();
+                return d.consume;
+            },
+            [this] {
+                if (desktop::DecideButtonRelease(settings_, true).toggle) toggle_();
+            });
+    }
+    if (releases_) {
+        releases_->SetHandler([this](desktop::PointerOver over) {
+            // The full-screen test reads other windows: asked only for releases over the task list.
+            const bool keepQuiet = over == desktop::PointerOver::TaskList && quiet_();
+            if (doubleClick_.OnLeftRelease(NowMs(), over, keepQuiet)) toggle_();
+        });
+    }
+}
+
+void X11MouseTriggers::Apply(const MouseTriggerSettings& settings) {
+    settings_ = settings;
+    if (releases_) releases_->Watch(settings.taskListDouble);
+    if (!grab_) return;
+    std::optional<desktop::TriggerButton> button = desktop::ArmedTriggerButton(settings);
+    grab_->Grab(button ? button->button : 0);  // a taken button simply does not trigger
+}
+
 }  // namespace tovo::platform::gtk

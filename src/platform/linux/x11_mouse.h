@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "desktop/mouse_triggers.h"
+#include "platform/mouse_port.h"
 #include "platform/screen_port.h"
 
 typedef struct _XDisplay Display;
@@ -92,6 +93,26 @@ desktop::PointerOver ClassifyTopLevel(unsigned long topLevel);
 
 /// True when the active window (_NET_ACTIVE_WINDOW) belongs to this process.
 bool ActiveWindowIsOurs();
+
+/// The mouse triggers on X11: the armed button taken from the desktop by a passive grab on the
+/// root window, and the double click on the task list seen in the raw left-button releases.
+/// Everything runs on the UI thread; Start has nothing to start (the grab follows Apply).
+class X11MouseTriggers final : public MouseTriggerPort {
+public:
+    X11MouseTriggers();
+    void SetHandlers(std::function<void()> toggle, std::function<bool()> quiet) override;
+    void Apply(const MouseTriggerSettings& settings) override;
+    unsigned long Start() override { return 0; }
+
+private:
+    static long long NowMs();
+    MouseTriggerSettings settings_;
+    std::function<void()> toggle_;
+    std::function<bool()> quiet_;
+    std::unique_ptr<X11ButtonGrab> grab_;
+    std::unique_ptr<X11LeftReleases> releases_;
+    desktop::TaskListDoubleClick doubleClick_;
+};
 
 /// The pointer and the window in front, for the panel's rules.
 class X11Screen final : public ScreenPort {

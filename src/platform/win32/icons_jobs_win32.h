@@ -32,7 +32,7 @@ public:
     IconJobResult Run(const std::string& spec, const std::string& outPath, int pixels) override;
 
     /// Ends the helpers waiting for work; the next job starts a new one.
-    void EndIdleHelpers();
+    void EndIdleHelpers() override;
     /// Helpers started so far (for tests).
     int started() const;
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "desktop/mouse_triggers.h"
+#include "platform/mouse_port.h"
 #include "platform/screen_port.h"
 
 namespace tovo::platform::win32 {
@@ -35,10 +36,10 @@ private:
     desktop::TaskListDoubleClick doubleClick_;
 };
 
-class Win32MouseHook {
+class Win32MouseHook final : public MouseTriggerPort {
 public:
     Win32MouseHook() = default;
-    ~Win32MouseHook();
+    ~Win32MouseHook() override;
     Win32MouseHook(const Win32MouseHook&) = delete;
     Win32MouseHook& operator=(const Win32MouseHook&) = delete;
 
@@ -54,6 +55,17 @@ public:
     /// could not be installed; `error` then holds the system's error code.
     bool Start(DWORD* error);
     bool running() const { return hook_ != nullptr; }
+
+    // MouseTriggerPort
+    void SetHandlers(std::function<void()> toggle, std::function<bool()> quiet) override {
+        SetToggleHandler(std::move(toggle));
+        SetQuietTest(std::move(quiet));
+    }
+    void Apply(const MouseTriggerSettings& settings) override { SetSettings(settings); }
+    unsigned long Start() override {
+        DWORD error = 0;
+        return Start(&error) ? 0 : error;
+    }
 
 private:
     static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam);

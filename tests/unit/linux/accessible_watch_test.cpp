@@ -6,7 +6,7 @@
 
 #include "support/launch_linux_fixtures.h"
 
-namespace tovo::app {
+namespace tovo::platform::gtk {
 namespace {
 
 class AccessibleWatchTest : public ::testing::Test {
@@ -64,4 +64,4 @@ TEST_F(AccessibleWatchTest, WindowDestroyedWhileShownLeavesTheRoot) {
 }
 
 }  // namespace
-}  // namespace tovo::app
+}  // namespace tovo::platform::gtk
