@@ -18,7 +18,7 @@
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
-#include "platform/settings_port.h"
+#include "shell/config_effects.h"
 #include "shell/app_state.h"
 #include "shell/config.h"
 #include "shell/language.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "platform/settings_port.h"
+#include "shell/config_effects.h"
 #include "platform/text_codec.h"
 #include "platform/timer_port.h"
 #include "shell/app_state.h"

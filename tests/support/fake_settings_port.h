@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/settings_port.h"
+#include "shell/config_effects.h"
 #include "platform/timer_port.h"
 
 namespace tovo::test {
