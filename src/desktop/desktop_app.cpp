@@ -18,9 +18,9 @@
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
-#include "shell/config_effects.h"
 #include "shell/app_state.h"
 #include "shell/config.h"
+#include "shell/config_effects.h"
 #include "shell/language.h"
 #include "store/jdb_store.h"
 #include "store/memory_cache.h"
@@ -117,21 +117,9 @@ private:
 
 struct DesktopApp::Parts {
     // The effects of applying the configuration, carried out on the parts below.
-    class Effects final : public platform::SettingsPort {
+    class Effects final : public shell::ConfigEffects {
     public:
         explicit Effects(Parts& p) : p_(p) {}
-        std::string AutoStartShortcutPath(std::string_view name) override {
-            return p_.ports.autoStart.AutoStartShortcutPath(name);
-        }
-        bool ShortcutExists(const std::string& path) override {
-            return p_.ports.autoStart.ShortcutExists(path);
-        }
-        bool CreateAutoStartShortcut(const platform::AutoStartShortcut& s) override {
-            return p_.ports.autoStart.CreateAutoStartShortcut(s);
-        }
-        bool RemoveAutoStartShortcut(const std::string& path) override {
-            return p_.ports.autoStart.RemoveAutoStartShortcut(path);
-        }
         void SetPanelTopmost(bool topmost) override { p_.ports.panelWindow.SetTopmost(topmost); }
         void RaiseSettingsWindow() override { p_.settings.Raise(); }
         void RegisterPanelHotKey(bool enabled, const std::string& hotKey) override {
@@ -172,7 +160,7 @@ struct DesktopApp::Parts {
           app(app_),
           paths(paths_),
           effects(*this),
-          config(app, effects, language),
+          config(app, ports.autoStart, effects, language),
           jdb(app.dbPath, app.backupDir),
           pixels(IconPixels(app.dpi)),
           cache(IconOptions(), ports.iconJobs),

@@ -151,7 +151,7 @@ protected:
         app.dbPath = dir.path() + "JDB.json";
         app.engineDataDir = dir.path() + "engine/";
         app.dpi = dpi;
-        config = std::make_unique<shell::ConfigStore>(app, port, language);
+        config = std::make_unique<shell::ConfigStore>(app, port, port, language);
         MainBridgeServices s;
         s.app = &app;
         s.config = &config->config();
