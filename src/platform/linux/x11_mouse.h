@@ -12,7 +12,6 @@
 #include <mutex>
 #include <thread>
 
-#include "desktop/mouse_triggers.h"
 #include "platform/mouse_port.h"
 #include "platform/screen_port.h"
 
@@ -30,7 +29,7 @@ public:
 
     /// Asked for every press of the grabbed button with what lies under the pointer; true keeps
     /// the press (and its release) from that window.
-    using PressHandler = std::function<bool(desktop::PointerOver over)>;
+    using PressHandler = std::function<bool(PointerOver over)>;
     /// Called for the release of a kept press.
     using ReleaseHandler = std::function<void()>;
     void SetHandlers(PressHandler press, ReleaseHandler release) {
@@ -68,7 +67,7 @@ public:
     X11LeftReleases& operator=(const X11LeftReleases&) = delete;
 
     /// Called with what lies under the pointer at each release while watching.
-    void SetHandler(std::function<void(desktop::PointerOver over)> handler) {
+    void SetHandler(std::function<void(PointerOver over)> handler) {
         handler_ = std::move(handler);
     }
     /// Starts or stops watching.
@@ -83,13 +82,13 @@ private:
     unsigned long rootId_ = 0;
     int opcode_ = 0;
     bool watching_ = false;
-    std::function<void(desktop::PointerOver)> handler_;
+    std::function<void(PointerOver)> handler_;
 };
 
 /// What lies under the pointer at the top-level window `topLevel` (a child of the root window, 0
 /// for the root itself): the root or a desktop-type window is the desktop, a dock-type window the
 /// task list, a window of this process one of its own.
-desktop::PointerOver ClassifyTopLevel(unsigned long topLevel);
+PointerOver ClassifyTopLevel(unsigned long topLevel);
 
 /// True when the active window (_NET_ACTIVE_WINDOW) belongs to this process.
 bool ActiveWindowIsOurs();
@@ -111,7 +110,7 @@ private:
     std::function<bool()> quiet_;
     std::unique_ptr<X11ButtonGrab> grab_;
     std::unique_ptr<X11LeftReleases> releases_;
-    desktop::TaskListDoubleClick doubleClick_;
+    TaskListDoubleClick doubleClick_;
 };
 
 /// The pointer and the window in front, for the panel's rules.

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <thread>
 
-#include "desktop/mouse_triggers.h"
 #include "platform/mouse_port.h"
 #include "platform/screen_port.h"
 
@@ -19,7 +18,7 @@ namespace tovo::platform::win32 {
 
 /// What lies under screen point `at`: a window of this process, the desktop's icon view (or the
 /// desktop itself), the main taskbar's task list, or anything else.
-desktop::PointerOver ClassifyPoint(POINT at);
+PointerOver ClassifyPoint(POINT at);
 
 /// The decisions of the hook for one stream of button events; no system calls.
 class MouseHookRules {
@@ -27,13 +26,13 @@ public:
     /// One button event of the hook (its message and mouse data). `over` and `quiet` are asked
     /// only when the event can count. Returns true when the event is to be kept from the window
     /// under the cursor; `toggle` is set when the panel is to be toggled.
-    bool OnButton(const desktop::MouseTriggerSettings& settings, UINT message, DWORD mouseData,
-                  long long nowMs, const std::function<desktop::PointerOver()>& over,
+    bool OnButton(const MouseTriggerSettings& settings, UINT message, DWORD mouseData,
+                  long long nowMs, const std::function<PointerOver()>& over,
                   const std::function<bool()>& quiet, bool* toggle);
 
 private:
     bool claimed_ = false;
-    desktop::TaskListDoubleClick doubleClick_;
+    TaskListDoubleClick doubleClick_;
 };
 
 class Win32MouseHook final : public MouseTriggerPort {
@@ -44,7 +43,7 @@ public:
     Win32MouseHook& operator=(const Win32MouseHook&) = delete;
 
     /// The settings the hook reads; may be changed at any time from the UI thread.
-    void SetSettings(const desktop::MouseTriggerSettings& settings);
+    void SetSettings(const MouseTriggerSettings& settings);
     /// Asked on the hook thread for a click that would count: true keeps the triggers quiet.
     /// Set before Start.
     void SetQuietTest(std::function<bool()> quiet) { quiet_ = std::move(quiet); }
@@ -72,7 +71,7 @@ private:
     void Run(HANDLE ready);
 
     std::mutex mutex_;
-    desktop::MouseTriggerSettings settings_;
+    MouseTriggerSettings settings_;
     MouseHookRules rules_;
     std::function<bool()> quiet_;
     std::function<void()> toggle_;
