@@ -152,7 +152,7 @@ int RunCreateCacheIcon(const std::string& source, const std::string& output) {
     std::string theme = EnvOr("TOVO_ICON_THEME", "");
     int pixels = atoi(EnvOr("TOVO_ICON_PIXELS", "48").c_str());
     if (pixels <= 0 || pixels > 1024) pixels = 48;
-    if (source == linux_adapter::kIconJobsArgument && output == linux_adapter::kIconJobsArgument) {
+    if (source == platform::kIconJobsArgument && output == platform::kIconJobsArgument) {
         linux_adapter::GtkIconRenderer renderer({theme, {}, {}});
         linux_adapter::ServeIconJobs(
             0, 1, [&renderer](const std::string& spec, const std::string& out, int size) {
@@ -246,36 +246,11 @@ int main(int argc, char** argv) {
     // One instance per data folder: a second start asks the first to show its panel, or hands it
     // the command of the command line and prints its answer.
     platform::gtk::UnixInstanceChannel instance;
-    auto askRunningCopy = [&instance, &app, &cl]() -> std::optional<int> {
-        std::optional<std::string> answer =
-            instance.Request(app.instanceKey, shell::BuildShowRequest(cl.request));
-        if (!answer) return std::nullopt;
-        const bool failed = desktop::IsErrorAnswer(*answer);
-        fputs(answer->c_str(), failed ? stderr : stdout);
-        if (failed && !answer->ends_with('\n')) fputc('\n', stderr);
-        return failed ? 1 : 0;
-    };
-    if (!cl.request.empty() && !cl.requestStarts) {
-        if (std::optional<int> code = askRunningCopy()) return *code;
-        fprintf(stderr, "tovo: no copy of Tovo is running for the data folder \"%s\"\n",
-                app.dataDir.c_str());
-        return 1;
-    }
-    if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
-        fprintf(stderr, "tovo: cannot use the data folder \"%s\"\n", app.dataDir.c_str());
-        return 1;
-    }
-
-    switch (instance.Claim(app.instanceKey)) {
-        case platform::InstanceRole::Second:
-            if (!cl.request.empty()) return askRunningCopy().value_or(1);
-            instance.Send(app.instanceKey, shell::BuildShowRequest(shell::kShowCommand));
-            return 0;
-        case platform::InstanceRole::Failed:
-            fputs("tovo: the single-instance channel is unavailable; running without it\n", stderr);
-            break;
-        case platform::InstanceRole::First: break;
-    }
+    if (std::optional<int> code = desktop::SettleWithRunningCopy(
+            instance, app, cl, [](const std::string& text, bool error) {
+                fputs(text.c_str(), error ? stderr : stdout);
+            }))
+        return *code;
 
     if (!gtk_init_check(&argc, &argv)) {
         fputs("tovo: cannot open the X display (is DISPLAY set?)\n", stderr);

@@ -108,7 +108,7 @@ int RunCreateCacheIcon(const std::string& source, const std::string& output) {
     if (pixels <= 0 || pixels > 1024) pixels = 48;
     win32::Win32IconRenderer renderer;
     int code = 1;
-    if (source == win32::kIconJobsArgument && output == win32::kIconJobsArgument) {
+    if (source == platform::kIconJobsArgument && output == platform::kIconJobsArgument) {
         win32::ServeIconJobs(
             ::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
             [&renderer](const std::string& spec, const std::string& out, int size) {
@@ -196,46 +196,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
 
     // A command for the running copy prints its answer; --show and --toggle start a copy when
-    // none runs for the data folder.
+    // none runs for the data folder; a second start asks the first to show its panel.
     win32::EventInstanceChannel instance(app.instanceCode, kPanelClass, app.productName);
-    auto askRunningCopy = [&instance, &app, &cl]() -> std::optional<int> {
-        std::optional<std::string> answer =
-            instance.Request(app.instanceKey, shell::BuildShowRequest(cl.request));
-        if (!answer) return std::nullopt;
-        const bool failed = desktop::IsErrorAnswer(*answer);
-        if (failed && !answer->ends_with('\n')) answer->push_back('\n');
-        if (failed)
-            app::PrintErr(*answer);
-        else
-            app::PrintOut(*answer);
-        return failed ? 1 : 0;
-    };
-    if (!cl.request.empty() && !cl.requestStarts) {
-        if (std::optional<int> code = askRunningCopy()) return *code;
-        app::PrintErr("tovo: no copy of Tovo is running for the data folder \"" + app.dataDir +
-                      "\"\n");
-        return 1;
-    }
-
-    if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
-        app::PrintErr("tovo: cannot use the data folder \"" + app.dataDir + "\"\n");
-        return 1;
-    }
+    if (std::optional<int> code = desktop::SettleWithRunningCopy(
+            instance, app, cl, [](const std::string& text, bool error) {
+                if (error)
+                    app::PrintErr(text);
+                else
+                    app::PrintOut(text);
+            }))
+        return *code;
 
     win32::MakeProcessDpiAware();
     app.dpi = win32::PrimaryMonitorDpi();
-
-    // One instance per data folder: a second start asks the first to show its panel.
-    switch (instance.Claim(app.instanceKey)) {
-        case platform::InstanceRole::Second:
-            if (!cl.request.empty()) return askRunningCopy().value_or(1);
-            instance.Send(app.instanceKey, shell::BuildShowRequest(shell::kShowCommand));
-            return 0;
-        case platform::InstanceRole::Failed:
-            app::PrintErr("tovo: the single-instance event is unavailable; running without it\n");
-            break;
-        case platform::InstanceRole::First: break;
-    }
 
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     win32::InitUiThread();

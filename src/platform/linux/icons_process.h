@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/icon_jobs.h"
 #include "platform/icon_port.h"
 
 namespace tovo::linux_adapter {
-
-/// The source and output arguments that select the job-serving form of "createCacheIcon".
-inline constexpr const char* kIconJobsArgument = "-";
 
 class IconHelperPool final : public platform::IconJobRunner {
 public:

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/icon_jobs.h"
 #include "platform/icon_port.h"
 
 namespace tovo::platform::win32 {
-
-/// The source and output arguments that select the job-serving form of "createCacheIcon".
-inline constexpr const char* kIconJobsArgument = "-";
 
 class Win32IconHelperPool final : public IconJobRunner {
 public:
