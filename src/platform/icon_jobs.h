@@ -5,8 +5,11 @@
 // answer is one byte, 'Y' (written) or 'N'.
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/icon_port.h"
 
@@ -77,6 +80,52 @@ public:
 
 private:
     std::string buffer_;
+};
+
+/// The helper processes of a pool: one is taken for each job and given back once it answered, so
+/// a running helper serves the next job; the idle ones can be ended. Safe from any thread.
+template <class Helper>
+class IdleHelpers {
+public:
+    /// An idle helper, or the one `spawn()` starts; null when none can be started.
+    template <class Spawn>
+    std::unique_ptr<Helper> Take(Spawn&& spawn) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<Helper> helper = std::move(idle_.back());
+                idle_.pop_back();
+                return helper;
+            }
+        }
+        std::unique_ptr<Helper> helper = spawn();
+        if (helper) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++started_;
+        }
+        return helper;
+    }
+    /// A helper that answered its job waits for the next one.
+    void GiveBack(std::unique_ptr<Helper> helper) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_.push_back(std::move(helper));
+    }
+    /// Ends the waiting helpers (destroyed outside the lock: each sees its input end and leaves).
+    void EndIdle() {
+        std::vector<std::unique_ptr<Helper>> ending;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending.swap(idle_);
+    }
+    /// Helpers started so far.
+    int started() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return started_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Helper>> idle_;
+    int started_ = 0;
 };
 
 }  // namespace tovo::platform

@@ -64,17 +64,11 @@ IconHelperPool::IconHelperPool(std::string program, std::vector<std::string> env
 IconHelperPool::~IconHelperPool() = default;
 
 void IconHelperPool::EndIdleHelpers() {
-    std::vector<std::unique_ptr<Helper>> ending;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending.swap(idle_);
-    }
-    // Destroyed here, outside the lock: each sees its input end and leaves.
+    helpers_.EndIdle();
 }
 
 int IconHelperPool::started() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return started_;
+    return helpers_.started();
 }
 
 std::unique_ptr<IconHelperPool::Helper> IconHelperPool::Spawn() {
@@ -101,8 +95,6 @@ std::unique_ptr<IconHelperPool::Helper> IconHelperPool::Spawn() {
     auto helper = std::make_unique<Helper>();
     helper->pid = pid;
     helper->socket = std::move(parent);
-    std::lock_guard<std::mutex> lock(mutex_);
-    started_ += 1;
     return helper;
 }
 
@@ -110,15 +102,7 @@ platform::IconJobResult IconHelperPool::Run(const std::string& spec, const std::
                                             int pixels) {
     const std::optional<std::string> job = platform::EncodeIconJob(spec, outPath, pixels);
     if (!job) return platform::IconJobResult::Failed;
-    std::unique_ptr<Helper> helper;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!idle_.empty()) {
-            helper = std::move(idle_.back());
-            idle_.pop_back();
-        }
-    }
-    if (!helper) helper = Spawn();
+    std::unique_ptr<Helper> helper = helpers_.Take([this] { return Spawn(); });
     if (!helper) return platform::IconJobResult::Failed;
 
     if (!SendAll(helper->socket.get(), *job)) return platform::IconJobResult::Failed;
@@ -139,10 +123,7 @@ platform::IconJobResult IconHelperPool::Run(const std::string& spec, const std::
         ssize_t got = recv(helper->socket.get(), &answer, 1, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got != 1) return platform::IconJobResult::Failed;  // the helper died
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            idle_.push_back(std::move(helper));
-        }
+        helpers_.GiveBack(std::move(helper));
         return platform::IconJobResultOf(answer);
     }
 }

@@ -38,9 +38,7 @@ private:
     std::string program_;
     std::vector<std::string> environment_;
     int timeoutMs_;
-    mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<Helper>> idle_;
-    int started_ = 0;
+    platform::IdleHelpers<Helper> helpers_;
 };
 
 /// The helper's side: reads jobs from `in` and answers them on `out` until `in` ends. `make`

@@ -134,17 +134,11 @@ Win32IconHelperPool::~Win32IconHelperPool() {
 }
 
 void Win32IconHelperPool::EndIdleHelpers() {
-    std::vector<std::unique_ptr<Helper>> ending;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending.swap(idle_);
-    }
-    // Destroyed here, outside the lock: each sees its input end and leaves.
+    helpers_.EndIdle();
 }
 
 int Win32IconHelperPool::started() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return started_;
+    return helpers_.started();
 }
 
 std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
@@ -199,8 +193,6 @@ std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
     ::ResumeThread(pi.hThread);
     ::CloseHandle(pi.hThread);
     helper->process.reset(pi.hProcess);
-    std::lock_guard<std::mutex> lock(mutex_);
-    started_ += 1;
     return helper;
 }
 
@@ -209,15 +201,7 @@ IconJobResult Win32IconHelperPool::Run(const std::string& spec, const std::strin
     const std::optional<std::string> encoded = EncodeIconJob(spec, outPath, pixels);
     if (!encoded) return IconJobResult::Failed;
     const std::string& job = *encoded;
-    std::unique_ptr<Helper> helper;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!idle_.empty()) {
-            helper = std::move(idle_.back());
-            idle_.pop_back();
-        }
-    }
-    if (!helper) helper = Spawn();
+    std::unique_ptr<Helper> helper = helpers_.Take([this] { return Spawn(); });
     if (!helper) return IconJobResult::Failed;
 
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs_);
@@ -250,10 +234,7 @@ IconJobResult Win32IconHelperPool::Run(const std::string& spec, const std::strin
         return IconJobResult::TimedOut;
     }
     if (n != 1) return IconJobResult::Failed;  // the helper died
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        idle_.push_back(std::move(helper));
-    }
+    helpers_.GiveBack(std::move(helper));
     return IconJobResultOf(answer);
 }
 

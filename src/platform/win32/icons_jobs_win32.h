@@ -42,9 +42,7 @@ private:
     std::vector<std::string> environment_;
     int timeoutMs_;
     HANDLE job_ = nullptr;
-    mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<Helper>> idle_;
-    int started_ = 0;
+    IdleHelpers<Helper> helpers_;
 };
 
 /// The helper's side: reads jobs from `in` and answers them on `out` until `in` ends. `make`
