@@ -9,6 +9,9 @@
 
 namespace tovo::platform {
 
+/// Largest custom image copied as it is, and largest program file read for its icons.
+inline constexpr unsigned long long kMaxIconSourceBytes = 50ull * 1048576ull;
+
 /// An installed program as its desktop entry describes it.
 struct InstalledApp {
     std::string exec;     ///< the "Exec" key as written

@@ -19,13 +19,11 @@ set(core_rooms store shell webhost launch icons import desktop)
 # only shrinks (a codec moves down to the ports, or into its adapter).
 set(known
     "platform/linux/desktop_shortcuts.cpp -> launch/desktop_entry.h"
-    "platform/linux/icons_gtk.cpp -> icons/icon_image.h"
     "platform/linux/launch_launcher.cpp -> launch/arguments.h"
     "platform/linux/launch_launcher.cpp -> launch/launch_rules.h"
     "platform/linux/web_engine_gtk.cpp -> webhost/webview_bridge.h"
     "platform/win32/drop_win32.h -> import/drop_data.h"
     "platform/win32/icons_win32.cpp -> icons/icon_resources.h"
-    "platform/win32/instance_win32.cpp -> shell/command_line.h"
     "platform/win32/web_engine_win32.cpp -> webhost/webview_bridge.h")
 
 set(failures "")

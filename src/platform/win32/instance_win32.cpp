@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
-#include "shell/command_line.h"
 
 namespace tovo::platform::win32 {
 namespace {
@@ -158,7 +157,7 @@ bool EventInstanceChannel::Receive(ULONG_PTR number, const void* bytes, DWORD si
     std::string answer;
     if (tooLong)
         answer = "error: the request is too long";
-    else if (responder_ && !reply && !shell::IsWinShowRequest(text))
+    else if (responder_ && !reply && !IsWinShowRequest(text))
         return true;  // a command without a sender of this user: not acted on
     else if (responder_)
         answer = responder_(text);
