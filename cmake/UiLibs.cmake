@@ -27,6 +27,7 @@ set(TOVO_UI_MAIN_MODULES
     state.js
     model.js
     render.js
+    theme.js
     config.js
     run.js
     tooltip.js

@@ -308,6 +308,26 @@ SetPage.build.css = function () {
     $('#styleInit').remove();
 };
 
+// The licence and the notices of the libraries compiled into the program, read from the program
+// when first shown and put in as text.
+SetPage.ui.licences = function () {
+    var $box = $('#licences');
+    if (!$box.data('loaded')) {
+        var text = '';
+        try {
+            var x = new XMLHttpRequest();
+            x.open('GET', 'file:tova:THIRD-PARTY-NOTICES.txt', false);
+            x.send(null);
+            if (x.status === 0 || x.status === 200) text = String(x.responseText);
+        } catch (e) {
+            text = '';
+        }
+        $box.text(text).data('loaded', text !== '');
+    }
+    $box.toggleClass('hide');
+    if (!$box.hasClass('hide')) $box[0].scrollIntoView({ block: 'nearest' });
+};
+
 SetPage.ui.selectTab = function (id) {
     var $tab = $('.list-tab-item[data-id="' + id + '"]');
     if (!$tab.length) return;
@@ -371,6 +391,7 @@ SetPage.ui.attach = function () {
         if (name === 'language') setTimeout(SetPage.build.applyLang, 500);
     });
     $('#qqGroupBtn').on('click', function () { $('#qqGroup').toggleClass('hide'); });
+    $('#licencesBtn').on('click', SetPage.ui.licences);
 
     // The hotkey field is written only by the host's key capture.
     $doc.on('focus', 'input[name="HotKey"]', function () { sendMsgSet('cmd', 'keyCapture', '1'); });

@@ -292,18 +292,16 @@ int main(int argc, char** argv) {
     linux_adapter::PosixWorkerThreads workers;
     gtk::LinuxAutoStart autoStart;
     const std::string iconTheme = linux_adapter::CurrentIconThemeName();
-    linux_adapter::GtkIconRenderer iconRenderer(
-        linux_adapter::IconRendererOptions{iconTheme, {}, {}});
     linux_adapter::GtkIconDialogs iconDialogs(window->window());
     auto iconJobs = std::make_shared<linux_adapter::IconHelperPool>(
         sys::ExecutablePath(), std::vector<std::string>{"TOVO_ICON_THEME=" + iconTheme});
     gtk::LinuxProcess process;
 
     const std::string settingsTitle = app.productName + "Setting";
-    desktop::DesktopPorts ports{*window,   panelEvents,   engine,      timers,    screen,
-                                hotkeys,   notifier,      tray,        menus,     mouse,
-                                launcher,  systemControl, clipboard,   shortcuts, workers,
-                                autoStart, iconRenderer,  iconDialogs, iconJobs,  process};
+    desktop::DesktopPorts ports{*window,   panelEvents,   engine,    timers,    screen,
+                                hotkeys,   notifier,      tray,      menus,     mouse,
+                                launcher,  systemControl, clipboard, shortcuts, workers,
+                                autoStart, iconDialogs,   iconJobs,  process};
     ports.postToUi = linux_adapter::PostLaterToUiThread;
     ports.endLoop = [] {
         if (gtk_main_level() > 0) gtk_main_quit();

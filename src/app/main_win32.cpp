@@ -235,17 +235,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win32::Win32ShortcutWriter shortcuts;
     win32::Win32WorkerThreads workers;
     win32::Win32AutoStart autoStart;
-    win32::Win32IconRenderer iconRenderer;
     win32::Win32IconDialogs iconDialogs(window->hwnd());
     auto iconJobs = std::make_shared<win32::Win32IconHelperPool>(sys::ExecutablePath(),
                                                                  std::vector<std::string>{});
     win32::Win32Process process;
 
     const std::string settingsName = app.productName + "Setting";
-    desktop::DesktopPorts ports{*window,   panelEvents,   engine,      timers,    screen,
-                                &hotkeys,  tray,          tray,        menus,     *mouse,
-                                launcher,  systemControl, clipboard,   shortcuts, workers,
-                                autoStart, iconRenderer,  iconDialogs, iconJobs,  process};
+    desktop::DesktopPorts ports{*window,   panelEvents,   engine,    timers,    screen,
+                                &hotkeys,  tray,          tray,      menus,     *mouse,
+                                launcher,  systemControl, clipboard, shortcuts, workers,
+                                autoStart, iconDialogs,   iconJobs,  process};
     ports.postToUi = [](std::function<void()> task) { win32::PostToUiThread(std::move(task)); };
     ports.endLoop = [] { ::PostQuitMessage(0); };
     ports.makeSettingsWindow = [settingsName]() -> std::unique_ptr<platform::HostWindow> {

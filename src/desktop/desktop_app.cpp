@@ -166,7 +166,7 @@ struct DesktopApp::Parts {
           cache(IconOptions(), ports.iconJobs),
           traced(ports.trace ? std::make_unique<TracedIcons>(cache) : nullptr),
           custom(icons::CustomIconParts{
-              ports.iconDialogs, ports.iconRenderer, cache, paths, cache.folder(),
+              ports.iconDialogs, *ports.iconJobs, cache, paths, cache.folder(),
               [this] { return config.config().priorityRelativePath == 1; },
               [this](std::string_view key) { return Caption(key); }, pixels}),
           hotkeys(ports.hotkeys

@@ -57,7 +57,6 @@ struct DesktopPorts {
     platform::ShortcutWriter& shortcuts;
     platform::WorkerThreads& workers;
     platform::AutoStartPort& autoStart;
-    platform::IconRenderer& iconRenderer;
     platform::IconDialogs& iconDialogs;
     std::shared_ptr<platform::IconJobRunner> iconJobs;
     platform::ProcessPort& process;

@@ -48,26 +48,62 @@ std::vector<platform::FileFilter> CustomIconFilters(std::string_view caption) {
     return filters;
 }
 
-std::vector<std::string> IconsOfFile(const std::string& file, platform::IconRenderer& renderer,
-                                     int pixels) {
+namespace {
+
+// A path a job spec cannot carry: specs are split at "|".
+bool UnsafeInSpec(const std::string& path) {
+    return path.find('|') != std::string::npos;
+}
+
+// Runs one drawing job and takes its picture out of `scratch`.
+std::string Draw(const std::string& spec, platform::IconJobRunner& jobs, const std::string& scratch,
+                 int pixels) {
+    std::string png;
+    if (jobs.Run(spec, scratch, pixels) == platform::IconJobResult::Written)
+        png = sys::ReadFile(scratch).value_or(std::string());
+    sys::RemoveFile(scratch);
+    return png;
+}
+
+}  // namespace
+
+std::vector<std::string> IconsOfFile(const std::string& file, platform::IconJobRunner& jobs,
+                                     const std::string& scratch, int pixels) {
     std::vector<std::string> icons;
-    if (file.empty() || !sys::FileExists(file)) return icons;
+    if (file.empty() || UnsafeInSpec(file) || !sys::FileExists(file)) return icons;
     std::optional<unsigned long long> size = sys::FileSize(file);
     std::optional<std::string> bytes;
     if (size && *size <= kMaxIconSourceBytes) bytes = sys::ReadFile(file);
+    // Only the resource tables are read here; each picture is drawn by a job from an icon file
+    // of that one group, so a large library is not read again for every icon.
     const int groups = bytes ? CountIconGroups(*bytes) : 0;
     if (groups > 0) {
+        const std::string source = scratch + ".ico";
         for (int i = 0; i < groups && i < 4096; ++i) {
             std::optional<std::string> image = IconGroupImage(*bytes, i, pixels);
-            std::string png = image ? renderer.RenderImage(*image, pixels) : std::string();
+            std::string png;
+            if (image && sys::WriteFileAtomic(source, *image))
+                png = Draw(source + "|" + source, jobs, scratch, pixels);
             icons.push_back(std::move(png));  // an unreadable group keeps its place (index)
         }
+        sys::RemoveFile(source);
         return icons;
     }
-    std::string one = MakeIconImage(file + "|" + file + ",0", renderer, pixels);
-    if (!one.empty() && !one.starts_with("\x89PNG")) one = renderer.RenderImage(one, pixels);
+    // The file's own icon; for a picture, the picture itself drawn anew.
+    std::string one = Draw(file + ",0", jobs, scratch, pixels);
     if (!one.empty()) icons.push_back(std::move(one));
     return icons;
+}
+
+std::string PreviewOfFile(const std::string& file, platform::IconJobRunner& jobs,
+                          const std::string& scratch, int pixels) {
+    if (file.empty() || UnsafeInSpec(file) || !sys::FileExists(file)) return {};
+    return Draw(file + ",0", jobs, scratch, pixels);
+}
+
+std::string CustomIcons::Scratch() const {
+    sys::MakeDirectories(p_.cacheFolder);
+    return p_.cacheFolder + "dialog-picture.png";
 }
 
 std::string CustomIcons::Stored(const std::string& path) const {
@@ -79,17 +115,21 @@ std::optional<platform::PickedIcon> CustomIcons::Pick(const std::string& file, i
     request.title = p_.caption("menu.customIcon");
     request.file = file;
     request.index = index;
-    platform::IconRenderer& renderer = p_.renderer;
+    platform::IconJobRunner& jobs = p_.jobs;
     const int pixels = p_.pixels;
-    request.iconsOf = [&renderer, pixels](const std::string& f) {
-        return IconsOfFile(f, renderer, pixels);
+    request.iconsOf = [&jobs, scratch = Scratch(), pixels](const std::string& f) {
+        return IconsOfFile(f, jobs, scratch, pixels);
     };
     return p_.dialogs.PickIcon(request);
 }
 
 std::string CustomIcons::ChooseItemIcon(std::string_view itemId, std::string_view target) {
+    platform::IconJobRunner& jobs = p_.jobs;
     const std::string chosen = p_.dialogs.ChooseFile(
-        p_.caption("tips.openFile"), CustomIconFilters(p_.caption("filter.customIcon")));
+        p_.caption("tips.openFile"), CustomIconFilters(p_.caption("filter.customIcon")),
+        [&jobs, scratch = Scratch()](const std::string& file) {
+            return PreviewOfFile(file, jobs, scratch, kPreviewPixels);
+        });
     if (chosen.empty()) return {};
     // The cache file is named after the item: only plain numbers become file names.
     if (!webhost::IsItemId(itemId)) return {};

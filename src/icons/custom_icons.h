@@ -15,8 +15,10 @@ namespace tovo::icons {
 
 struct CustomIconParts {
     platform::IconDialogs& dialogs;
-    platform::IconRenderer& renderer;  ///< draws the picker's icons
-    webhost::IconService& cache;       ///< makes the item's cache file
+    /// Draws the picker's icons and the chooser's previews in the extraction processes: a file
+    /// the user points at is never decoded in the panel's process.
+    platform::IconJobRunner& jobs;
+    webhost::IconService& cache;  ///< makes the item's cache file
     const webhost::PathService& paths;
     std::string cacheFolder;                               ///< ends in the separator
     std::function<bool()> relativePaths;                   ///< `priorityRelativePath` is on
@@ -30,10 +32,20 @@ struct CustomIconParts {
 /// pair gives one filter of every image kind and one of all files.
 std::vector<platform::FileFilter> CustomIconFilters(std::string_view caption);
 
+/// Size of the file chooser's preview.
+inline constexpr int kPreviewPixels = 128;
+
 /// The icons of a file as the picker shows them: every icon group of a program or library, the
-/// icon file's best image, or the file's own icon. Each a PNG file.
-std::vector<std::string> IconsOfFile(const std::string& file, platform::IconRenderer& renderer,
-                                     int pixels);
+/// icon file's best image, or the file's own icon. Each a PNG file drawn by `jobs`, which writes
+/// its work to `scratch` (a file of the program's own, removed afterwards); an icon that could
+/// not be drawn is an empty text in its place.
+std::vector<std::string> IconsOfFile(const std::string& file, platform::IconJobRunner& jobs,
+                                     const std::string& scratch, int pixels);
+
+/// The chooser's preview of `file`: its picture (or its type's icon) at `pixels`, drawn by
+/// `jobs` into `scratch`; empty when nothing could be drawn.
+std::string PreviewOfFile(const std::string& file, platform::IconJobRunner& jobs,
+                          const std::string& scratch, int pixels);
 
 class CustomIcons final : public webhost::CustomIconService {
 public:
@@ -45,6 +57,8 @@ public:
 private:
     std::optional<platform::PickedIcon> Pick(const std::string& file, int index);
     std::string Stored(const std::string& path) const;
+    /// The scratch file of the drawings for the dialogs.
+    std::string Scratch() const;
 
     CustomIconParts p_;
 };

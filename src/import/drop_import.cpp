@@ -3,6 +3,7 @@
 #include "import/desktop_file.h"
 #include "import/internet_shortcut.h"
 #include "launch/arguments.h"
+#include "launch/launch_rules.h"
 #include "platform/system_shell_link.h"
 #include "store/stored_text.h"
 #include "webhost/bridge_services.h"
@@ -84,18 +85,35 @@ std::string DesktopIcon(const std::string& icon, const ImportContext& ctx) {
     return file.empty() ? std::string() : file + ",0";
 }
 
-DroppedItem FromDesktopFile(const std::string& path, std::string name, const ImportContext& ctx) {
+// The item of an address with `name`, or nothing when the address is refused.
+std::optional<DroppedItem> AddressItem(std::string name, const std::string& address,
+                                       std::string icon, const ImportContext& ctx) {
+    ShortcutAddress use = ClassifyShortcutAddress(address, ctx.separator);
+    switch (use.kind) {
+        case ShortcutAddress::Kind::Web:
+            return DroppedItem{std::move(name), "URL:" + use.text, {}, {}, {}, std::move(icon)};
+        case ShortcutAddress::Kind::LocalPath:
+            return DroppedItem{std::move(name),
+                               Encoded(use.text, ctx),
+                               {},
+                               {},
+                               {},
+                               DropOwnIcon(std::move(icon), use.text)};
+        case ShortcutAddress::Kind::Refused: break;
+    }
+    return std::nullopt;
+}
+
+std::optional<DroppedItem> FromDesktopFile(const std::string& path, std::string name,
+                                           const ImportContext& ctx) {
     std::optional<DesktopFile> entry = ReadDesktopFile(path, ctx.locale);
-    if (!entry) return {std::move(name), Encoded(path, ctx), {}, {}, {}, {}};
+    if (!entry) return DroppedItem{std::move(name), Encoded(path, ctx), {}, {}, {}, {}};
     if (!entry->name.empty()) name = entry->name;
     DroppedItem item{std::move(name), {}, {}, {}, entry->comment, {}};
     if (entry->type == "Link" && !entry->url.empty()) {
-        if (auto file = FilePathFromUri(entry->url))
-            item.u = Encoded(*file, ctx);
-        else
-            item.u = "URL:" + entry->url;
-        item.ico = DesktopIcon(entry->icon, ctx);
-        return item;
+        auto link = AddressItem(std::move(item.n), entry->url, DesktopIcon(entry->icon, ctx), ctx);
+        if (link) link->t = std::move(item.t);
+        return link;
     }
     std::vector<std::string> args = SplitExec(entry->exec);
     // Without a command the entry itself is the target: the desktop knows how to open it.
@@ -127,6 +145,29 @@ std::optional<ShellLink> SystemShellLinkReader(const std::string& path) {
     return link;
 }
 
+bool IsImportedWebScheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+}
+
+ShortcutAddress ClassifyShortcutAddress(std::string_view address, char separator) {
+    const std::string scheme = launch::AddressScheme(address);
+    if (IsImportedWebScheme(scheme)) return {ShortcutAddress::Kind::Web, std::string(address)};
+    if (scheme != "file") return {};
+    std::optional<std::string> path = FilePathFromUri(address);
+    if (!path || path->empty()) return {};
+    if (separator == '\\') {
+        // "/C:/a" is the drive path "C:\a"; anything without a drive is refused.
+        std::string& p = *path;
+        const bool drive = p.size() >= 3 && p[0] == '/' && p[2] == ':' &&
+                           ((p[1] >= 'A' && p[1] <= 'Z') || (p[1] >= 'a' && p[1] <= 'z'));
+        if (!drive) return {};
+        p.erase(0, 1);
+        for (char& c : p)
+            if (c == '/') c = '\\';
+    }
+    return {ShortcutAddress::Kind::LocalPath, std::move(*path)};
+}
+
 std::string FileNameOf(std::string_view path, char separator) {
     while (path.size() > 1 && IsSeparator(path.back(), separator)) path.remove_suffix(1);
     std::size_t i = path.size();
@@ -151,7 +192,8 @@ std::optional<DroppedItem> ImportEntry(const DroppedEntry& entry, const ImportCo
         if (entry.url.empty()) return std::nullopt;
         std::string name = entry.title.empty() ? HostOfAddress(entry.url) : entry.title;
         if (name.empty()) name = entry.url;
-        item = DroppedItem{name, "URL:" + entry.url, {}, {}, {}, {}};
+        item = AddressItem(std::move(name), entry.url, {}, ctx);
+        if (!item) return std::nullopt;
     } else {
         const std::string& path = entry.path;
         // A target that is not UTF-8 cannot reach the page unchanged, so it could never run.
@@ -167,8 +209,8 @@ std::optional<DroppedItem> ImportEntry(const DroppedEntry& entry, const ImportCo
         } else if (ext == ".url") {
             auto shortcut = ReadInternetShortcut(path);
             if (!shortcut || shortcut->url.empty()) return std::nullopt;
-            item = DroppedItem{name, "URL:" + shortcut->url,         {}, {},
-                               {},   InternetShortcutIcon(*shortcut)};
+            item = AddressItem(name, shortcut->url, InternetShortcutIcon(*shortcut), ctx);
+            if (!item) return std::nullopt;
         } else if (ext == ".lnk") {
             item = FromShellLink(path, name, ctx);
         } else if (ext == ".desktop") {

@@ -46,13 +46,36 @@ struct ImportContext {
     std::size_t itemsPerScript = 1;
 };
 
+/// What the address of an Internet shortcut, a link entry or a dragged address becomes.
+struct ShortcutAddress {
+    enum class Kind {
+        Web,        ///< kept as a web item ("URL:" + `text`)
+        LocalPath,  ///< a "file:" address: the item is the local path `text`
+        Refused,    ///< any other scheme, or no scheme at all: no item is made
+    };
+    Kind kind = Kind::Refused;
+    std::string text;
+};
+
+/// The schemes a dropped or imported address keeps as a web item: "http", "https", "ftp" and
+/// "mailto". Their handlers are a browser or a mail program, which show what they open. Other
+/// schemes name handlers chosen by whatever program registered them (and "javascript:",
+/// "data:" carry script), so a shortcut file from elsewhere does not get to pick one; a user who
+/// wants such an item types it into the editor.
+bool IsImportedWebScheme(std::string_view scheme);
+
+/// Classifies `address` by the rules above. A "file:" address on this machine (no host, or
+/// "localhost") becomes its path, with `separator` between folders ("file:///C:/a/b.exe" gives
+/// "C:\a\b.exe" on Windows); a "file:" address naming another host is refused.
+ShortcutAddress ClassifyShortcutAddress(std::string_view address, char separator);
+
 /// The last component of a path (trailing separators ignored) and, with the rule of the Windows
 /// shell, its extension: from the last "." on, unless a blank follows that dot.
 std::string FileNameOf(std::string_view path, char separator);
 std::string_view ExtensionOf(std::string_view fileName);
 
 /// The item for one dropped entry, or nothing when it is skipped (an Internet shortcut without an
-/// address, a path that is not valid UTF-8 or names nothing).
+/// address or with a refused one, a path that is not valid UTF-8 or names nothing).
 std::optional<webhost::DroppedItem> ImportEntry(const DroppedEntry& entry,
                                                 const ImportContext& ctx);
 

@@ -11,6 +11,8 @@ namespace tovo::launch {
 namespace {
 
 constexpr std::string_view kUrlPrefix = "URL:";
+// The launch failure code of a target no handler takes (its caption is tips.errNOASSOC).
+constexpr int kNoHandlerCode = 31;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -94,16 +96,24 @@ void LaunchEngine::RunWorker(std::uint32_t runNumber, bool onUiThread) {
 
     std::string parameters = deps_.paths.Expand(run.parameter);
     std::string_view rawTarget = run.path;
-    if (StartsWith(rawTarget, kUrlPrefix)) rawTarget.remove_prefix(kUrlPrefix.size());
+    const bool webItem = StartsWith(rawTarget, kUrlPrefix);
+    if (webItem) rawTarget.remove_prefix(kUrlPrefix.size());
     std::string target = deps_.paths.Expand(rawTarget);
     std::string folder = deps_.paths.Expand(run.directory);
     if (IsAbsentValue(parameters)) parameters.clear();
 
-    if (target == "@cmd") {
+    if (webItem) {
+        // The item shows as an address: only the desktop's handler of its scheme may open it.
+        // Whatever else it holds (a path, a console or system command, a file or script
+        // address) is never started.
+        if (!IsOpenableAddress(target)) {
+            ShowLaunchError(kNoHandlerCode, target);
+            return;
+        }
+    } else if (target == "@cmd") {
         deps_.launcher.OpenTerminal(parameters);
         return;
-    }
-    if (StartsWith(target, "$$")) {
+    } else if (StartsWith(target, "$$")) {
         SystemCommand(target);
         return;
     }
@@ -253,6 +263,8 @@ bool LaunchEngine::CreateDesktopShortcut(std::string_view target, std::string_vi
                                          std::string_view parameters) {
     if (IsAbsentValue(parameters)) parameters = {};
     const bool web = StartsWith(target, kUrlPrefix);
+    // A web link opens like the item does: an address the item would not open gets no link.
+    if (web && !IsOpenableAddress(target.substr(kUrlPrefix.size()))) return false;
     const std::string folder = deps_.shortcuts.DesktopFolder();
     if (folder.empty()) return false;
 

@@ -84,7 +84,8 @@ public:
     /// Copies the text unless it is empty, "null" or "undefined"; a failure shows "复制失败！".
     void CopyText(std::string_view text) override;
 
-    /// Writes a shortcut of the item to the desktop. False when nothing was written.
+    /// Writes a shortcut of the item to the desktop. False when nothing was written (also for a
+    /// web item whose address Run would not open).
     bool CreateDesktopShortcut(std::string_view target, std::string_view name,
                                std::string_view parameters) override;
 

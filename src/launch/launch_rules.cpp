@@ -107,6 +107,20 @@ bool IsWebAddress(std::string_view text) {
     return i >= 2 && i < text.size() && text[i] == ':';
 }
 
+std::string AddressScheme(std::string_view text) {
+    if (!IsWebAddress(text)) return {};
+    std::string scheme(text.substr(0, text.find(':')));
+    for (char& c : scheme)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return scheme;
+}
+
+bool IsOpenableAddress(std::string_view address) {
+    const std::string scheme = AddressScheme(address);
+    return !scheme.empty() && scheme != "file" && scheme != "javascript" && scheme != "vbscript" &&
+           scheme != "data";
+}
+
 std::string_view CaptionKeyOfCode(int code) {
     switch (code) {
         case 2: return "tips.errFNF";

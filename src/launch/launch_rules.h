@@ -37,6 +37,16 @@ std::optional<platform::SystemAction> SystemActionOfToken(std::string_view token
 /// "mailto:"), so drive letters ("C:") do not count.
 bool IsWebAddress(std::string_view text);
 
+/// The scheme of an address, lower-cased ("https" for "HTTPS://x"); empty when `text` is no
+/// address by IsWebAddress.
+std::string AddressScheme(std::string_view text);
+
+/// True when the address of a "URL:" item may go to the desktop's handler of its scheme: it has
+/// a scheme, and not one whose handler opens local files or runs script text ("file",
+/// "javascript", "vbscript", "data"). Such an item is shown as an address, so it must never end
+/// up starting a program.
+bool IsOpenableAddress(std::string_view address);
+
 /// The working folder a start gets: an existing folder gains a trailing separator; an empty one
 /// becomes the target's folder up to and including its last separator (empty when it has none).
 /// `folderExists` is only asked for non-empty folders.

@@ -16,6 +16,7 @@ std::optional<std::string> ReadFile(const std::string& path);
 
 /// Replaces `path` with `bytes` atomically: a sibling temporary file is written, flushed to disk
 /// and renamed over the target. Returns false (and leaves the old file untouched) on any failure.
+/// A new file is readable by its owner only (mode 0600 on POSIX); a replaced one keeps its mode.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 bool FileExists(const std::string& path);
@@ -28,6 +29,7 @@ bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 
 /// Creates a folder and every missing parent. Returns true when the folder exists afterwards.
+/// Folders it creates are private to their owner (mode 0700 on POSIX); existing ones keep theirs.
 bool MakeDirectories(const std::string& path);
 
 /// Names (not paths) of the plain files in a folder; empty when it cannot be read.

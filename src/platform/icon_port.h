@@ -66,7 +66,8 @@ struct FileFilter {
     std::vector<std::string> patterns;
 };
 
-/// What the icon picker shows: the icons of one file, each a PNG picture, by index.
+/// What the icon picker shows: the icons of one file, each a PNG picture (made outside this
+/// process), by index.
 struct IconPickRequest {
     std::string title;
     std::string file;  ///< may be empty: the picker then starts with no icons
@@ -85,10 +86,13 @@ struct PickedIcon {
 class IconDialogs {
 public:
     virtual ~IconDialogs() = default;
-    /// The file-open dialog with a preview of pictures. Returns the chosen path, or an empty text
-    /// when cancelled.
-    virtual std::string ChooseFile(const std::string& title,
-                                   const std::vector<FileFilter>& filters) = 0;
+    /// The file-open dialog with a preview of pictures. `preview` gives the picture of a file as
+    /// PNG bytes made outside this process ("" for none); the dialog never decodes the file
+    /// itself, and may go without a preview when `preview` is empty. Returns the chosen path, or
+    /// an empty text when cancelled.
+    virtual std::string ChooseFile(
+        const std::string& title, const std::vector<FileFilter>& filters,
+        const std::function<std::string(const std::string& file)>& preview) = 0;
     /// The icon picker. Returns the file and index chosen, or nothing when cancelled.
     virtual std::optional<PickedIcon> PickIcon(const IconPickRequest& request) = 0;
 };

@@ -15,7 +15,7 @@ constexpr std::string_view kBlankIcon = "ui/images/icons/blank.png";
 constexpr std::string_view kWebLinkIcon = "ui/images/icons/weblink.png";
 
 // Page files: request name (lower case) -> embedded file.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kPageFiles{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kPageFiles{{
     {"index.html", "ui/index.html"},
     {"ui/main.less", "ui/main.less"},
     {"ui/main.css", "ui/main.css"},
@@ -27,6 +27,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kPageFil
     {"ui/set.less", "ui/set.less"},
     {"ui/set.css", "ui/set.css"},
     {"ui/set.js", "ui/set.js"},
+    // The licences of the libraries compiled into the program, shown by the settings page.
+    {"third-party-notices.txt", "THIRD-PARTY-NOTICES.txt"},
 }};
 
 // Image folders the pages may address under "images/".
@@ -155,7 +157,7 @@ std::string MimeFromName(std::string_view name) {
     auto ends = [&](std::string_view ext) { return lower.ends_with(ext); };
     if (ends(".html") || ends(".htm")) return "text/html";
     if (ends(".js")) return "application/javascript";
-    if (ends(".less")) return "text/plain";
+    if (ends(".less") || ends(".txt")) return "text/plain";
     if (ends(".css")) return "text/css";
     if (ends(".json")) return "application/json";
     return {};

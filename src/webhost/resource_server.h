@@ -17,9 +17,9 @@ namespace tovo::webhost {
 /// A response body and its content type.
 struct ResourceAnswer {
     std::string bytes;
-    /// "text/html", "text/plain" (LESS sources), "application/javascript", "application/json",
-    /// "image/png", "image/gif", "image/jpeg", "image/bmp", "image/x-icon"; empty when unknown
-    /// (an empty body, or bytes of no known image type).
+    /// "text/html", "text/plain" (LESS sources, the notices), "application/javascript",
+    /// "application/json", "image/png", "image/gif", "image/jpeg", "image/bmp", "image/x-icon";
+    /// empty when unknown (an empty body, or bytes of no known image type).
     std::string mimeType;
 };
 
@@ -45,11 +45,11 @@ struct ResourceContext {
 
 /// The answer for `url`, in any form the pages use: "tova:" + name ("tova:set.html",
 /// "tova:ui/main.js"), "file:///tova:Index.html", "file:tova:ui/main.less",
-/// "file:tova:skin/theme.less?" + time, "file:/images/" + folder + file, "file:/cache/icon/" +
-/// key + "||" + item id + "||" + icon spec + "/" ("file:///..." and "tova:/images/..." work too).
-/// Returns nothing when the request is declined (unknown name, malformed icon URL, a theme name or
-/// item id that would leave its folder, failed icon extraction). A missing or unreadable file that
-/// is routed to answers an empty body.
+/// "file:tova:skin/theme.less?" + time, "tova:THIRD-PARTY-NOTICES.txt" (text), "file:/images/" +
+/// folder + file, "file:/cache/icon/" + key + "||" + item id + "||" + icon spec + "/"
+/// ("file:///..." and "tova:/images/..." work too). Returns nothing when the request is declined
+/// (unknown name, malformed icon URL, a theme name or item id that would leave its folder, failed
+/// icon extraction). A missing or unreadable file that is routed to answers an empty body.
 std::optional<ResourceAnswer> ServeResource(std::string_view url, const ResourceContext& ctx);
 
 /// The embedded bytes of the built-in target icon of `target` ("$$shutdown", "$recycle", ...);

@@ -78,6 +78,29 @@ bool IsOwnPageUrl(std::string_view url) {
     return !rest.empty() && !StartsWithNoCase(rest, "bridge/");
 }
 
+bool IsOwnRequestUrl(std::string_view url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const std::string_view scheme = url.substr(0, colon);
+    for (char c : scheme) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    auto is = [&](std::string_view name) {
+        return scheme.size() == name.size() && StartsWithNoCase(scheme, name);
+    };
+    if (is("tova") || is("blob") || is("data") || is("about")) return true;
+    if (!is("file")) return false;
+    // Two leading slashes name a host ("file://server/share"), and so do four or more (a UNC
+    // path); the engines read "\\" like "/". One or three are a path on this machine.
+    std::string_view rest = url.substr(colon + 1);
+    size_t slashes = 0;
+    while (slashes < rest.size() && (rest[slashes] == '/' || rest[slashes] == '\\')) ++slashes;
+    if (slashes == 2) return StartsWithNoCase(rest.substr(2), "localhost/");
+    return slashes <= 1 || slashes == 3;
+}
+
 std::string BridgeBootstrapScript(
     const std::vector<BoundName>& functions,
     const std::vector<std::pair<std::string, std::string>>& navigatorValues) {

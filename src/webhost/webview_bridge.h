@@ -28,6 +28,11 @@ using platform::IsPlainIdentifier;
 /// "tova:bridge/..." itself, is not a page.
 bool IsOwnPageUrl(std::string_view url);
 
+/// True when a page may load `url`: the program's own schemes ("tova:", and "file:" on the local
+/// machine, never "file://host/..."), and those answered without any request ("blob:", "data:",
+/// "about:"). Everything else (http, https, ftp, ws, a file share) would leave the program.
+bool IsOwnRequestUrl(std::string_view url);
+
 /// The script run at the start of every document of the program's own pages: defines each
 /// function (non-writable) as a synchronous POST to kBridgeUrlPrefix + name, and overrides the
 /// given navigator properties ("navigator.platform" -> value). The script does nothing in a

@@ -21,7 +21,7 @@ endif()
 
 # The launcher page's search, editor, dialogs and menus, driven by keys and clicks.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case pinyin_search calc_clipboard new_item edit_target delete_group run_dialog)
+    foreach(case pinyin_search regex_search calc_clipboard new_item edit_target delete_group run_dialog)
         add_test(NAME e2e.page_${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/page_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.page_${case} PROPERTIES TIMEOUT 180 LABELS e2e)
@@ -31,7 +31,7 @@ endif()
 # The settings window: opening and raising, live layout, language and theme changes.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     foreach(case settings_open settings_drag settings_layout settings_language settings_theme
-                 settings_text_menu panel_close_button corner_and_edge_settings)
+                 settings_text_menu panel_close_button corner_and_edge_settings settings_licences)
         add_test(NAME e2e.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/settings_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
@@ -63,7 +63,8 @@ endif()
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     add_executable(tovo_drag_source ${CMAKE_CURRENT_LIST_DIR}/drag_source.c)
     target_link_libraries(tovo_drag_source PRIVATE PkgConfig::TOVO_DESKTOP)
-    foreach(case import_verb import_odd_names drop_files drop_address drop_many drop_during_dialog)
+    foreach(case import_verb import_odd_names import_shortcut_addresses drop_files drop_address
+                 drop_many drop_during_dialog)
         add_test(NAME e2e.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/import_e2e.py
                     $<TARGET_FILE:tovo> $<TARGET_FILE:tovo_drag_source> ${case})
@@ -86,5 +87,15 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
         add_test(NAME e2e.visibility.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e_visibility.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.visibility.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()
+
+# What a page may reach: a hostile theme and a page asking for outside addresses, with a local
+# HTTP server that must see nothing.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case hostile_theme foreign_requests)
+        add_test(NAME e2e.${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/theme_e2e.py $<TARGET_FILE:tovo> ${case})
+        set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()

@@ -173,11 +173,9 @@ def custom_icon(d, exe):
         f.write("text\n")
     jdb = {"CI": 1000, "DI": 1006, "data": {"1000": {"order": 0, "fixed": False, "name": "Icons",
                                                      "item": {"1005": item(1, "Notes", notes)}}}}
-    with open(os.path.join(ROOT, "ui", "index.html"), encoding="utf-8") as f:
-        index = f.read()
-    # The page as shipped, plus a line that picks the tile menu's custom icon entry once the tiles
-    # are there (the developer override of the page files is on).
-    trigger = """<script>
+    # The page as shipped, plus a few lines that pick the tile menu's custom icon entry once the
+    # tiles are there (the developer override of the page files is on).
+    trigger = """
 setTimeout(function () {
   if (Fn.menu && Fn.menu.pick && Fn.menu.pick.tile) Fn.menu.pick.tile(2011, 1000, 1005);
   else document.title = 'no tile menu';
@@ -188,14 +186,9 @@ setTimeout(function () {
     saveCfg();
   }, 500);
 }, 1500);
-</script>
-</body>"""
-    files = {"JDB.json": json.dumps(jdb), "ui/index.html": index.replace("</body>", trigger)}
-    # With the overrides on, the page's script and style sheet come from the data folder too: the
-    # script as this build joined it, the style sheet from the sources.
-    for name in ("main.js", "main.less"):
-        with open(shipped_page_file(exe, name), encoding="utf-8") as f:
-            files["ui/" + name] = f.read()
+"""
+    files = shipped_page_with(exe, trigger)
+    files["JDB.json"] = json.dumps(jdb)
     data = d.data_dir("custom", cfg={"debug": "1"}, files=files)
     proc = d.start(exe, data)
     d.wait_loaded(proc)
@@ -263,12 +256,14 @@ setTimeout(function () {
 
 
 def shipped_page_with(exe, script):
-    """The shipped page files, with `script` run by the page once it is up."""
+    """The shipped page files, with `script` run by the page once its own script has run. It goes
+    at the end of the page's script file: the page's policy runs no inline script."""
     with open(os.path.join(ROOT, "ui", "index.html"), encoding="utf-8") as f:
-        files = {"ui/index.html": f.read().replace("</body>", script + "\n</body>")}
+        files = {"ui/index.html": f.read()}
     for name in ("main.js", "main.less"):
         with open(shipped_page_file(exe, name), encoding="utf-8") as f:
             files["ui/" + name] = f.read()
+    files["ui/main.js"] += "\n;\n" + script
     return files
 
 
@@ -283,7 +278,7 @@ def rebuild_menu(d, exe):
     jdb = {"CI": 1000, "DI": 1003, "data": {"1000": {"order": 0, "fixed": False, "name": "Icons",
                                                      "item": {"1001": item(1, "Notes", notes),
                                                               "1002": item(2, "Gone", notes + ".gone")}}}}
-    script = """<script>
+    script = """
 setTimeout(function () {
   var good = '', error = '';
   try {
@@ -293,7 +288,7 @@ setTimeout(function () {
   } catch (e) { error = String(e); }
   sendMessage('JDB', 'save', JSON.stringify({ report: { afterGood: good, error: error, afterGone: document.body.innerText } }));
 }, 4000);
-</script>"""
+"""
     files = shipped_page_with(exe, script)
     files["JDB.json"] = json.dumps(jdb)
     data = d.data_dir("menu", cfg={"debug": "1"}, files=files)

@@ -306,7 +306,31 @@ def import_odd_names(d, exe, source):
     check("imported 3 of 4" in d.log(proc), "the undecodable name was not skipped")
 
 
-CASES = {f.__name__: f for f in (import_verb, import_odd_names, drop_files, drop_address, drop_many, drop_during_dialog)}
+def import_shortcut_addresses(d, exe, source):
+    # Internet shortcuts whose address is a local path, a "file:" address and a script address:
+    # only the "file:" one becomes an item, and as the path it names, which is what then runs.
+    script, out = recorder(d)
+    drop = os.path.join(d.tmp, "drop")
+    os.makedirs(drop)
+    paths = []
+    for name, address in (("plain", script), ("fileurl", "file://" + script),
+                          ("script", "javascript:alert(1)"), ("data", "data:text/html,x")):
+        paths.append(os.path.join(drop, name + ".url"))
+        with open(paths[-1], "w") as f:
+            f.write("[InternetShortcut]\r\nURL=%s\r\n" % address)
+    data, proc, wid, g = start_panel(d, exe, "addresses")
+    r = subprocess.run([exe, "--data-dir", data, "--import"] + paths, env=d.env, capture_output=True,
+                       text=True, timeout=30)
+    check(r.returncode == 0, "--import failed: %r" % r.stderr)
+    items = wait_items(data, 1)
+    time.sleep(1.0)  # refused shortcuts would have shown up by now
+    check_items(items_of(read_json(os.path.join(data, "JDB.json"))), [("fileurl", script, "", "", "", "")])
+    check(not os.path.exists(out), "an import ran something")
+    click_first_tile(d, g)
+    check(recorded(out)[0] == os.path.dirname(script), "the path item did not run as a path")
+
+
+CASES = {f.__name__: f for f in (import_verb, import_odd_names, import_shortcut_addresses, drop_files, drop_address, drop_many, drop_during_dialog)}
 
 
 def main():

@@ -84,6 +84,30 @@ def pinyin_search(d, exe):
     check(proc.poll() is None, "tovo ended")
 
 
+def regex_search(d, exe):
+    # A typed pattern that backtracks for ever over long names: the panel goes on, and once the
+    # pattern has run over its time the text is taken literally, which finds the item named after
+    # it; Enter starts that one. Then a pattern that ends at once is a pattern again.
+    recorder, out = recorder_script(d)
+    names = {str(1002 + i): item(2 + i, "a" * (30 + i) + "!", "/nonexistent/a%d" % i) for i in range(20)}
+    jdb = {"CI": 1001, "DI": 1100, "data": {"1000": {"order": 0, "fixed": False, "name": "G", "item": dict(names, **{
+        "1000": item(0, "notes on (a+)+$", recorder, "literal"),
+        "1001": item(1, "calculator", recorder, "pattern"),
+    })}}}
+    proc, data, wid, g = start_panel(d, exe, jdb, cfg={"hidePanelRun": "0"})
+    type_text(d, "(a+)+$")
+    time.sleep(0.5)
+    keys(d, "Return")
+    lines = recorded_lines(out, 2)
+    check(lines[1] == "[literal]", "the search ran %r" % lines[1])
+    type_text(d, "^c.l+cu")
+    time.sleep(0.5)
+    keys(d, "Return")
+    lines = recorded_lines(out, 4)
+    check(lines[3] == "[pattern]", "the search ran %r" % lines[3])
+    check(proc.poll() is None, "tovo ended")
+
+
 def calc_clipboard(d, exe):
     proc, data, wid, g = start_panel(d, exe, None)
     type_text(d, "calc 6*7")
@@ -186,7 +210,7 @@ def run_dialog(d, exe):
     check(proc.poll() is None, "tovo ended")
 
 
-CASES = {f.__name__: f for f in (pinyin_search, calc_clipboard, new_item, edit_target, delete_group, run_dialog)}
+CASES = {f.__name__: f for f in (pinyin_search, regex_search, calc_clipboard, new_item, edit_target, delete_group, run_dialog)}
 
 
 def main():

@@ -5,6 +5,7 @@ import ctypes.util
 import json
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import time
@@ -41,6 +42,15 @@ def first_start(d, exe):
     g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 345 else None)(d.geometry(wid)), 10)
     check(g == {"x": 345, "y": 130, "width": 590, "height": 540}, "geometry %r" % g)
     check(proc.poll() is None, "tovo ended")
+    # The engine's cookies and storage, and the channel other starts reach it by, are private.
+    mode = lambda p: stat.S_IMODE(os.lstat(p).st_mode)
+    check(mode(os.path.join(data, "webkit")) == 0o700, "webkit/ is %o" % mode(os.path.join(data, "webkit")))
+    runtime = d.env.get("XDG_RUNTIME_DIR", "")
+    channel = (os.path.join(runtime, "tovo") if runtime.startswith("/") and os.path.isdir(runtime)
+               else "/tmp/tovo-%d" % os.getuid())
+    check(mode(channel) == 0o700, "the channel's folder %s is %o" % (channel, mode(channel)))
+    check(any(stat.S_ISSOCK(os.lstat(os.path.join(channel, n)).st_mode) for n in os.listdir(channel)),
+          "no socket in " + channel)
 
 
 def second_start(d, exe):
@@ -53,7 +63,9 @@ def second_start(d, exe):
     code = second.wait(timeout=10)
     took = time.monotonic() - began
     check(code == 0, "second start ended with %s:\n%s" % (code, d.log(second)))
-    check(took < 1.0, "second start took %.2f s" % took)
+    # A second start only hands its request over: it must end long before a page could load, even
+    # on a busy machine with the sanitizer build.
+    check(took < 5.0, "second start took %.2f s" % took)
     check("tovo: page" not in d.log(second), "second start loaded a page")
     wait_for("the first panel to show", lambda: d.windows(pid=first.pid), 10)
     check(first.poll() is None, "the first instance ended")

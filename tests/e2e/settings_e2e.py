@@ -28,6 +28,10 @@ WIN_NAME_FIELD = (530, 340)
 LOCK_POSITION_BOX = (129, 413)
 # The action tab scrolled to its end: the check box "hide on the close button".
 NOT_EXIT_CLOSE_BOX = (129, 307)
+# The About tab: the licences button, and a part of the box that shows the notices below it.
+LICENCES_BUTTON = (373, 355)
+LICENCES_BOX = (130, 400, 480, 60)
+SCREENSHOTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "ui", "screenshots")
 
 
 def click(d, x, y):
@@ -195,6 +199,37 @@ def settings_drag(d, exe):
     check(moved["y"] == 165, "geometry after the drag %r" % moved)
 
     check(proc.poll() is None, "tovo ended")
+
+
+def region_mean(d, x, y, w, h):
+    """The mean brightness (0..1) of a part of the screen."""
+    path = os.path.join(d.tmp, "shot.png")
+    run(["import", "-window", "root", path], d.env)
+    out = run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-colorspace", "Gray",
+               "-format", "%[fx:mean]", "info:"], d.env).stdout
+    return float(out.strip())
+
+
+def settings_licences(d, exe):
+    """The About tab's licences entry shows the notices the program carries, in both Chinese packs;
+    the pictures go to tests/ui/screenshots."""
+    for code, language in (("zh-CN", "1"), ("zh-TW", "2")):
+        data = d.data_dir("licences-" + code, cfg={"language": language})
+        proc, wid, g = start_panel(d, exe, data)
+        sw, _ = open_settings(d, proc, g)
+        s = wait_for("the settings window's place",
+                     lambda: (lambda s: s if s.get("x") == 320 else None)(d.geometry(sw)), 10)
+        next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+        time.sleep(0.5)
+        box = (s["x"] + LICENCES_BOX[0], s["y"] + LICENCES_BOX[1], LICENCES_BOX[2], LICENCES_BOX[3])
+        check(region_mean(d, *box) > 0.99, "something shows where the notices go before the click")
+        click(d, s["x"] + LICENCES_BUTTON[0], s["y"] + LICENCES_BUTTON[1])
+        # Lines of dark text in the box.
+        wait_for("the notices to show", lambda: region_mean(d, *box) < 0.97, 10)
+        time.sleep(0.3)
+        run(["import", "-window", str(sw), os.path.join(SCREENSHOTS, code + "-settings-licences.png")], d.env)
+        proc.terminate()
+        proc.wait(10)
 
 
 def settings_layout(d, exe):
@@ -371,7 +406,8 @@ def corner_and_edge_settings(d, exe):
 
 
 CASES = {f.__name__: f for f in (settings_open, settings_drag, settings_layout, settings_language, settings_theme,
-                                 settings_text_menu, panel_close_button, corner_and_edge_settings)}
+                                 settings_text_menu, panel_close_button, corner_and_edge_settings,
+                                 settings_licences)}
 
 
 def main():

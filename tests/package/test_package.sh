@@ -9,7 +9,7 @@ jobs="$(nproc)"
 fail() { echo "package test: $*" >&2; exit 1; }
 
 cmake --preset linux-release >/dev/null
-cmake --build --preset linux-release -j"$jobs" --target tovo tovo_webext tovo_manpage
+cmake --build --preset linux-release -j"$jobs" --target tovo tovo_webext tovo_manpage tovo_package_docs
 rm -f build/linux-release/tovo_*.deb
 (cd build/linux-release && cpack -G DEB >/dev/null)
 deb="$(ls build/linux-release/tovo_*_amd64.deb)"
@@ -21,13 +21,32 @@ contents="$(dpkg-deb -c "$deb")"
 for f in ./usr/bin/tovo ./usr/lib/tovo/libtovo-webext.so ./usr/share/applications/tovo.desktop \
          ./usr/share/metainfo/app.tovo.Tovo.metainfo.xml \
          ./usr/share/icons/hicolor/48x48/apps/tovo.png ./usr/share/icons/hicolor/128x128/apps/tovo.png \
-         ./usr/share/icons/hicolor/scalable/apps/tovo.svg ./usr/share/man/man1/tovo.1.gz; do
+         ./usr/share/icons/hicolor/scalable/apps/tovo.svg ./usr/share/man/man1/tovo.1.gz \
+         ./usr/share/doc/tovo/copyright ./usr/share/doc/tovo/changelog.gz; do
   grep -q " $f\$" <<<"$contents" || fail "$f missing from the package"
 done
 # The manual page names every option the program's own usage text names.
 for option in $(build/linux-release/tovo --help | grep -oE -- '--[a-z-]+' | sort -u); do
   grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" packaging/tovo.1 || fail "the manual page lacks $option"
 done
+# The changelog's newest entry is this version, and the copyright file covers our files and every
+# bundled library.
+version="$(sed -n 's/^project(Tovo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/tovo/changelog.gz | gzip -dc | head -1 \
+  | grep -q "^tovo ($version) " || fail "the changelog's newest entry is not version $version"
+copyright="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/tovo/copyright)"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' <<<"$copyright" \
+  || fail "the copyright file is not in Debian's machine-readable format"
+for name in $(node -e 'console.log(Object.keys(require("./ui/package.json").dependencies).join(" "))'); do
+  grep -q "^Files: ui/node_modules/$name/\*\$" <<<"$copyright" || fail "the copyright file does not cover $name"
+done
+# Debian's package checker: any error or warning fails the test (an override would sit in
+# packaging/ with its reason beside it).
+lintian_report="$(lintian --fail-on error,warning --display-info "$deb" 2>&1)" \
+  || fail "lintian reports errors or warnings:"$'\n'"$lintian_report"
+[ -z "$lintian_report" ] || echo "$lintian_report"
+echo "package test: lintian passes"
+man --warnings -E UTF-8 -l packaging/tovo.1 2>&1 >/dev/null | grep . && fail "the manual page renders with warnings"
 appstreamcli validate --no-net packaging/app.tovo.Tovo.metainfo.xml >/dev/null \
   || fail "the AppStream metainfo does not validate"
 desktop-file-validate packaging/tovo.desktop || fail "the desktop entry does not validate"

@@ -117,20 +117,10 @@ public:
     }
 };
 
-class FakeIconRenderer : public platform::IconRenderer {
-public:
-    std::string RenderImage(std::string_view, int) override { return {}; }
-    std::string RenderImageFile(const std::string&, int) override { return {}; }
-    std::string ThemeIcon(const std::string&, int) override { return {}; }
-    std::string FileIcon(const std::string&, int) override { return {}; }
-    std::string ContentType(const std::string&) override { return {}; }
-    bool IsProgram(const std::string&) override { return false; }
-    std::vector<platform::InstalledApp> InstalledApps() override { return {}; }
-};
-
 class FakeIconDialogs : public platform::IconDialogs {
 public:
-    std::string ChooseFile(const std::string&, const std::vector<platform::FileFilter>&) override {
+    std::string ChooseFile(const std::string&, const std::vector<platform::FileFilter>&,
+                           const std::function<std::string(const std::string&)>&) override {
         return {};
     }
     std::optional<platform::PickedIcon> PickIcon(const platform::IconPickRequest&) override {
@@ -176,7 +166,6 @@ struct FakeDesktop {
     RecordingShortcutWriter shortcuts;
     TestWorkerThreads workers;
     FakeAutoStart autoStart;
-    FakeIconRenderer iconRenderer;
     FakeIconDialogs iconDialogs;
     std::shared_ptr<FakeIconJobs> iconJobs = std::make_shared<FakeIconJobs>();
     FakeProcess process;
@@ -185,10 +174,10 @@ struct FakeDesktop {
     std::vector<FakeHostWindow*> settingsWindows;
 
     desktop::DesktopPorts Ports() {
-        desktop::DesktopPorts p{window,    events,        engine,      timers,    screen,
-                                &hotkeys,  notifier,      tray,        menus,     mouse,
-                                launcher,  systemControl, clipboard,   shortcuts, workers,
-                                autoStart, iconRenderer,  iconDialogs, iconJobs,  process};
+        desktop::DesktopPorts p{window,    events,        engine,    timers,    screen,
+                                &hotkeys,  notifier,      tray,      menus,     mouse,
+                                launcher,  systemControl, clipboard, shortcuts, workers,
+                                autoStart, iconDialogs,   iconJobs,  process};
         p.postToUi = [this](std::function<void()> task) { posted.push_back(std::move(task)); };
         p.endLoop = [this] { ++loopEnds; };
         p.makeSettingsWindow = [this]() -> std::unique_ptr<platform::HostWindow> {

@@ -129,6 +129,12 @@ async function openPanel(env, opts = {}) {
   if (opts.viewport) await page.setViewportSize(opts.viewport);
   const dialogs = [];
   const iconRequests = [];
+  const requests = [];
+  const messages = [];
+  page.on('request', (r) => requests.push(r.url()));
+  // A request the page's policy stopped before it went anywhere.
+  page.on('requestfailed', (r) => { if (/csp/i.test(r.failure() ? r.failure().errorText : '')) requests.push('csp ' + r.url()); });
+  page.on('console', (m) => messages.push(m.text()));
   page.on('dialog', (d) => { dialogs.push(d.message()); d.accept().catch(() => {}); });
   page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
 
@@ -210,6 +216,8 @@ async function openPanel(env, opts = {}) {
     page,
     dialogs,
     iconRequests,
+    requests,
+    messages,
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
     // Calls other than the configuration reads that every start makes.
@@ -227,7 +235,8 @@ function langSet(code = 'zh-CN') {
 // Opens the settings page from its real "tova:set.html" address. opts: cfg (the settings
 // document, an object or a text), lang (object or text; the zh-CN "set" section by default),
 // themes (array or text answered to "cfg load themeList"), answers ({"type action": value}),
-// saveResult (what "cfg save" answers, true by default), debug (binds Debug_set), noWait.
+// saveResult (what "cfg save" answers, true by default), debug (binds Debug_set), notices (the
+// text served as the third-party notices), noWait.
 async function openSettings(env, opts = {}) {
   const page = await env.context.newPage();
   await page.setViewportSize(opts.viewport || { width: 640, height: 470 });
@@ -235,6 +244,11 @@ async function openSettings(env, opts = {}) {
   const dialogs = [];
   page.on('dialog', (d) => { dialogs.push(d.message()); d.accept().catch(() => {}); });
   page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
+  const messages = [];
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
+  page.on('requestfailed', (r) => { if (/csp/i.test(r.failure() ? r.failure().errorText : '')) requests.push('csp ' + r.url()); });
+  page.on('console', (m) => messages.push(m.text()));
   const text = (v, def) => (v === undefined ? def : (typeof v === 'string' ? v : JSON.stringify(v)));
   const answers = {
     'cfg loadJson': text(opts.cfg, '{}'),
@@ -265,6 +279,7 @@ async function openSettings(env, opts = {}) {
       if (name === 'set.html') return serve(path.join(UI, 'set.html'), 'text/html; charset=utf-8');
       if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
       if (name === 'ui/set.css') return route.fulfill({ body: styleSheets.set, contentType: 'text/css' });
+      if (name === 'THIRD-PARTY-NOTICES.txt') return route.fulfill({ body: opts.notices || '', contentType: 'text/plain' });
       if (/^ui\/(set|main)\.(js|less)$/.test(name)) return serve(path.join(UI, name.slice(3)), name.endsWith('.js') ? 'text/javascript; charset=utf-8' : 'text/plain; charset=utf-8');
       return route.abort();
     }
@@ -279,6 +294,8 @@ async function openSettings(env, opts = {}) {
   return {
     page,
     dialogs,
+    messages,
+    requests,
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
     saves: async () => (await page.evaluate(() => window.__calls)).filter((c) => c[0] === 'cfg' && c[1] === 'save').map((c) => [c[2], c[3]]),

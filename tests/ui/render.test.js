@@ -194,6 +194,103 @@ describe('theme compile', () => {
   });
 });
 
+describe('a theme is style only', () => {
+  const BUILT_TOP = 'rgb(230, 230, 230)';
+  const look = (p) => p.page.evaluate(() => ({
+    visible: getComputedStyle(document.body).visibility,
+    top: getComputedStyle(document.getElementById('top')).backgroundColor,
+    less: typeof window.less,
+  }));
+  const waitDialog = async (p) => {
+    for (let i = 0; i < 100 && !p.dialogs.length; i++) await p.page.waitForTimeout(50);
+  };
+  // Every address the page asked for, other than its own.
+  const foreign = (p) => p.requests.filter((u) => !/^file:(\/\/\/tova:|\/\/\/images\/|\/\/\/cache\/icon\/)/i.test(u));
+
+  it('script, plugins and outside addresses are refused before Less runs: built-in look, the alert names the line', async () => {
+    const cases = [
+      ['@plugin "http://127.0.0.1:9/p.js";', 1, '@plugin'],
+      ['@colorPrimary: #222;\n@import url(http://127.0.0.1:9/x.less);', 2, '@import'],
+      ['@colorPrimary: #222;\n@import (css) "//127.0.0.1:9/x.css";', 2, '@import'],
+      ['.a {\n  background: url("http://127.0.0.1:9/i.png");\n}', 2, 'url'],
+      ['.a { cursor: url(file://host/share/c.cur), auto; }', 1, 'url'],
+      ['@c: `1 + 1`;', 1, '`'],
+      ['.a { background: \\75 rl(http://127.0.0.1:9/i.png); }', 1, 'url'],
+      ['@u: "http://127.0.0.1:9/i.png";\n\n.a { background: url(@u); }', 3, 'url'],
+      ['.a { background: data-uri("http://127.0.0.1:9/i.png"); }', 1, 'data-uri'],
+      ['.a { background: image-set("http://127.0.0.1:9/i.png" 1x); }', 1, 'image-set'],
+      ['.a { background: url(tova:bridge/sendMessage); }', 1, 'url'],
+    ];
+    for (const [theme, line, what] of cases) {
+      const p = await openPanel(env, { theme, cfg: { theme: 'evil.less' } });
+      await waitDialog(p);
+      assert.deepEqual(p.dialogs, [`主题文件无法解析：evil.less（第 ${line} 行：${what}）`], theme);
+      assert.deepEqual(await look(p), { visible: 'visible', top: BUILT_TOP, less: 'undefined' }, theme);
+      assert.deepEqual(foreign(p), [], theme);
+      await p.page.close();
+    }
+  });
+
+  it('an address put together by Less is caught in the compiled style', async () => {
+    const p = await openPanel(env, { theme: '@colorPrimary: #222;\n@r: "r";\n.a { background: ~"u@{r}l(http://127.0.0.1:9/i.png)"; }', cfg: { theme: 'evil.less' } });
+    await waitDialog(p);
+    assert.deepEqual(p.dialogs, ['主题文件无法解析：evil.less（url(http://127.0.0.1:9/i.png)）']);
+    assert.deepEqual(await look(p), { visible: 'visible', top: BUILT_TOP, less: 'object' });
+    assert.deepEqual(foreign(p), []);
+    // Nothing of it was kept for the next start.
+    assert.doesNotMatch(String(await p.page.evaluate(() => window.localStorage.getItem('tovo.style'))), /127\.0\.0\.1/);
+    await p.page.close();
+  });
+
+  it('the program\'s own addresses and plain Less still work', async () => {
+    const theme = '@import "file:tova:ui/main.less";\n@import (css) url("file:tova:ui/main.css");\n@w: 10px;\n@colorPrimary: #222;\n' +
+      '.title { background-image: url("file:/images/layout/logo.png"); padding-left: @w / 2; }\n';
+    const p = await openPanel(env, { theme, cfg: { theme: 'mine.less' } });
+    assert.deepEqual(p.dialogs, []);
+    assert.deepEqual(await look(p), { visible: 'visible', top: 'rgb(34, 34, 34)', less: 'object' });
+    assert.equal(await p.page.$eval('#title', (e) => getComputedStyle(e).paddingLeft), '5px');
+    // Past the text check, Less itself still loads no plugin and no file but the program's own,
+    // and an imported file is read like the theme.
+    const errors = await p.page.evaluate(() => {
+      const fetch = (url) => (/evil/.test(url) ? '@plugin "http://127.0.0.1:9/p.js";' : Fn.c.fetchText(url));
+      return ['@plugin "http://127.0.0.1:9/p.js";', '@import "http://127.0.0.1:9/x.less";', '@import "file:tova:skin/evil.less";']
+        .map((src) => { let r = null; less.render(src, Fn.theme.lessOptions(fetch), (e, out) => { r = e ? 'error' : out.css; }); return r; });
+    });
+    assert.deepEqual(errors, ['error', 'error', 'error']);
+    assert.deepEqual(foreign(p), []);
+    await p.page.close();
+  });
+});
+
+describe('content security policy', () => {
+  it('both pages work under it; markup that slips in loads nothing from outside and runs no inline script', async () => {
+    const { openSettings } = require('./harness');
+    const panel = await openPanel(env, { jdb: TILES, theme: '@colorPrimary: #222;\n' });
+    const settings = await openSettings(env);
+    // The panel's libraries, a compiled theme and a search pattern matched in a worker.
+    await panel.page.evaluate(() => { Fn.menu.top.searchShow(); $('#searchInput').val('It.m+'); Fn.search.so(); return Fn.search.flush(); });
+    assert.ok(await panel.page.$$eval('#listIconSearch .list-icon-item', (l) => l.length) > 0);
+    for (const p of [panel, settings]) {
+      assert.deepEqual(p.messages.filter((m) => /Content Security Policy/i.test(m)), []);
+      await p.page.evaluate(() => {
+        window.__violations = 0;
+        document.addEventListener('securitypolicyviolation', () => { window.__violations++; });
+        document.body.insertAdjacentHTML('beforeend', '<img src="http://127.0.0.1:9/i.png"><img src="x" onerror="window.__ran = 1">' +
+          '<div style="background: url(http://127.0.0.1:9/b.png); width: 5px; height: 5px"></div>');
+        try { fetch('http://127.0.0.1:9/f'); } catch (e) { /* refused */ }
+      });
+      await p.page.waitForTimeout(300);
+      const r = await p.page.evaluate(() => [window.__violations > 0, window.__ran]);
+      assert.deepEqual(r, [true, undefined]);
+      // Each outside address was stopped by the policy, none reached the (test's) network.
+      const outside = p.requests.filter((u) => /127\.0\.0\.1/.test(u));
+      assert.ok(outside.length >= 2, outside.join());
+      for (const u of outside.filter((x) => !x.startsWith('csp '))) assert.ok(outside.includes('csp ' + u), u);
+      await p.page.close();
+    }
+  });
+});
+
 describe('outside text is shown as text', () => {
   const NASTY = [
     '<script>window.__pwned = 1</script>',
@@ -426,7 +523,9 @@ describe('menus and dialogs', () => {
 });
 
 describe('update check', () => {
-  const RECORD = 'https://updates.invalid/latest.json';
+  // A page reaches nothing outside the program (its policy and the engines stop it): the record
+  // is served here at one of the program's own addresses.
+  const RECORD = 'file:///tova:test/latest.json';
   const check = async (record, answers = {}) => {
     const p = await openPanel(env, { answers: { 'loadCfg newVersionCheck': true, 'loadCfg isAllowUpdates': true, ...answers } });
     await p.page.route(RECORD + '*', (r) => r.fulfill({ body: typeof record === 'string' ? record : JSON.stringify(record), contentType: 'application/json' }));

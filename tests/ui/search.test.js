@@ -4,6 +4,7 @@
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('fs');
 const path = require('path');
 const { launch, openPanel, db } = require('./harness');
 
@@ -25,7 +26,7 @@ const typeText = async (p, t) => {
     if (!Fn.menu.top.isSearch()) Fn.menu.top.searchShow();
     $('#searchInput').val(t);
     Fn.search.so();
-    Fn.search.flush();
+    return Fn.search.flush();
   }, t);
 };
 const entries = (p) => p.page.evaluate(() => [...document.querySelectorAll('#listIconSearch .list-icon-item')].map((e) => ({
@@ -41,7 +42,8 @@ describe('item matching equals the rules, with the index', () => {
   let p;
   before(async () => {
     p = await openPanel(env, { jdb: JDB });
-    await p.page.addScriptTag({ path: path.join(__dirname, 'search_reference.js') });
+    // Evaluated rather than added as a script: the page's policy refuses inline scripts.
+    await p.page.evaluate(fs.readFileSync(path.join(__dirname, 'search_reference.js'), 'utf8'));
   });
   after(async () => { await p.page.close(); });
 
@@ -74,7 +76,7 @@ describe('item matching equals the rules, with the index', () => {
     for (const w of words) {
       for (let n = 1; n <= w.length; n++) {
         const q = w.slice(0, n);
-        await p.page.evaluate((t) => { $('#searchInput').val(t); Fn.search.so(); Fn.search.flush(); }, q);
+        await p.page.evaluate((t) => { $('#searchInput').val(t); Fn.search.so(); return Fn.search.flush(); }, q);
         const got = (await entries(p)).filter((e) => e.action === '').map((e) => [e.cid, e.id, e.html]);
         assert.deepEqual(got, await p.page.evaluate((q) => window.refSearch(q), q), 'typed ' + JSON.stringify(q));
       }
@@ -303,5 +305,39 @@ describe('keys, mouse and bad input', () => {
     }
     assert.deepEqual(p.page.errors || [], []);
     assert.equal(await p.page.evaluate(() => window.__pwned), undefined);
+  });
+});
+
+describe('a pattern that backtracks', () => {
+  let p;
+  before(async () => {
+    const long = Array.from({ length: 30 }, (_, i) => ({ id: 1000 + i, n: 'a'.repeat(28 + i) + '!', u: 'C:\\a' + i + '.exe' }));
+    p = await openPanel(env, { jdb: db([{ id: 1000, name: 'G', items: long.concat([{ id: 1100, n: 'notes on (a+)+$', u: 'C:\\n.exe' }]) }]) });
+  });
+  after(async () => { await p.page.close(); });
+
+  it('never holds the page: past the deadline the text is taken literally, and the next pattern works again', async () => {
+    const r = await p.page.evaluate(async () => {
+      if (!Fn.menu.top.isSearch()) Fn.menu.top.searchShow();
+      const before = Fn.search.overruns;
+      // A timer that runs every few milliseconds only when the page's thread is free.
+      let ticks = 0;
+      const ticker = setInterval(() => { ticks++; }, 5);
+      $('#searchInput').val('(a+)+$');
+      Fn.search.so();
+      await Fn.search.flush();
+      clearInterval(ticker);
+      const shown = [...document.querySelectorAll('#listIconSearch .list-icon-item p')].map((e) => e.innerHTML);
+      return { overruns: Fn.search.overruns - before, ticks, shown, worker: !Fn.search.noWorker };
+    });
+    assert.equal(r.worker, true);
+    assert.equal(r.overruns, 1);
+    assert.ok(r.ticks > 0, 'the page ran its timers while the pattern was matched');
+    assert.deepEqual(r.shown, ['notes on <b>(a+)+$</b> <en>[G]</en>']);
+    // A pattern that ends quickly is a pattern again, and highlights what it matched.
+    await p.page.evaluate(() => { $('#searchInput').val('^a{28}!'); Fn.search.so(); return Fn.search.flush(); });
+    const shown = await p.page.$$eval('#listIconSearch .list-icon-item p', (l) => l.map((e) => e.innerHTML));
+    assert.deepEqual(shown, ['<b>' + 'a'.repeat(28) + '!</b> <en>[G]</en>']);
+    assert.deepEqual(p.page.errors || [], []);
   });
 });

@@ -255,6 +255,20 @@ describe('hotkey field, theme list and page requests', () => {
     assert.equal(await p.page.$eval('#qqGroup', (e) => getComputedStyle(e).display !== 'none'), true);
     await p.page.close();
 
+    // The licences entry: the notices the program serves, put in as text, shown and hidden again.
+    const notices = 'Tovo 1.0 and the software it contains\n\n<b>jquery</b> 3.5.1 & <img src=x onerror="window.__ran=1">\n';
+    const lic = await openSettings(env, { notices, lang: langSet('zh-TW') });
+    assert.equal(await lic.page.$eval('#licencesBtn', (e) => e.textContent), '關於 / 授權條款');
+    assert.equal(await lic.page.$eval('#licences', (e) => getComputedStyle(e).display), 'none');
+    await lic.page.click('#licencesBtn');
+    assert.deepEqual(await lic.page.$eval('#licences', (e) => [e.textContent, e.childElementCount, getComputedStyle(e).display !== 'none']),
+      [notices, 0, true]);
+    assert.equal(await lic.page.evaluate(() => window.__ran), undefined);
+    await lic.page.click('#licencesBtn');
+    assert.equal(await lic.page.$eval('#licences', (e) => getComputedStyle(e).display), 'none');
+    assert.deepEqual(lic.requests.filter((u) => /NOTICES/.test(u)).length, 1);
+    await lic.page.close();
+
     const dbg = await openSettings(env, { debug: true });
     assert.notEqual(await dbg.page.$eval('.list-button-item[data-id="1002"]', (e) => getComputedStyle(e).display), 'none');
     await dbg.clearCalls();

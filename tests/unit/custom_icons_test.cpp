@@ -18,10 +18,12 @@ public:
     std::vector<std::string> pickerCalls;
     std::vector<std::string> shownIcons;
 
-    std::string ChooseFile(const std::string& t,
-                           const std::vector<platform::FileFilter>& f) override {
+    std::function<std::string(const std::string&)> preview;
+    std::string ChooseFile(const std::string& t, const std::vector<platform::FileFilter>& f,
+                           const std::function<std::string(const std::string&)>& p) override {
         title = t;
         filters = f;
+        preview = p;
         return chosenFile;
     }
     std::optional<platform::PickedIcon> PickIcon(const platform::IconPickRequest& r) override {
@@ -31,20 +33,21 @@ public:
     }
 };
 
-// Draws nothing: every picture is the text "png" and its size.
-class TextRenderer : public platform::IconRenderer {
+// Stands in for the extraction processes: every picture is "\x89PNG " + the spec and the size
+// (with the bytes of the icon file a spec names when it is the picker's scratch file); specs
+// holding "hangs" time out.
+class TextJobs : public platform::IconJobRunner {
 public:
-    std::string RenderImage(std::string_view b, int px) override {
-        return b.empty() ? "" : "\x89PNG " + std::to_string(px);
+    std::vector<std::string> jobs;
+    platform::IconJobResult Run(const std::string& spec, const std::string& out, int px) override {
+        jobs.push_back(spec + "@" + std::to_string(px));
+        if (spec.find("hangs") != std::string::npos) return platform::IconJobResult::TimedOut;
+        std::string picture = "\x89PNG " + spec + "@" + std::to_string(px);
+        if (spec.ends_with(".ico"))
+            picture += " " + sys::ReadFile(spec.substr(spec.find('|') + 1)).value_or("?");
+        return sys::WriteFileAtomic(out, picture) ? platform::IconJobResult::Written
+                                                  : platform::IconJobResult::Failed;
     }
-    std::string RenderImageFile(const std::string&, int px) override {
-        return "\x89PNG file " + std::to_string(px);
-    }
-    std::string ThemeIcon(const std::string& n, int) override { return "\x89PNG theme " + n; }
-    std::string FileIcon(const std::string&, int) override { return "\x89PNG file icon"; }
-    std::string ContentType(const std::string&) override { return "text/plain"; }
-    bool IsProgram(const std::string&) override { return false; }
-    std::vector<platform::InstalledApp> InstalledApps() override { return {}; }
 };
 
 class CustomIconsTest : public ::testing::Test {
@@ -60,13 +63,13 @@ protected:
     }
     CustomIcons Make() {
         return CustomIcons(CustomIconParts{
-            dialogs, renderer, icons, paths, dir.path() + "cache/", [this] { return relative; },
+            dialogs, jobs, icons, paths, dir.path() + "cache/", [this] { return relative; },
             [](std::string_view key) { return "<" + std::string(key) + ">"; }, 48});
     }
 
     test::TempDir dir;
     FakeDialogs dialogs;
-    TextRenderer renderer;
+    TextJobs jobs;
     test::FakeIcons icons;
     test::FakePaths paths;
     bool relative = false;
@@ -140,11 +143,51 @@ TEST_F(CustomIconsTest, PickerFromTheEditorField) {
     EXPECT_TRUE(icons.calls.empty());  // the editor saves the item, then rebuilds
 }
 
+TEST_F(CustomIconsTest, PicturesTheUserPointsAtAreDrawnByTheExtractionProcesses) {
+    CustomIcons custom = Make();
+    // The chooser's preview: a job on the file, its picture read back, the scratch file gone.
+    dialogs.chosenFile = "";
+    custom.ChooseItemIcon("1", "/t");
+    ASSERT_TRUE(dialogs.preview);
+    EXPECT_EQ(dialogs.preview(jpg), "\x89PNG " + jpg + ",0@128");
+    EXPECT_EQ(jobs.jobs, std::vector<std::string>{jpg + ",0@128"});
+    EXPECT_EQ(dialogs.preview(dir.path() + "gone.png"), "");
+    const std::string hangs = dir.path() + "hangs.png";
+    sys::WriteFileAtomic(hangs, "a picture its decoder never finishes");
+    EXPECT_EQ(dialogs.preview(hangs), "");
+    jobs.jobs.pop_back();
+    EXPECT_EQ(sys::ListFiles(dir.path() + "cache/"), std::vector<std::string>{});
+
+    // The picker: the file's own icon, drawn by a job as well.
+    jobs.jobs.clear();
+    dialogs.chosenFile = doc;
+    dialogs.picked.reset();
+    custom.PickIconFromSpec("/usr/bin/app|" + doc + ",0");
+    EXPECT_EQ(dialogs.shownIcons, std::vector<std::string>{"\x89PNG " + doc + ",0@48"});
+    EXPECT_EQ(jobs.jobs, std::vector<std::string>{doc + ",0@48"});
+    EXPECT_EQ(sys::ListFiles(dir.path() + "cache/"), std::vector<std::string>{});
+
+    // A path a spec cannot carry gets no job at all.
+    jobs.jobs.clear();
+    const std::string piped = dir.path() + "a|b.png";
+    sys::WriteFileAtomic(piped, "picture");
+    EXPECT_EQ(dialogs.preview(piped), "");
+    EXPECT_TRUE(IconsOfFile(piped, jobs, dir.path() + "scratch", 48).empty());
+    EXPECT_TRUE(jobs.jobs.empty());
+}
+
 #ifdef TOVO_TWO_ICONS_EXE
 TEST_F(CustomIconsTest, ThePickerShowsEveryIconGroupOfAProgram) {
-    EXPECT_EQ(IconsOfFile(TOVO_TWO_ICONS_EXE, renderer, 48).size(), 2u);
-    EXPECT_EQ(IconsOfFile(doc, renderer, 48).size(), 1u);  // the file's own icon
-    EXPECT_TRUE(IconsOfFile(dir.path() + "gone", renderer, 48).empty());
+    // Each group is cut out into an icon file of its own and drawn from that by a job.
+    const std::string scratch = dir.path() + "scratch.png";
+    std::vector<std::string> shown = IconsOfFile(TOVO_TWO_ICONS_EXE, jobs, scratch, 48);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(jobs.jobs.size(), 2u);
+    EXPECT_EQ(jobs.jobs[0], scratch + ".ico|" + scratch + ".ico@48");
+    EXPECT_NE(shown[0], shown[1]) << "each group's own picture";
+    EXPECT_FALSE(sys::FileExists(scratch) || sys::FileExists(scratch + ".ico"));
+    EXPECT_EQ(IconsOfFile(doc, jobs, scratch, 48).size(), 1u);  // the file's own icon
+    EXPECT_TRUE(IconsOfFile(dir.path() + "gone", jobs, scratch, 48).empty());
 }
 #endif
 

@@ -170,8 +170,9 @@ TEST(DropImport, ShortcutFiles) {
          {"Docs", "URL:https://example.org/docs", "", "", "", ""}},
         {"link entry to a file",
          "f.desktop",
-         "[Desktop Entry]\nType=Link\nName=F\nURL=file:///srv/a%20b.pdf\n",
-         {"F", "/srv/a b.pdf", "", "", "", ""}},
+         std::string("[Desktop Entry]\nType=Link\nName=F\nURL=file:///") +
+             (sys::PathSeparator() == '/' ? "" : "C:/") + "srv/a%20b.pdf\n",
+         {"F", sys::PathSeparator() == '/' ? "/srv/a b.pdf" : "C:\\srv\\a b.pdf", "", "", "", ""}},
         {"unknown theme icon",
          "u.desktop",
          "[Desktop Entry]\nName=U\nExec=u\nIcon=no-such-icon\n",
@@ -215,7 +216,7 @@ TEST(DropImport, PortablePathsForFilesAndLinksOnly) {
     ASSERT_TRUE(sys::WriteFileAtomic(lnk, test::WriteShellLink(link)));
     const std::string url = dir.path() + "s.url";
     ASSERT_TRUE(sys::WriteFileAtomic(
-        url, "[InternetShortcut]\nURL=/opt/tovo/x\nIconFile=/opt/tovo/i.ico\n"));
+        url, "[InternetShortcut]\nURL=file:///opt/tovo/x\nIconFile=/opt/tovo/i.ico\n"));
 
     test::FakePaths paths;
     ImportContext ctx = Context();
@@ -227,11 +228,60 @@ TEST(DropImport, PortablePathsForFilesAndLinksOnly) {
                {"t", "%mp%/tools/t.exe", "--cfg /opt/tovo/t.ini", "%mp%/work",
                 "/opt/tovo described", "/opt/tovo/i.ico,0"},
                "link: the parameters are encoded where they start with the folder");
-    ExpectItem(ImportEntry(DroppedEntry::File(url), ctx),
-               {"s", "URL:/opt/tovo/x", "", "", "", "/opt/tovo/i.ico,0"}, "Internet shortcut");
+    if (sys::PathSeparator() == '/')
+        ExpectItem(ImportEntry(DroppedEntry::File(url), ctx),
+                   {"s", "%mp%/x", "", "", "", "/opt/tovo/i.ico,0"},
+                   "Internet shortcut to a file: a path like any other");
+    else
+        EXPECT_FALSE(ImportEntry(DroppedEntry::File(url), ctx)) << "a file address without drive";
     ctx.encodePaths = false;
     ExpectItem(ImportEntry(DroppedEntry::File("/opt/tovo/a"), ctx),
                {"a", "/opt/tovo/a", "", "", "", ""}, "setting off");
+}
+
+TEST(DropImport, ShortcutsKeepOnlyWebAddressesAndFilesBecomePaths) {
+    test::TempDir dir;
+    const std::string file = sys::PathSeparator() == '/' ? "/srv/a b.sh" : "C:\\srv\\a b.sh";
+    const std::string fileUri =
+        sys::PathSeparator() == '/' ? "file:///srv/a%20b.sh" : "file:///C:/srv/a%20b.sh";
+    struct Case {
+        std::string address;
+        std::string want;  // the item's target; "" = refused
+    } cases[] = {
+        {"https://example.org/a?b", "URL:https://example.org/a?b"},
+        {"HTTP://EXAMPLE.ORG/", "URL:HTTP://EXAMPLE.ORG/"},
+        {"ftp://example.org/pub", "URL:ftp://example.org/pub"},
+        {"mailto:a@b.c", "URL:mailto:a@b.c"},
+        {fileUri, file},
+        {"file://server/share/x.exe", ""},
+        {"/srv/evil.sh", ""},
+        {"C:\\evil.exe", ""},
+        {"evil.sh", ""},
+        {"javascript:alert(1)", ""},
+        {"data:text/html,<script>x</script>", ""},
+        {"steam://run/1", ""},
+    };
+    ImportContext ctx = Context();
+    for (const Case& c : cases) {
+        const std::string url = dir.path() + "s.url";
+        ASSERT_TRUE(sys::WriteFileAtomic(url, "[InternetShortcut]\nURL=" + c.address + "\n"));
+        const std::string entry = dir.path() + "s.desktop";
+        ASSERT_TRUE(sys::WriteFileAtomic(
+            entry, "[Desktop Entry]\nType=Link\nName=s\nURL=" + c.address + "\n"));
+        for (const DroppedEntry& dropped : {DroppedEntry::File(url), DroppedEntry::File(entry),
+                                            DroppedEntry::Address(c.address, "s")}) {
+            auto item = ImportEntry(dropped, ctx);
+            if (c.want.empty()) {
+                EXPECT_FALSE(item) << c.address << " from " << dropped.path;
+            } else {
+                ExpectItem(item, {"s", c.want, "", "", "", ""},
+                           c.address + " from " + dropped.path);
+            }
+        }
+    }
+    EXPECT_EQ(ClassifyShortcutAddress("file:///C:/a/b.exe", '\\').text, "C:\\a\\b.exe");
+    EXPECT_EQ(ClassifyShortcutAddress("file:///srv/x", '\\').kind, ShortcutAddress::Kind::Refused);
+    EXPECT_EQ(ClassifyShortcutAddress("file:///srv/x", '/').text, "/srv/x");
 }
 
 TEST(DropImport, AddressesAndBadInput) {

@@ -227,6 +227,46 @@ TEST_F(LaunchEngineTest, DocumentsFoldersAddressesAndChooser) {
     EXPECT_NE(notices[0].text.find("<tips.errNOASSOC>"), std::string::npos);
 }
 
+TEST_F(LaunchEngineTest, AWebItemIsOnlyEverOpenedAsAnAddress) {
+    // A "URL:" item shows as an address; whatever else it holds must not start anything.
+    const std::vector<std::string> refused = {
+        "URL:" + program,
+        "URL:" + document,
+        "URL:file://" + program,
+        "URL:FILE:" + program,
+        "URL:javascript:alert(1)",
+        "URL:data:text/html,<script>x</script>",
+        "URL:vbscript:msgbox",
+        "URL:@cmd",
+        "URL:$$shutdown",
+        "URL:$computer",
+        "URL:",
+        "URL:%v%",
+    };
+    paths.value = program;
+    for (const std::string& target : refused) {
+        notices.clear();
+        for (const char* mode : {"null", "admin", "mini", "free"})
+            Engine().Run(mode, target, "", "");
+        EXPECT_EQ(notices.size(), 4u) << target;
+        for (const Notice& n : notices)
+            EXPECT_NE(n.text.find("<tips.errNOASSOC>"), std::string::npos) << target;
+    }
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_TRUE(launcher.opened.empty());
+    EXPECT_TRUE(launcher.chosen.empty());
+    EXPECT_TRUE(launcher.terminals.empty());
+    EXPECT_TRUE(launcher.folders.empty());
+    EXPECT_TRUE(system.actions.empty());
+
+    // Addresses of other schemes go to their handlers, as addresses.
+    Engine().Run("null", "URL:steam://run/1", "", "");
+    Engine().Run("null", "URL:MAILTO:a@b.c", "", "");
+    ASSERT_EQ(launcher.opened.size(), 2u);
+    EXPECT_TRUE(launcher.opened[0].isAddress && launcher.opened[1].isAddress);
+    EXPECT_TRUE(launcher.starts.empty());
+}
+
 TEST_F(LaunchEngineTest, ConsoleAndBuiltInTargetsRunAtOnceOnTheUiThread) {
     threadRun = true;
     EXPECT_TRUE(Engine().Run("null", "@cmd", "ls -l; echo %v%", "/ignored"));
@@ -346,6 +386,12 @@ TEST_F(LaunchEngineTest, DesktopShortcuts) {
               dir.path() + "A_B_ test_-");
     EXPECT_EQ(shortcuts.written[2].arguments, "%v% 'q'");  // stored form, not expanded
     EXPECT_NE(shortcuts.written[3].file, dir.path() + "Docs.url");
+
+    // A web item holding no address it would open gets no web link either.
+    for (const std::string& target :
+         {"URL:" + program, "URL:file://" + program, std::string("URL:javascript:alert(1)")})
+        EXPECT_FALSE(Engine().CreateDesktopShortcut(target, "n", "")) << target;
+    EXPECT_EQ(shortcuts.written.size(), 4u);
 
     shortcuts.answer = false;
     EXPECT_FALSE(Engine().CreateDesktopShortcut(program, "n", ""));

@@ -108,6 +108,26 @@ TEST(LaunchRules, WebAddresses) {
     for (const auto& [text, address] : cases) EXPECT_EQ(IsWebAddress(text), address) << text;
 }
 
+TEST(LaunchRules, OpenableAddresses) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"https://example.com", true},
+        {"MAILTO:a@b.c", true},
+        {"steam://run/1", true},
+        {"file:///bin/sh", false},
+        {"FILE:/bin/sh", false},
+        {"javascript:x", false},
+        {"JavaScript:x", false},
+        {"vbscript:x", false},
+        {"data:,x", false},
+        {"/bin/sh", false},
+        {"C:\\x.exe", false},
+        {"", false},
+    };
+    for (const auto& [text, openable] : cases) EXPECT_EQ(IsOpenableAddress(text), openable) << text;
+    EXPECT_EQ(AddressScheme("HTTPS://x"), "https");
+    EXPECT_EQ(AddressScheme("C:\\x"), "");
+}
+
 TEST(LaunchRules, WorkingFolder) {
     auto exists = [](const std::string& f) { return f == "/work" || f == "D:\\work"; };
     struct Case {

@@ -68,6 +68,7 @@ TEST_F(ResourceServerTest, PageFilesAnswerFromTheBundleUnderEveryUrlForm) {
         {"file:tova:ui/set.less", "ui/set.less", "text/plain"},
         {"file:tova:ui/set.js", "ui/set.js", "application/javascript"},
         {"tova:///tova:ui/main.js", "ui/main.js", "application/javascript"},
+        {"file:tova:THIRD-PARTY-NOTICES.txt", "THIRD-PARTY-NOTICES.txt", "text/plain"},
         // Declined: a query string, unknown names, embedded files outside the table.
         {"tova:index.html?x=1", "", ""},
         {"file:tova:ui/main.js?v=2", "", ""},
@@ -89,8 +90,9 @@ TEST_F(ResourceServerTest, PageFilesAnswerFromTheBundleUnderEveryUrlForm) {
             EXPECT_EQ(answer->mimeType, c.mime) << c.url;
         }
     }
-    // The launcher page is always built in.
+    // The launcher page and the notices of its libraries are always built in.
     ASSERT_FALSE(bundle::Find("ui/index.html").empty());
+    ASSERT_FALSE(bundle::Find("THIRD-PARTY-NOTICES.txt").empty());
 }
 
 TEST_F(ResourceServerTest, DeveloperOverridesAreReadOnlyInDebugMode) {

@@ -105,6 +105,37 @@ TEST(WebviewBridge, OwnPagesAndBridgeUrls) {
     };
     for (const auto& c : cases) EXPECT_EQ(IsOwnPageUrl(c.url), c.own) << c.url;
 
+    // What a page may load at all: nothing that leaves the program.
+    const struct {
+        const char* url;
+        bool own;
+    } loads[] = {
+        {"file:///tova:Index.html", true},
+        {"file:tova:ui/main.js", true},
+        {"file:/images/layout/logo.png", true},
+        {"file:./cache/search/g.png", true},
+        {"file:///C:/tovo/cache/search/g.png", true},
+        {"file://localhost/C:/x.png", true},
+        {"TOVA:bridge/sendMessage", true},
+        {"blob:null/0c1e", true},
+        {"data:image/png;base64,AAAA", true},
+        {"about:blank", true},
+        {"file://server/share/x.png", false},
+        {"file:\\\\server\\share\\x.png", false},
+        {"file:////server/share/x.png", false},
+        {"file:/\\server/x", false},
+        {"http://127.0.0.1/x", false},
+        {"https://example.com/", false},
+        {"ftp://example.com/", false},
+        {"ws://example.com/", false},
+        {"javascript:alert(1)", false},
+        {"//example.com/x", false},
+        {"", false},
+        {":x", false},
+        {"fi le:/x", false},
+    };
+    for (const auto& c : loads) EXPECT_EQ(IsOwnRequestUrl(c.url), c.own) << c.url;
+
     EXPECT_EQ(BridgeFunctionName("tova:bridge/sendMessage"), "sendMessage");
     EXPECT_EQ(BridgeFunctionName("tova:bridge/Debug"), "Debug");
     EXPECT_EQ(BridgeFunctionName("tova:bridge/"), "");

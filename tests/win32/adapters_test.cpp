@@ -106,8 +106,12 @@ TEST(Win32Adapters, InstanceChannelOwnerAndRequests) {
     const char request[] = "@Tova-IPC:WinShow\0tail";
     EXPECT_FALSE(first.Receive(0x1A2Cu, request, sizeof request));  // another installation
     EXPECT_TRUE(first.Receive(0x1A2Bu, request, sizeof request));
-    EXPECT_TRUE(first.Receive(0x1A2Bu, "@Tova-IPC:Other", 15));  // unterminated, still read
-    EXPECT_EQ(got, (std::vector<std::string>{"@Tova-IPC:WinShow", "@Tova-IPC:Other"}));
+    EXPECT_TRUE(first.Receive(0x1A2Bu, "@Tova-IPC:WinShow", 17));  // unterminated, still read
+    // Any other command names no sender that may give it: consumed, not acted on.
+    EXPECT_TRUE(first.Receive(0x1A2Bu, "@Tova-IPC:Quit", 15));
+    EXPECT_EQ(got, (std::vector<std::string>{"@Tova-IPC:WinShow", "@Tova-IPC:WinShow"}));
+    // This process's own level can be read (medium or above for a user's program).
+    EXPECT_GE(platform::win32::IntegrityLevelOf(::GetCurrentProcessId()).value_or(0), 0x2000u);
 }
 
 TEST(Win32Adapters, SystemFacts) {

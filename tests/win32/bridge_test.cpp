@@ -53,4 +53,41 @@ TEST(BridgeThroughTheEngine, AnswersEveryCaseOfTheSharedTable) {
     }
 }
 
+TEST(BridgeThroughTheEngine, AnswersOnlyCallsFromTheProgramsOwnPages) {
+    test::TempDir dir;
+    const std::string folder = dir.path() + "app\\";
+    ::CreateDirectoryW(W(folder).c_str(), nullptr);
+    ASSERT_TRUE(wintest::CopyTo(TOVO_EXE, folder + "tovo.exe"));
+    ASSERT_TRUE(wintest::CopyTo(TOVO_TEST_ENGINE, folder + "mb.dll"));
+    auto program = wintest::Program::Start(folder + "tovo.exe", "", dir.path() + "engine.log");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(wintest::WaitForWindow(program->pid(), L"TovoLauncher", L"Tovo", 30000));
+    const std::string reply = dir.path() + "reply.txt";
+
+    // The page itself, and a frame of it showing one of the program's pages, get answers.
+    auto own = wintest::EngineRequest(program->pid(),
+                                      {"call", "", "sendMessage", "loadCfg", "getJson"}, reply);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->rfind("T{", 0), 0u) << *own;
+    EXPECT_EQ(wintest::EngineRequest(
+                  program->pid(),
+                  {"callfrom", "", "tova:set.html", "sendMessage", "loadCfg", "getJson"}, reply),
+              *own);
+    // A frame showing anything else gets nothing, and nothing is done for it.
+    for (const char* frame : {"https://example.com/", "about:blank", "file:///C:/x/evil.html",
+                              "data:text/html,x", "tova:bridge/sendMessage", ""}) {
+        EXPECT_EQ(wintest::EngineRequest(
+                      program->pid(), {"callfrom", "", frame, "sendMessage", "loadCfg", "getJson"},
+                      reply),
+                  "U")
+            << frame;
+        EXPECT_EQ(wintest::EngineRequest(
+                      program->pid(),
+                      {"callfrom", "", frame, "sendMessage", "JDB", "save", "{\"evil\":1}"}, reply),
+                  "U")
+            << frame;
+    }
+    EXPECT_EQ(wintest::Slurp(folder + "JDB.json").find("evil"), std::string::npos);
+}
+
 }  // namespace

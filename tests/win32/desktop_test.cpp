@@ -413,6 +413,23 @@ TEST(Win32Desktop, RequestsCarryTheirAnswerBackOverTheInstanceChannel) {
     EXPECT_EQ(copies, 0);
     EXPECT_EQ(seen.size(), 3u);
 
+    // A sender below the panel's integrity level (or whose level cannot be read) may still ask
+    // for the panel, but its commands are not acted on and it hears nothing back.
+    for (std::optional<DWORD> level : {std::optional<DWORD>(0x1000), std::optional<DWORD>()}) {
+        first.SetIntegrityQuery([level](DWORD) { return level; });
+        EXPECT_EQ(second.Request(key, "@Tova-IPC:HotKeys"),
+                  "error: the running copy did not accept the request");
+        EXPECT_TRUE(second.Send(key, "@Tova-IPC:WinShow"));
+    }
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"@Tova-IPC:HotKeys", "@Tova-IPC:Nope", "@Tova-IPC:WinShow",
+                                        "@Tova-IPC:WinShow", "@Tova-IPC:WinShow"}));
+    // At or above it, the sender is heard.
+    first.SetIntegrityQuery([](DWORD) { return std::optional<DWORD>(0x4000); });
+    EXPECT_EQ(second.Request(key, "@Tova-IPC:HotKeys"), "panel\tAlt+Space\tregistered\n");
+    first.SetIntegrityQuery({});
+    seen.resize(3);
+
     // Over-long requests are not acted on, and the requester hears why.
     std::string huge(EventInstanceChannel::kMaxRequestBytes + 1, 'x');
     EXPECT_EQ(second.Request(key, huge), "error: the request is too long");

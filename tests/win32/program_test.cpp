@@ -113,16 +113,23 @@ TEST_F(ProgramTest, FirstStartShowsTheLayeredPanelCentredWithThePageLoaded) {
     // The page came from the resource server, before the first paint of the view was pushed.
     EXPECT_NE(log.find("answered file:///tova:Index.html "), std::string::npos) << log;
 
-    // The view is the window's layered content; the resource server answers the engine's loads
-    // and leaves foreign addresses to the engine.
+    // The view is the window's layered content; the resource server answers the engine's loads,
+    // leaves a local file it does not know to the engine, and every load that would leave the
+    // program is cancelled before the engine starts it.
     EXPECT_EQ(wintest::EngineRequest(p->pid(), {"views", ""}, dir_.path() + "r.txt"), "1 1");
     auto script = wintest::EngineRequest(p->pid(), {"load", "", "file:///tova:ui/main.js"},
                                          dir_.path() + "r.txt");
     ASSERT_TRUE(script);
     EXPECT_EQ(script->rfind("answered file:///tova:ui/main.js ", 0), 0u) << *script;
-    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"load", "", "https://example.com/"},
+    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"load", "", "file:///C:/tovo/cache/search/g.png"},
                                      dir_.path() + "r.txt"),
-              "declined https://example.com/\n");
+              "declined file:///C:/tovo/cache/search/g.png\n");
+    for (const char* url :
+         {"https://example.com/", "http://127.0.0.1:9/p.js", "file://server/share/x.png",
+          "file:////server/share/x.png", "ftp://example.com/x"})
+        EXPECT_EQ(wintest::EngineRequest(p->pid(), {"load", "", url}, dir_.path() + "r.txt"),
+                  std::string("cancelled ") + url + "\n")
+            << url;
     // The page never leaves the program's own pages, so the bound functions never answer another.
     for (const char* url : {"https://example.com/", "file:///C:/windows/win.ini", "about:blank"})
         EXPECT_EQ(wintest::EngineRequest(p->pid(), {"navigate", "", url}, dir_.path() + "r.txt"),

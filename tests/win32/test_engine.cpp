@@ -1,9 +1,10 @@
 // A stand-in for the web engine library, for the Windows tests only (never shipped): exports the
 // calls the host makes under the same names, writes each call it receives to the file named by
-// TOVO_TEST_ENGINE_LOG, paints a solid bitmap with a transparent band into the view DC, answers URL loads by calling the
-// host's load-URL-begin handler, and lets a test drive it through a hidden window of class
-// "TovoTestEngine": WM_COPYDATA requests (fields separated by zero bytes) call a bound function,
-// start a URL load or a page dialog, and the reply is written to the file the request names.
+// TOVO_TEST_ENGINE_LOG, paints a solid bitmap with a transparent band into the view DC, answers URL
+// loads by calling the host's load-URL-begin handler, and lets a test drive it through a hidden
+// window of class "TovoTestEngine": WM_COPYDATA requests (fields separated by zero bytes) call a
+// bound function, start a URL load or a page dialog, and the reply is written to the file the
+// request names.
 //
 // Built twice: as "mb.dll", and with TOVO_TEST_ENGINE_LACKS_CARET as a library that lacks
 // wkeGetCaretRect.
@@ -44,6 +45,7 @@ struct ViewTag {
     void* promptParam = nullptr;
     NavigationCallback navigation = nullptr;
     void* navigationParam = nullptr;
+    std::string url;  // the main frame's address: the last load the host let through
 };
 struct StringTag {
     std::wstring text;
@@ -51,9 +53,14 @@ struct StringTag {
 struct JobTag {
     std::string data;
     bool set = false;
+    bool cancelled = false;
 };
+// The state of one bound-function call: its arguments, the view and the address of the frame
+// whose script made the call.
 struct ExecTag {
     std::vector<JsValue> args;
+    ViewTag* view = nullptr;
+    std::wstring frameUrl;
 };
 
 }  // namespace tovo::wke
@@ -152,10 +159,12 @@ void Paint(ViewTag* v) {
     if (v->paint) v->paint(v, v->paintParam, v->dc, 0, 0, v->width, v->height);
 }
 
-// One URL load through the host's handler: "answered <url> <bytes>", or "declined <url>".
+// One URL load through the host's handler: "answered <url> <bytes>", "cancelled <url>" (the
+// handler stopped it: nothing is fetched), or "declined <url>" (the engine fetches it itself).
 std::string LoadThroughHandler(ViewTag* v, const std::string& url, std::string* body) {
     JobTag job;
     bool handled = v->urlBegin && v->urlBegin(v, v->urlParam, url.c_str(), &job);
+    if (handled && job.cancelled) return "cancelled " + url;
     if (handled && job.set) {
         if (body) *body = job.data;
         return "answered " + url + " " + std::to_string(job.data.size());
@@ -173,9 +182,10 @@ void WriteReply(const std::string& file, const std::string& text) {
 }
 
 // Request fields: command, reply file, then the command's own fields.
-//   call NAME ARG...      calls a bound function; an argument "\x01null" is a script null, and
-//                         arguments past those given are missing. Reply: "U", "B" + text of a
-//                         boolean, or "T" + text.
+//   call NAME ARG...      calls a bound function from the first view's main frame; an argument
+//                         "\x01null" is a script null, and arguments past those given are
+//                         missing. Reply: "U", "B" + text of a boolean, or "T" + text.
+//   callfrom URL NAME ARG...  the same call made by a frame (an iframe) showing URL
 //   load URL              the host's URL handler; reply "answered URL N\n" + body or "declined URL"
 //   prompt TEXT DEFAULT   the page's prompt: "ok " + the entered text, or "cancel"
 //   confirm TEXT          the page's confirm: "yes" or "no"
@@ -183,11 +193,15 @@ void WriteReply(const std::string& file, const std::string& text) {
 //   views                 reply: "<count> <layered 0/1 of the first view's window>"
 std::string Serve(const std::vector<std::string>& f) {
     const std::string& cmd = f[0];
-    if (cmd == "call" && f.size() >= 3) {
-        auto it = g_bound.find(f[2]);
+    const bool from = cmd == "callfrom";
+    if ((cmd == "call" && f.size() >= 3) || (from && f.size() >= 4)) {
+        const size_t name = from ? 3 : 2;
+        auto it = g_bound.find(f[name]);
         if (it == g_bound.end()) return "no such function";
         ExecTag state;
-        for (size_t i = 3; i < f.size(); ++i)
+        state.view = g_views.empty() ? nullptr : g_views[0];
+        state.frameUrl = from ? Wide(f[2]) : (state.view ? Wide(state.view->url) : L"");
+        for (size_t i = name + 1; i < f.size(); ++i)
             state.args.push_back(f[i] == "\x01null" ? kNull : NewText(Wide(f[i])));
         JsValue r = it->second.function(&state, it->second.param);
         if (r == kUndefined) return "U";
@@ -399,6 +413,7 @@ EXPORT void wkeLoadURLW(View v, const wchar_t* url) {
         Log("navigation refused " + u);
         return;
     }
+    v->url = u;
     Log(LoadThroughHandler(v, u, nullptr));
     Paint(v);
 }
@@ -417,6 +432,9 @@ EXPORT void wkeOnNavigation(View v, NavigationCallback cb, void* p) {
     v->navigation = cb;
     v->navigationParam = p;
     Log("wkeOnNavigation");
+}
+EXPORT void wkeNetCancelRequest(NetJob job) {
+    job->cancelled = true;
 }
 EXPORT void wkeNetSetData(NetJob job, void* bytes, int length) {
     job->data.assign(static_cast<const char*>(bytes), size_t(length > 0 ? length : 0));
@@ -451,6 +469,9 @@ EXPORT JsValue wkeRunJSW(View, const wchar_t* script) {
 EXPORT Frame wkeWebFrameGetMainFrame(View v) {
     return reinterpret_cast<Frame>(v);
 }
+EXPORT const char* wkeGetFrameUrl(View, Frame frame) {
+    return frame ? reinterpret_cast<View>(frame)->url.c_str() : "";
+}
 EXPORT JsValue wkeRunJsByFrame(View, Frame, const char* script, bool) {
     Log(std::string("wkeRunJsByFrame ") + (script ? script : ""));
     return NewText(L"{}");
@@ -480,6 +501,17 @@ EXPORT void wkeEditorSelectAll(View) {
     Log("wkeEditorSelectAll");
 }
 
+EXPORT View jsGetWebView(ExecState es) {
+    return es ? es->view : nullptr;
+}
+// Runs a script in the calling frame. This stand-in knows the one script the host runs there,
+// which reads the frame's address; any other is logged and gives undefined.
+EXPORT JsValue jsEvalExW(ExecState es, const wchar_t* script, bool inClosure) {
+    const std::wstring text = script ? script : L"";
+    if (es && inClosure && text == L"return String(location.href);") return NewText(es->frameUrl);
+    Log("jsEvalExW " + Utf8(text));
+    return kUndefined;
+}
 EXPORT JsValue jsArg(ExecState es, int i) {
     return (es && i >= 0 && size_t(i) < es->args.size()) ? es->args[size_t(i)] : kUndefined;
 }

@@ -101,7 +101,9 @@ Fn.c.fontFamilyRule = function () {
 // The style. With the default theme it is the sheet compiled when the program was built; a
 // user's theme is compiled here with Less (loaded for it alone) and the result kept by content,
 // so the next start with the same theme, width and layout skips the compile. A developer (the
-// Debug function bound) always gets a fresh compile of the page files.
+// Debug function bound) always gets a fresh compile of the page files. A theme that is more than
+// style (script, a plugin, an address outside the program) is refused before Less sees it: the
+// panel keeps the built-in look and the alert names the line.
 Fn.c.loadCss = function () {
     var w = Number(cfg.layoutLeftWidth);
     if (cfg.layoutLeftWidth === undefined || cfg.layoutLeftWidth === null || cfg.layoutLeftWidth === '' || !isFinite(w)) w = 100;
@@ -112,32 +114,49 @@ Fn.c.loadCss = function () {
         document.getElementById('themeStyle').textContent = css;
         $('#styleInit').remove();
     };
+    var builtLook = function () {
+        var built = Fn.c.fetchText('file:tova:ui/main.css');
+        if (!built) return false;
+        apply(':root { --tovo-left-width: ' + w + 'px;' + Fn.c.fontFamilyRule() + ' }\n' + built + rows);
+        return true;
+    };
+    // The fixed text, then which file failed and where, so the user knows what to mend.
+    var alertTheme = function (line, what) {
+        var where = cfg.theme ? '：' + String(cfg.theme) : '';
+        if (line) where += '（第 ' + Number(line) + ' 行' + (what ? '：' + what : '') + '）';
+        else if (what) where += '（' + what + '）';
+        alert('主题文件无法解析' + where);
+    };
     var developer = typeof window.Debug === 'function';
     var theme = Fn.c.fetchText('file:tova:skin/theme.less?' + Date.now());
-    if (!developer && theme !== null && theme.trim() === '') {
-        var built = Fn.c.fetchText('file:tova:ui/main.css');
-        if (built) {
-            apply(':root { --tovo-left-width: ' + w + 'px;' + Fn.c.fontFamilyRule() + ' }\n' + built + rows);
-            return;
-        }
+    var refused = theme === null ? null : Fn.theme.refusal(theme);
+    if (refused) {
+        builtLook();
+        alertTheme(refused.line, refused.what);
+        return;
     }
+    if (!developer && theme !== null && theme.trim() === '' && builtLook()) return;
     var src = '@import "file:tova:ui/main.less";\n' +
         '@import "file:tova:skin/theme.less?' + Date.now() + '";\n' +
         '@layoutLeftWidth: ' + w + 'px;\n' + rows;
     // What the compile reads, as the key of the kept result.
     var key = developer || theme === null ? null : [Fn.c.fetchText('file:tova:ui/main.less'), theme, w, rows].join('\u0000');
     var kept = key === null ? null : Fn.c.keptStyle(key);
-    if (kept !== null) {
+    if (kept !== null && !Fn.theme.outputRefusal(kept)) {
         apply(kept);
         return;
     }
     var done = function (err, out) {
         if (loaded !== Fn.c.cssLoads) return;  // a newer load replaced this one
         if (err || !out) {
-            // The fixed text, then which file failed and where, so the user knows what to mend.
-            var where = cfg.theme ? '：' + String(cfg.theme) : '';
-            if (err && err.line) where += '（第 ' + Number(err.line) + ' 行）';
-            alert('主题文件无法解析' + where);
+            alertTheme(err && err.line, '');
+            return;
+        }
+        // An address put together from variables or escaped text only shows once compiled.
+        var bad = Fn.theme.outputRefusal(out.css);
+        if (bad) {
+            builtLook();
+            alertTheme(0, bad);
             return;
         }
         apply(out.css);
@@ -146,7 +165,7 @@ Fn.c.loadCss = function () {
     Fn.c.withLess(function (ok) {
         if (!ok) return done(new Error('less'));
         try {
-            less.render(src, { syncImport: true, javascriptEnabled: false }, done);
+            less.render(src, Fn.theme.lessOptions(Fn.c.fetchText), done);
         } catch (e) {
             done(e);
         }

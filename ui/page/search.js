@@ -126,6 +126,7 @@ Fn.search.query = function (t) {
         t: t, tu: t.toUpperCase(), tl: t.toLowerCase(), tu0: t.charAt(0).toUpperCase(), re: re,
         py: cfg.searchCondFirstLetter === true || cfg.searchCondPinyin === true,
         needRe: re !== null && /[^\x20-\x7e]|[\\^$.|?*+()[\]{}]/.test(t),
+        slow: re !== null && Fn.search.mayBacktrack(t),
         ini: cfg.searchCondFirstLetter === true, full: cfg.searchCondPinyin === true
     };
 };
@@ -146,9 +147,30 @@ Fn.search.fieldMatches = function (q, text, up, py) {
 // longer pinyin prefix), so only the last matches are scanned again.
 Fn.search.last = null;
 
-// The items that match a text, in search order: [Entry, …].
-Fn.search.items = function (t) {
+// Whether one item matches the query by any of its searched fields.
+Fn.search.matches = function (q, e, path, remark) {
+    var rec = e.rec;
+    if (e.rn !== rec.n) Fn.search.prepN(e);
+    if (Fn.search.fieldMatches(q, e.n, e.nU, e.nP)) return true;
+    if (path) {
+        if (e.ru !== rec.u) Fn.search.prepU(e);
+        if (Fn.search.fieldMatches(q, e.u, e.uU, e.uP)) return true;
+    }
+    if (remark) {
+        if (e.rt !== rec.t) Fn.search.prepT(e);
+        if (Fn.search.fieldMatches(q, e.t, e.tU, e.tP)) return true;
+    }
+    return false;
+};
+
+// The items that match a text, in search order: [Entry, …]. `literal`: the text is taken as it
+// is, without its pattern (as an invalid expression would be).
+Fn.search.items = function (t, literal) {
     var q = Fn.search.query(t);
+    if (literal) {
+        q.re = null;
+        q.needRe = false;
+    }
     var path = cfg.searchPath === true, remark = cfg.searchRemark === true;
     var flags = [q.ini, q.full, path, remark].join();
     var last = Fn.search.last;
@@ -157,23 +179,7 @@ Fn.search.items = function (t) {
     else list = Fn.search.index();
     var out = [];
     for (var i = 0; i < list.length; i++) {
-        var e = list[i], rec = e.rec;
-        if (e.rn !== rec.n) Fn.search.prepN(e);
-        if (Fn.search.fieldMatches(q, e.n, e.nU, e.nP)) {
-            out.push(e);
-            continue;
-        }
-        if (path) {
-            if (e.ru !== rec.u) Fn.search.prepU(e);
-            if (Fn.search.fieldMatches(q, e.u, e.uU, e.uP)) {
-                out.push(e);
-                continue;
-            }
-        }
-        if (remark) {
-            if (e.rt !== rec.t) Fn.search.prepT(e);
-            if (Fn.search.fieldMatches(q, e.t, e.tU, e.tP)) out.push(e);
-        }
+        if (Fn.search.matches(q, list[i], path, remark)) out.push(list[i]);
     }
     Fn.search.last = { t: t, flags: flags, needRe: q.needRe, out: out };
     return out;
@@ -181,10 +187,10 @@ Fn.search.items = function (t) {
 
 // A name with every match of the pattern (or, without one, the first exact occurrence of the
 // text) marked: [[text, marked], …]. Empty matches mark nothing.
-Fn.search.marks = function (name, t) {
+Fn.search.marks = function (name, t, literal) {
     var re = null;
     try {
-        re = new RegExp('(' + t + ')', 'gi');
+        if (!literal) re = new RegExp('(' + t + ')', 'gi');
     } catch (e) {
         re = null;
     }
@@ -209,6 +215,172 @@ Fn.search.marks = function (name, t) {
     }
     if (last < name.length) out.push([name.slice(last), false]);
     return out;
+};
+
+// The same parts from the match ranges a worker found: [start, end, start, end, …].
+Fn.search.marksFrom = function (name, ranges) {
+    var out = [], last = 0;
+    for (var i = 0; i + 1 < ranges.length; i += 2) {
+        if (ranges[i] > last) out.push([name.slice(last, ranges[i]), false]);
+        out.push([name.slice(ranges[i], ranges[i + 1]), true]);
+        last = ranges[i + 1];
+    }
+    if (last < name.length) out.push([name.slice(last), false]);
+    return out;
+};
+
+// --- patterns that may take long ------------------------------------------------------------------
+// The typed text is a regular expression. One without quantifiers and back references cannot
+// backtrack and is matched right here. One with them, like (a+)+$ over long names, could hold the
+// page for seconds: it is matched in a worker while the panel goes on, and when the worker has not
+// answered within Fn.search.DEADLINE ms it is stopped and the text is taken literally (as an
+// invalid expression is). Without workers, only a pattern with no quantified group and no back
+// reference is matched; any other is taken literally.
+
+Fn.search.DEADLINE = 100;
+Fn.search.STARTUP = 1000;
+Fn.search.worker = null;
+Fn.search.noWorker = false;
+Fn.search.seq = 0;
+// How many texts were taken literally because their pattern ran over the deadline.
+Fn.search.overruns = 0;
+
+Fn.search.mayBacktrack = function (t) {
+    return /[*+?{]|\\[1-9k]/.test(t);
+};
+
+// Without a worker: false for a quantified group or a back reference.
+Fn.search.bounded = function (t) {
+    return !/\)\s*[*+?{]|\\[1-9k]/.test(t);
+};
+
+// The worker's whole program, started from its source text.
+Fn.search.workerMain = function () {
+    self.onmessage = function (ev) {
+        var d = ev.data, re = new RegExp(d.source, 'i'), g = new RegExp(d.source, 'gi');
+        var hit = [], marks = [];
+        for (var i = 0; i < d.texts.length; i++) {
+            var f = d.texts[i];
+            if (!d.matched[i] && !(f[0] !== '' && re.test(f[0])) && !(f[1] !== '' && re.test(f[1])) &&
+                !(f[2] !== '' && re.test(f[2]))) continue;
+            var r = [], m;
+            g.lastIndex = 0;
+            while ((m = g.exec(f[0])) !== null) {
+                if (m[0] === '') {
+                    g.lastIndex++;
+                    continue;
+                }
+                r.push(m.index, m.index + m[0].length);
+            }
+            hit.push(i);
+            marks.push(r);
+        }
+        self.postMessage({ id: d.id, hit: hit, marks: marks });
+    };
+    self.postMessage({ ready: true });
+};
+
+Fn.search.startWorker = function () {
+    if (Fn.search.worker) return Fn.search.worker;
+    if (Fn.search.noWorker || typeof Worker !== 'function') return null;
+    var w;
+    try {
+        var url = URL.createObjectURL(new Blob(['(' + Fn.search.workerMain + ')();'], { type: 'text/javascript' }));
+        w = new Worker(url);
+        setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
+    } catch (e) {
+        Fn.search.noWorker = true;
+        return null;
+    }
+    var s = { w: w, ready: false, job: null };
+    w.onmessage = function (ev) {
+        if (ev.data && ev.data.ready) {
+            s.ready = true;
+            if (s.job) Fn.search.arm(s, s.job);
+        } else {
+            Fn.search.answer(s, ev.data);
+        }
+    };
+    w.onerror = function () {
+        // A worker that cannot run here (a policy, no blob support): match without one from now on.
+        var job = s.job;
+        Fn.search.stopWorker(s);
+        Fn.search.noWorker = true;
+        if (job) Fn.search.finish(job, Fn.search.items(job.t, !Fn.search.bounded(job.t)), null, false);
+    };
+    Fn.search.worker = s;
+    return s;
+};
+
+Fn.search.stopWorker = function (s) {
+    if (s.job) clearTimeout(s.job.timer);
+    s.job = null;
+    s.w.terminate();
+    if (Fn.search.worker === s) Fn.search.worker = null;
+};
+
+// The deadline of a job runs from when the worker is ready for it.
+Fn.search.arm = function (s, job) {
+    job.timer = setTimeout(function () {
+        if (s.job !== job) return;
+        Fn.search.stopWorker(s);
+        Fn.search.overruns++;
+        Fn.search.finish(job, Fn.search.items(job.t, true), null, true);
+    }, Fn.search.DEADLINE);
+};
+
+Fn.search.answer = function (s, d) {
+    var job = s.job;
+    if (!job || !d || d.id !== job.seq) return;
+    clearTimeout(job.timer);
+    s.job = null;
+    Fn.search.finish(job, d.hit.map(function (i) { return job.list[i]; }), d.marks, false);
+};
+
+// A job's items are known: show them (when the job still is the list's) and wake its waiters.
+Fn.search.finish = function (job, items, marks, literal) {
+    job.items = items;
+    job.marks = marks;
+    job.literal = literal;
+    job.list = null;
+    if (Fn.search.pending === job) Fn.search.render(Fn.search.CHUNK);
+    var waiters = job.waiters;
+    job.waiters = [];
+    waiters.forEach(function (f) {
+        Fn.search.flush();
+        f();
+    });
+};
+
+// The item entries of a text whose pattern may take long; the list is written when they are known.
+Fn.search.ask = function (t, box) {
+    var job = { items: null, next: 0, t: t, box: box, first: !box.firstChild, waiters: [], seq: ++Fn.search.seq };
+    Fn.search.pending = job;
+    var s = Fn.search.startWorker();
+    if (!s) return Fn.search.finish(job, Fn.search.items(t, !Fn.search.bounded(t)), null, false);
+    if (s.job) {
+        // Still busy with an earlier text: start afresh rather than wait behind it.
+        Fn.search.stopWorker(s);
+        s = Fn.search.startWorker();
+        if (!s) return Fn.search.finish(job, Fn.search.items(t, !Fn.search.bounded(t)), null, false);
+    }
+    var q = Fn.search.query(t);
+    q.needRe = false;
+    var path = cfg.searchPath === true, remark = cfg.searchRemark === true;
+    var list = Fn.search.index().slice();
+    var matched = list.map(function (e) { return Fn.search.matches(q, e, path, remark) ? 1 : 0; });
+    var texts = list.map(function (e) { return [e.n, path ? e.u : '', remark ? e.t : '']; });
+    job.list = list;
+    s.job = job;
+    s.w.postMessage({ id: job.seq, source: '(' + t + ')', texts: texts, matched: matched });
+    if (s.ready) return Fn.search.arm(s, job);
+    // A worker that never starts (a policy that stops it quietly): match without one from now on.
+    setTimeout(function () {
+        if (s.ready || s.job !== job) return;
+        Fn.search.stopWorker(s);
+        Fn.search.noWorker = true;
+        Fn.search.finish(job, Fn.search.items(t, !Fn.search.bounded(t)), null, false);
+    }, Fn.search.STARTUP);
 };
 
 // --- the result list --------------------------------------------------------------------------------
@@ -297,10 +469,11 @@ Fn.search.el = function (o) {
     return d;
 };
 
-Fn.search.itemEl = function (e, t) {
+Fn.search.itemEl = function (e, t, ranges, literal) {
     var g = Fn.db.group(e.cid);
     var el = Fn.search.el({
-        cid: e.cid, id: e.id, marks: Fn.search.marks(e.n, t), group: g ? Fn.c.str(g.name) : ''
+        cid: e.cid, id: e.id, marks: ranges ? Fn.search.marksFrom(e.n, ranges) : Fn.search.marks(e.n, t, literal),
+        group: g ? Fn.c.str(g.name) : ''
     });
     var pic = el.firstChild;
     pic.setAttribute('lazy', 'true');
@@ -311,10 +484,10 @@ Fn.search.itemEl = function (e, t) {
 
 Fn.search.render = function (count) {
     var job = Fn.search.pending;
-    if (!job) return;
+    if (!job || !job.items) return;
     var end = Math.min(job.items.length, job.next + count);
     var frag = document.createDocumentFragment();
-    for (var n = job.next; n < end; n++) frag.appendChild(Fn.search.itemEl(job.items[n], job.t));
+    for (var n = job.next; n < end; n++) frag.appendChild(Fn.search.itemEl(job.items[n], job.t, job.marks ? job.marks[n] : null, job.literal));
     job.next = end;
     job.box.appendChild(frag);
     if (job.first && job.box.firstChild) {
@@ -334,8 +507,13 @@ Fn.search.render = function (count) {
     else setTimeout(next, 0);
 };
 
+// Writes the whole list now; while the items of a pattern are still being matched, a promise of
+// the whole list.
 Fn.search.flush = function () {
-    if (Fn.search.pending) Fn.search.render(Infinity);
+    var job = Fn.search.pending;
+    if (job && !job.items) return new Promise(function (done) { job.waiters.push(done); });
+    if (job) Fn.search.render(Infinity);
+    return undefined;
 };
 
 // Rebuilds the result list from the input (every input event).
@@ -352,6 +530,7 @@ Fn.search.so = function () {
     box.appendChild(frag);
     if (box.firstChild) box.firstChild.classList.add('hover');
     if (cmds.only) return;
+    if (Fn.search.query(t).slow) return Fn.search.ask(t, box);
     Fn.search.pending = { items: Fn.search.items(t), next: 0, t: t, box: box, first: !box.firstChild };
     Fn.search.render(Fn.search.CHUNK);
 };

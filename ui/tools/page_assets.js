@@ -38,7 +38,8 @@ async function styles() {
   const less = require(path.join(modules, 'less'));
   const main = fs.readFileSync(path.join(UI, 'main.less'), 'utf8');
   const set = fs.readFileSync(path.join(UI, 'set.less'), 'utf8');
-  const options = { javascriptEnabled: false };
+  // As the page compiles a theme: no script, no plugin, "@a / 2" divides.
+  const options = { javascriptEnabled: false, disablePluginRule: true, math: 'always' };
   const launcher = await less.render(main + '\n@layoutLeftWidth: ~"var(--tovo-left-width, 100px)";\n', options);
   const settings = await less.render(main + '\n' + set + '\n', options);
   return { main: launcher.css, set: settings.css };

@@ -1,15 +1,11 @@
 #include "platform/linux/icons_dialogs.h"
 
-#include <sys/stat.h>
-
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace tovo::linux_adapter {
 namespace {
-
-// Largest picture the chooser previews.
-constexpr goffset kMaxPreviewBytes = 20 * 1024 * 1024;
 
 // "*.png" also matches "*.PNG": file names on Linux keep the case Windows ignores.
 void AddPattern(GtkFileFilter* filter, const std::string& pattern) {
@@ -17,19 +13,6 @@ void AddPattern(GtkFileFilter* filter, const std::string& pattern) {
     std::string upper = pattern;
     for (char& c : upper) c = static_cast<char>(g_ascii_toupper(c));
     if (upper != pattern) gtk_file_filter_add_pattern(filter, upper.c_str());
-}
-
-void OnUpdatePreview(GtkFileChooser* chooser, gpointer data) {
-    GtkImage* preview = GTK_IMAGE(data);
-    char* file = gtk_file_chooser_get_preview_filename(chooser);
-    GdkPixbuf* pixbuf = nullptr;
-    struct stat st;
-    if (file && stat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPreviewBytes)
-        pixbuf = gdk_pixbuf_new_from_file_at_size(file, 128, 128, nullptr);
-    g_free(file);
-    gtk_image_set_from_pixbuf(preview, pixbuf);
-    gtk_file_chooser_set_preview_widget_active(chooser, pixbuf != nullptr);
-    if (pixbuf) g_object_unref(pixbuf);
 }
 
 GdkPixbuf* PixbufOfPng(const std::string& png) {
@@ -47,6 +30,22 @@ GdkPixbuf* PixbufOfPng(const std::string& png) {
     g_object_unref(loader);
     return pixbuf;
 }
+
+// The chooser's preview: the picture the caller drew of the file under the cursor.
+struct Preview {
+    const std::function<std::string(const std::string&)>* draw = nullptr;
+    GtkWidget* image = nullptr;
+
+    static void OnUpdate(GtkFileChooser* chooser, gpointer data) {
+        auto* self = static_cast<Preview*>(data);
+        char* file = gtk_file_chooser_get_preview_filename(chooser);
+        GdkPixbuf* pixbuf = file ? PixbufOfPng((*self->draw)(file)) : nullptr;
+        g_free(file);
+        gtk_image_set_from_pixbuf(GTK_IMAGE(self->image), pixbuf);
+        gtk_file_chooser_set_preview_widget_active(chooser, pixbuf != nullptr);
+        if (pixbuf) g_object_unref(pixbuf);
+    }
+};
 
 // The picker's state while it runs.
 struct Picker {
@@ -105,8 +104,9 @@ struct Picker {
 
 }  // namespace
 
-std::string GtkIconDialogs::ChooseFile(const std::string& title,
-                                       const std::vector<platform::FileFilter>& filters) {
+std::string GtkIconDialogs::ChooseFile(
+    const std::string& title, const std::vector<platform::FileFilter>& filters,
+    const std::function<std::string(const std::string& file)>& preview) {
     GtkWidget* dialog =
         gtk_file_chooser_dialog_new(title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                     GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
@@ -120,9 +120,12 @@ std::string GtkIconDialogs::ChooseFile(const std::string& title,
         for (const std::string& p : f.patterns) AddPattern(filter, p);
         gtk_file_chooser_add_filter(chooser, filter);  // the chooser owns it
     }
-    GtkWidget* preview = gtk_image_new();
-    gtk_file_chooser_set_preview_widget(chooser, preview);
-    g_signal_connect(chooser, "update-preview", G_CALLBACK(OnUpdatePreview), preview);
+    Preview shown{&preview, nullptr};
+    if (preview) {
+        shown.image = gtk_image_new();
+        gtk_file_chooser_set_preview_widget(chooser, shown.image);
+        g_signal_connect(chooser, "update-preview", G_CALLBACK(Preview::OnUpdate), &shown);
+    }
     std::string chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         char* file = gtk_file_chooser_get_filename(chooser);

@@ -5,7 +5,9 @@
 #include <glib-unix.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,12 +22,13 @@ constexpr int kPeerTimeoutMs = UnixInstanceChannel::kPeerTimeoutMs;
 // Requests served at the same time.
 constexpr size_t kMaxPeers = 64;
 
-socklen_t AddressFor(std::string_view name, sockaddr_un* addr) {
+// False when the path does not fit the address.
+bool AddressFor(const std::string& path, sockaddr_un* addr) {
     memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
-    size_t len = std::min(name.size(), sizeof addr->sun_path - 1);
-    memcpy(addr->sun_path + 1, name.data(), len);  // sun_path[0] == 0: abstract namespace
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + len);
+    if (path.empty() || path.size() >= sizeof addr->sun_path) return false;
+    memcpy(addr->sun_path, path.data(), path.size());
+    return true;
 }
 
 bool PeerIsSameUser(int fd) {
@@ -35,19 +38,46 @@ bool PeerIsSameUser(int fd) {
     return cred.uid == getuid();
 }
 
-UniqueFd Connect(std::string_view name) {
+UniqueFd Connect(const std::string& path) {
+    sockaddr_un addr;
+    if (!AddressFor(path, &addr)) return UniqueFd();
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return fd;
-    sockaddr_un addr;
-    socklen_t len = AddressFor(name, &addr);
-    if (connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0) return UniqueFd();
+    if (connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return UniqueFd();
     return fd;
 }
 
+// A private folder of this user, checked without creating it.
+bool FolderIsPrivate(const std::string& folder) {
+    struct stat st;
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// How often, and how long apart, a start looks for the socket of an owner that is still
+// starting (it holds the lock but does not listen yet).
+constexpr int kOwnerAttempts = 100;
+constexpr int kOwnerPauseMs = 20;
+
 }  // namespace
 
-std::string UnixInstanceChannel::SocketName(std::string_view instanceKey) {
-    return "tovo-" + std::to_string(getuid()) + "-" + std::string(instanceKey);
+std::string UnixInstanceChannel::DefaultFolder() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
+        return std::string(runtime) + "/tovo";
+    return "/tmp/tovo-" + std::to_string(getuid());
+}
+
+bool UnixInstanceChannel::PrepareFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    // A folder someone else made in our place (in /tmp anyone can) fails the checks below.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return FolderIsPrivate(folder);
+}
+
+std::string UnixInstanceChannel::SocketPath(std::string_view instanceKey) const {
+    return folder_ + "/" + std::string(instanceKey);
 }
 
 struct UnixInstanceChannel::Peer {
@@ -60,7 +90,8 @@ struct UnixInstanceChannel::Peer {
     guint timer = 0;
 };
 
-UnixInstanceChannel::UnixInstanceChannel() = default;
+UnixInstanceChannel::UnixInstanceChannel(std::string folder)
+    : folder_(folder.empty() ? DefaultFolder() : std::move(folder)) {}
 
 UnixInstanceChannel::~UnixInstanceChannel() {
     if (source_) g_source_remove(source_);
@@ -68,27 +99,39 @@ UnixInstanceChannel::~UnixInstanceChannel() {
         if (peer->io) g_source_remove(peer->io);
         if (peer->timer) g_source_remove(peer->timer);
     }
+    // Still holding the lock, so the file is ours; the lock file stays for the next owner.
+    if (listener_) unlink(socketPath_.c_str());
 }
 
 InstanceRole UnixInstanceChannel::Claim(std::string_view instanceKey) {
-    std::string name = SocketName(instanceKey);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (!fd) return InstanceRole::Failed;
-        sockaddr_un addr;
-        socklen_t len = AddressFor(name, &addr);
-        if (bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) == 0) {
-            if (listen(fd.get(), 16) != 0) return InstanceRole::Failed;
+    if (!PrepareFolder(folder_)) return InstanceRole::Failed;
+    const std::string path = SocketPath(instanceKey);
+    sockaddr_un addr;
+    if (!AddressFor(path, &addr)) return InstanceRole::Failed;
+    UniqueFd lock(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock) return InstanceRole::Failed;
+    for (int attempt = 0; attempt < kOwnerAttempts; ++attempt) {
+        if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            // The owner's lock is ours: a socket file still there is left from a copy that
+            // crashed, and nobody listens on it.
+            unlink(path.c_str());
+            UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (!fd || bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                listen(fd.get(), 16) != 0)
+                return InstanceRole::Failed;
+            lock_ = std::move(lock);
             listener_ = std::move(fd);
+            socketPath_ = path;
             source_ = g_unix_fd_add(listener_.get(), G_IO_IN, OnAccept, this);
             return InstanceRole::First;
         }
-        if (errno != EADDRINUSE) return InstanceRole::Failed;
-        // Someone holds the name: a running copy of this user, or a process of another user
-        // squatting it, whose requests we must neither send nor obey.
-        UniqueFd peer = Connect(name);
-        if (peer) return PeerIsSameUser(peer.get()) ? InstanceRole::Second : InstanceRole::Failed;
-        // The owner went away between bind and connect: try again.
+        if (errno != EWOULDBLOCK && errno != EINTR) return InstanceRole::Failed;
+        // A running copy holds the lock. The folder is ours alone, so only our own processes
+        // can listen there; the credentials are checked all the same.
+        if (UniqueFd peer = Connect(path))
+            return PeerIsSameUser(peer.get()) ? InstanceRole::Second : InstanceRole::Failed;
+        // It has not started listening yet.
+        poll(nullptr, 0, kOwnerPauseMs);
     }
     return InstanceRole::Failed;
 }
@@ -150,7 +193,8 @@ constexpr size_t kMaxAnswer = 1 << 20;
 }  // namespace
 
 bool UnixInstanceChannel::Send(std::string_view instanceKey, std::string_view text) {
-    UniqueFd fd = Connect(SocketName(instanceKey));
+    if (!FolderIsPrivate(folder_)) return false;
+    UniqueFd fd = Connect(SocketPath(instanceKey));
     if (!fd || !PeerIsSameUser(fd.get())) return false;
     if (!SendRequest(fd.get(), text)) return false;
     // Wait until the owner has read the request (it closes its end), so the caller may exit.
@@ -161,7 +205,8 @@ bool UnixInstanceChannel::Send(std::string_view instanceKey, std::string_view te
 
 std::optional<std::string> UnixInstanceChannel::Request(std::string_view instanceKey,
                                                         std::string_view text) {
-    UniqueFd fd = Connect(SocketName(instanceKey));
+    if (!FolderIsPrivate(folder_)) return std::nullopt;
+    UniqueFd fd = Connect(SocketPath(instanceKey));
     if (!fd || !PeerIsSameUser(fd.get())) return std::nullopt;
     if (!SendRequest(fd.get(), text)) return std::nullopt;
     return ReadText(fd.get(), kMaxAnswer, kAnswerTimeoutMs);

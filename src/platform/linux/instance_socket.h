@@ -1,6 +1,9 @@
 #pragma once
-// The single-instance channel on Linux: an abstract Unix socket named after the user and the
-// instance key. Only processes of the same user are heard (SO_PEERCRED on both ends).
+// The single-instance channel on Linux: a Unix socket file named after the instance key in a
+// folder only this user may enter ($XDG_RUNTIME_DIR/tovo/, else /tmp/tovo-<uid>/), and beside it
+// a lock file whose lock the owner holds while it runs. Only processes of the same user are heard
+// (SO_PEERCRED on both ends), so another user, or a process that reaches only this user's network
+// namespace, cannot command the panel.
 #include <glib.h>
 
 #include <memory>
@@ -20,7 +23,8 @@ public:
     /// How long a peer may take to send its request, or to take our answer.
     static constexpr int kPeerTimeoutMs = 1000;
 
-    UnixInstanceChannel();
+    /// `folder` holds the socket files; empty means DefaultFolder().
+    explicit UnixInstanceChannel(std::string folder = {});
     ~UnixInstanceChannel() override;
     UnixInstanceChannel(const UnixInstanceChannel&) = delete;
     UnixInstanceChannel& operator=(const UnixInstanceChannel&) = delete;
@@ -32,8 +36,14 @@ public:
     void SetReceiver(std::function<void(const std::string& text)> receiver) override;
     void SetResponder(std::function<std::string(const std::string& text)> responder) override;
 
-    /// The abstract socket name used for `instanceKey` (without the leading zero byte).
-    static std::string SocketName(std::string_view instanceKey);
+    /// "$XDG_RUNTIME_DIR/tovo" when the variable names an existing absolute folder, else
+    /// "/tmp/tovo-<uid>".
+    static std::string DefaultFolder();
+    /// Creates `folder` (mode 0700) when it is missing. True when it is a folder, not a link,
+    /// owned by this user, that no group or other user may read, write or enter.
+    static bool PrepareFolder(const std::string& folder);
+    /// The socket file of `instanceKey`.
+    std::string SocketPath(std::string_view instanceKey) const;
 
 private:
     // One requesting process, served as its bytes arrive: a slow or silent peer never holds up
@@ -47,6 +57,9 @@ private:
     void Serve(Peer& peer, std::string text, bool tooLong);
     void Drop(Peer* peer);
 
+    std::string folder_;
+    std::string socketPath_;  // the file we listen on, removed when we end
+    UniqueFd lock_;
     UniqueFd listener_;
     guint source_ = 0;
     std::vector<std::unique_ptr<Peer>> peers_;

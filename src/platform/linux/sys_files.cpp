@@ -83,9 +83,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (path.empty() || DirectoryExists(path)) return false;
     static thread_local std::mt19937 rng{std::random_device{}()};
     std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng());
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    // A new file is the user's alone; a file being replaced keeps its permissions.
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.ok()) return false;
-    // Keep the permissions of the file being replaced.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) ::fchmod(fd.get(), st.st_mode & 07777);
     if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
@@ -127,7 +127,9 @@ bool MakeDirectories(const std::string& path) {
         pos = path.find('/', pos + 1);
         partial = path.substr(0, pos);
         if (partial.empty()) continue;
-        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        // Folders we make are private; existing ones (a portable folder the user made) are left
+        // as they are.
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return DirectoryExists(path);
 }

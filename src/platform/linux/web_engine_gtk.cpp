@@ -456,7 +456,10 @@ bool GtkWebEngine::Initialize(const WebEngineOptions& options, std::string* miss
     }
     // Software rendering without the compositing path: less memory, a sooner first paint.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    // Cookies and page storage are the user's alone; a folder left readable by an earlier
+    // version is closed as well (it holds nothing but the engine's own files).
     g_mkdir_with_parents(options.dataDir.c_str(), 0700);
+    chmod(options.dataDir.c_str(), 0700);
     inspectorPath_ = options.inspectorPath;
 
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS

@@ -2,6 +2,9 @@
 
 #include <gdk/gdkx.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 // X11 defines None as a macro; this file means NoticeIcon::None.
 #ifdef None
 #undef None
@@ -325,6 +328,7 @@ void GtkHostWindow::ShowNotice(const std::string& text, const std::string& capti
                                NoticeIcon icon) {
     GtkWidget* d = NewMessageDialog(IsVisible() ? window_ : nullptr, MessageTypeFor(icon),
                                     GTK_BUTTONS_OK, text, caption);
+    if (getenv("TOVO_TRACE")) fprintf(stderr, "tovo: notice %s\n", text.c_str());
     gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
     ReturnFocus();

@@ -179,7 +179,8 @@ std::wstring FilterText(const std::vector<FileFilter>& filters) {
 }
 
 std::string Win32IconDialogs::ChooseFile(const std::string& title,
-                                         const std::vector<FileFilter>& filters) {
+                                         const std::vector<FileFilter>& filters,
+                                         const std::function<std::string(const std::string&)>&) {
     std::wstring file(kPathChars, L'\0');
     const std::wstring filterText = FilterText(filters);
     const std::wstring titleText = sys::Wide(title);

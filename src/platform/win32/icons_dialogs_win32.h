@@ -13,8 +13,11 @@ public:
     /// `owner` is the launcher panel's window.
     explicit Win32IconDialogs(HWND owner) : owner_(owner) {}
 
-    std::string ChooseFile(const std::string& title,
-                           const std::vector<FileFilter>& filters) override;
+    /// The system's file-open dialog; it has no picture preview of ours (`preview` is unused),
+    /// so nothing the user points at is decoded in this process.
+    std::string ChooseFile(
+        const std::string& title, const std::vector<FileFilter>& filters,
+        const std::function<std::string(const std::string& file)>& preview) override;
     /// The icon picker on `request.file` with `request.index` marked; the file chosen there and
     /// the index of the icon picked, or nothing when cancelled.
     std::optional<PickedIcon> PickIcon(const IconPickRequest& request) override;

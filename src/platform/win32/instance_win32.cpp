@@ -70,10 +70,8 @@ std::vector<BYTE> TokenUserOf(HANDLE process) {
     return user;
 }
 
-// True when `window` belongs to a process of the user that runs this one.
-bool SameUser(HWND window) {
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(window, &pid);
+// True when process `pid` runs as the user that runs this one.
+bool SameUser(DWORD pid) {
     if (pid == 0) return false;
     if (pid == ::GetCurrentProcessId()) return true;
     HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -89,6 +87,36 @@ bool SameUser(HWND window) {
 }
 
 }  // namespace
+
+std::optional<DWORD> IntegrityLevelOf(DWORD pid) {
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return std::nullopt;
+    HANDLE token = nullptr;
+    const bool opened = ::OpenProcessToken(process, TOKEN_QUERY, &token) != FALSE;
+    ::CloseHandle(process);
+    if (!opened) return std::nullopt;
+    std::optional<DWORD> level;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+    if (size >= sizeof(TOKEN_MANDATORY_LABEL) && size < 4096) {
+        std::vector<BYTE> buffer(size);
+        if (::GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) {
+            PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+            if (sid && ::IsValidSid(sid) && *::GetSidSubAuthorityCount(sid) > 0)
+                level = *::GetSidSubAuthority(sid, *::GetSidSubAuthorityCount(sid) - 1u);
+        }
+    }
+    ::CloseHandle(token);
+    return level;
+}
+
+bool EventInstanceChannel::MayCommand(HWND reply) const {
+    DWORD pid = 0;
+    if (!reply || !::GetWindowThreadProcessId(reply, &pid) || !SameUser(pid)) return false;
+    const std::optional<DWORD> theirs = integrityOf_ ? integrityOf_(pid) : IntegrityLevelOf(pid);
+    static const std::optional<DWORD> ours = IntegrityLevelOf(::GetCurrentProcessId());
+    return theirs && ours && *theirs >= *ours;
+}
 
 EventInstanceChannel::EventInstanceChannel(std::uint32_t instanceCode, std::string className,
                                            std::string title)
@@ -150,15 +178,16 @@ bool EventInstanceChannel::Receive(ULONG_PTR number, const void* bytes, DWORD si
     const size_t end = p ? ::strnlen(p, size) : 0;
     HWND reply = ReplyWindowOf(p, size, end);
     // Window messages do not name their sender: the reply window does. Only a process of this
-    // user gets an answer, and only such a process can command; anyone may ask for the panel.
-    if (reply && !SameUser(reply)) reply = nullptr;
+    // user at our integrity level or above gets an answer or can command; anyone may ask for
+    // the panel.
+    if (reply && !MayCommand(reply)) reply = nullptr;
     const bool tooLong = end > kMaxRequestBytes;
     std::string text = p && !tooLong ? std::string(p, end) : std::string();
     std::string answer;
     if (tooLong)
         answer = "error: the request is too long";
-    else if (responder_ && !reply && !IsWinShowRequest(text))
-        return true;  // a command without a sender of this user: not acted on
+    else if (!reply && !IsWinShowRequest(text))
+        return true;  // a command without a sender allowed to give it: not acted on
     else if (responder_)
         answer = responder_(text);
     else if (receiver_)

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,9 +34,7 @@ public:
     void SetReceiver(std::function<void(const std::string& text)> receiver) override {
         receiver_ = std::move(receiver);
     }
-    /// Answers go back to requests that carry a reply window; it takes the receiver's place. It
-    /// hears only the show request and requests whose reply window belongs to a process of this
-    /// user (window messages name no sender).
+    /// Answers go back to requests that carry a reply window; it takes the receiver's place.
     void SetResponder(std::function<std::string(const std::string& text)> responder) override {
         responder_ = std::move(responder);
     }
@@ -45,13 +44,26 @@ public:
     /// first zero byte, to the receiver (or the responder, whose answer goes to the reply window
     /// named after that zero) and returns true. A text longer than kMaxRequestBytes is not acted
     /// on; its requester is told so.
+    ///
+    /// Window messages name no sender, and the panel takes WM_COPYDATA from processes of lower
+    /// integrity (so that a plain start can show an elevated panel). Anyone may ask for the
+    /// panel; any other command is acted on, and any answer sent, only when the reply window
+    /// belongs to a process of this user whose integrity level is at least this process's.
     bool Receive(ULONG_PTR number, const void* bytes, DWORD size);
+
+    /// How the integrity level of a sender's process is read (tests stand in for levels Wine
+    /// cannot make); by default IntegrityLevelOf. This process's own level is always read.
+    void SetIntegrityQuery(std::function<std::optional<DWORD>(DWORD pid)> query) {
+        integrityOf_ = std::move(query);
+    }
 
     static constexpr size_t kMaxRequestBytes = size_t{16} << 20;
     static constexpr size_t kMaxAnswerBytes = size_t{1} << 20;
 
 private:
     bool SendBytes(const std::string& bytes);
+    /// True when `reply` belongs to a process that may command this one (see Receive).
+    bool MayCommand(HWND reply) const;
 
     std::uint32_t code_;
     std::wstring className_;
@@ -59,6 +71,11 @@ private:
     HANDLE event_ = nullptr;
     std::function<void(const std::string&)> receiver_;
     std::function<std::string(const std::string&)> responder_;
+    std::function<std::optional<DWORD>(DWORD pid)> integrityOf_;
 };
+
+/// The mandatory integrity level of process `pid` (a SECURITY_MANDATORY_*_RID value: low 0x1000,
+/// medium 0x2000, high 0x3000, system 0x4000); nothing when it cannot be read.
+std::optional<DWORD> IntegrityLevelOf(DWORD pid);
 
 }  // namespace tovo::platform::win32

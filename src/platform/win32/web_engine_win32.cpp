@@ -95,10 +95,24 @@ private:
 
 namespace {
 
+// True when a bound function was called by one of the program's own pages: the view shows one,
+// and the frame the call came from (a frame inside it could hold anything) is one. The caller's
+// address is read in the caller's own frame; a page cannot replace its `location`.
+bool CalledFromOwnPage(const wke::Api& api, wke::ExecState state) {
+    wke::View view = api.jsGetWebView(state);
+    wke::Frame main = view ? api.WebFrameGetMainFrame(view) : nullptr;
+    const char* shown = main ? api.GetFrameUrl(view, main) : nullptr;
+    if (!shown || !webhost::IsOwnPageUrl(shown)) return false;
+    const wchar_t* caller =
+        api.jsToStringW(state, api.jsEvalExW(state, L"return String(location.href);", true));
+    return caller && webhost::IsOwnPageUrl(sys::Narrow(caller));
+}
+
 // The engine calls every bound function through here; `param` is its Binding.
 wke::JsValue Dispatch(wke::ExecState state, void* param) {
     auto* b = static_cast<WkeEngine::Binding*>(param);
     const wke::Api& api = *b->api;
+    if (!CalledFromOwnPage(api, state)) return api.jsUndefined();
     std::vector<std::string> args;
     args.reserve(static_cast<size_t>(b->argCount));
     for (int i = 0; i < b->argCount; ++i) {
@@ -260,7 +274,13 @@ void WkeView::PushLayered(HDC dc) {
 
 bool WkeView::OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job) {
     auto* v = static_cast<WkeView*>(self);
-    if (!v->urlBegin_ || !url) return false;
+    // A load that would leave the program (the network, a file share) is stopped here: the
+    // engine never starts it.
+    if (!url || !webhost::IsOwnRequestUrl(url)) {
+        v->api_.NetCancelRequest(job);
+        return true;
+    }
+    if (!v->urlBegin_) return false;
     std::optional<WebResource> answer = v->urlBegin_(url);
     if (!answer) return false;  // declined: the engine loads it its own way
     v->api_.NetSetData(job, answer->bytes.data(), static_cast<int>(answer->bytes.size()));
@@ -268,7 +288,7 @@ bool WkeView::OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job
 }
 
 bool WkeView::OnNavigation(wke::View, void* self, int, wke::String url) {
-    // The bound functions answer whatever page the view shows: it only ever shows ours.
+    // The view only ever shows the program's own pages.
     return webhost::IsOwnPageUrl(static_cast<WkeView*>(self)->Text(url));
 }
 

@@ -54,6 +54,8 @@ using NativeFunction = JsValue (*)(ExecState state, void* param);
 using NavigationCallback = bool (*)(View view, void* param, int navigationType, String url);
 
 /// Every call the host makes. A loaded library fills all of them or is refused.
+/// NetCancelRequest, called from the load-URL-begin callback (which then returns true), stops a
+/// load: nothing is fetched. GetFrameUrl is a frame's address (UTF-8, engine-owned).
 #define TOVO_WKE_FUNCTIONS(X)                                                                   \
     X(IsInitialize, BOOL, (void))                                                               \
     X(Initialize, void, (void))                                                                 \
@@ -93,6 +95,7 @@ using NavigationCallback = bool (*)(View view, void* param, int navigationType, 
     X(OnLoadUrlBegin, void, (View view, LoadUrlBeginCallback callback, void* param))            \
     X(OnNavigation, void, (View view, NavigationCallback callback, void* param))                \
     X(NetSetData, void, (NetJob job, void* bytes, int length))                                  \
+    X(NetCancelRequest, void, (NetJob job))                                                     \
     X(OnAlertBox, void, (View view, AlertBoxCallback callback, void* param))                    \
     X(OnConfirmBox, void, (View view, ConfirmBoxCallback callback, void* param))                \
     X(OnPromptBox, void, (View view, PromptBoxCallback callback, void* param))                  \
@@ -102,6 +105,7 @@ using NavigationCallback = bool (*)(View view, void* param, int navigationType, 
       (const char* name, NativeFunction function, void* param, unsigned argCount))              \
     X(RunJSW, JsValue, (View view, const wchar_t* script))                                      \
     X(WebFrameGetMainFrame, Frame, (View view))                                                 \
+    X(GetFrameUrl, const char*, (View view, Frame frame))                                       \
     X(RunJsByFrame, JsValue, (View view, Frame frame, const char* script, bool inClosure))      \
     X(GlobalExec, ExecState, (View view))                                                       \
     X(SetDebugConfig, void, (View view, const char* name, const char* value))                   \
@@ -112,13 +116,17 @@ using NavigationCallback = bool (*)(View view, void* param, int navigationType, 
     X(EditorDelete, void, (View view))                                                          \
     X(EditorSelectAll, void, (View view))
 
-/// The script-value calls, exported without the "wke" prefix.
-#define TOVO_JS_FUNCTIONS(X)                                       \
-    X(Arg, JsValue, (ExecState state, int index))                  \
-    X(ToStringW, const wchar_t*, (ExecState state, JsValue value)) \
-    X(StringW, JsValue, (ExecState state, const wchar_t* text))    \
-    X(True, JsValue, (void))                                       \
-    X(False, JsValue, (void))                                      \
+/// The script-value calls, exported without the "wke" prefix. GetWebView is the view a script
+/// state belongs to; EvalExW runs a script in that state's own frame (its global object), as a
+/// function body when inClosure is true, and returns its value.
+#define TOVO_JS_FUNCTIONS(X)                                                      \
+    X(GetWebView, View, (ExecState state))                                        \
+    X(EvalExW, JsValue, (ExecState state, const wchar_t* script, bool inClosure)) \
+    X(Arg, JsValue, (ExecState state, int index))                                 \
+    X(ToStringW, const wchar_t*, (ExecState state, JsValue value))                \
+    X(StringW, JsValue, (ExecState state, const wchar_t* text))                   \
+    X(True, JsValue, (void))                                                      \
+    X(False, JsValue, (void))                                                     \
     X(Undefined, JsValue, (void))
 
 }  // namespace tovo::wke

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +15,44 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace tovo::platform::gtk {
 namespace {
 
 // A key no other test or running program uses.
 std::string UniqueKey(const char* tag) {
     return std::string("T") + tag + std::to_string(getpid());
+}
+
+// A folder of its own for each test's socket files.
+class SocketFolder {
+public:
+    SocketFolder() : path_(dir_.path() + "run") {}
+    const std::string& path() const { return path_; }
+    const std::string& parent() const { return dir_.path(); }
+
+private:
+    test::TempDir dir_;
+    std::string path_;
+};
+
+// Connects to a socket file without the channel's checks; -1 on failure.
+int ConnectRaw(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, path.data(), std::min(path.size(), sizeof addr.sun_path - 1));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 07777;
 }
 
 // Runs the default main context until `done` or `limit` has passed.
@@ -35,13 +68,14 @@ bool PumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds
 }
 
 TEST(InstanceSocket, FirstOwnsSecondDeliversAndAnotherKeyIsIndependent) {
+    SocketFolder folder;
     std::string key = UniqueKey("a");
-    UnixInstanceChannel first;
+    UnixInstanceChannel first(folder.path());
     ASSERT_EQ(first.Claim(key), InstanceRole::First);
     std::vector<std::string> got;
     first.SetReceiver([&](const std::string& text) { got.push_back(text); });
 
-    UnixInstanceChannel second;
+    UnixInstanceChannel second(folder.path());
     EXPECT_EQ(second.Claim(key), InstanceRole::Second);
     // The sender waits until the owner has read, so it runs beside the owner's loop.
     std::atomic<bool> sent{false};
@@ -54,42 +88,39 @@ TEST(InstanceSocket, FirstOwnsSecondDeliversAndAnotherKeyIsIndependent) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], "@Tova-IPC:WinShow");
 
-    UnixInstanceChannel other;
+    UnixInstanceChannel other(folder.path());
     EXPECT_EQ(other.Claim(UniqueKey("b")), InstanceRole::First);
 }
 
 TEST(InstanceSocket, NameIsFreedWhenTheOwnerEnds) {
+    SocketFolder folder;
     std::string key = UniqueKey("c");
     {
-        UnixInstanceChannel first;
+        UnixInstanceChannel first(folder.path());
         ASSERT_EQ(first.Claim(key), InstanceRole::First);
     }
-    UnixInstanceChannel again;
+    UnixInstanceChannel again(folder.path());
     EXPECT_EQ(again.Claim(key), InstanceRole::First);
-    UnixInstanceChannel nobody;
+    UnixInstanceChannel nobody(folder.path());
     EXPECT_FALSE(nobody.Send(UniqueKey("never-claimed"), "@Tova-IPC:WinShow"));
 }
 
 TEST(InstanceSocket, OversizedRequestsAreRefusedAndUnterminatedOnesTaken) {
+    SocketFolder folder;
     std::string key = UniqueKey("d");
-    UnixInstanceChannel first;
+    UnixInstanceChannel first(folder.path());
     ASSERT_EQ(first.Claim(key), InstanceRole::First);
     std::vector<std::string> got;
     first.SetReceiver([&](const std::string& text) { got.push_back(text); });
     std::atomic<int> done{0};
     std::thread sender([&] {
-        UnixInstanceChannel s;
+        UnixInstanceChannel s(folder.path());
         s.Send(key,
                "@Tova-IPC:Hide" + std::string(UnixInstanceChannel::kMaxRequestBytes + 1000, 'x'));
         ++done;
         // Without its zero byte: the end of the stream ends the text.
-        std::string name = UnixInstanceChannel::SocketName(key);
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        memcpy(addr.sun_path + 1, name.data(), name.size());
-        socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+        int fd = ConnectRaw(first.SocketPath(key));
+        if (fd >= 0) {
             const char text[] = "@Tova-IPC:WinShow";
             if (write(fd, text, sizeof text - 1) > 0) shutdown(fd, SHUT_WR);
             char c;
@@ -104,8 +135,9 @@ TEST(InstanceSocket, OversizedRequestsAreRefusedAndUnterminatedOnesTaken) {
 }
 
 TEST(InstanceSocket, ASilentPeerHoldsUpNobody) {
+    SocketFolder folder;
     std::string key = UniqueKey("g");
-    UnixInstanceChannel first;
+    UnixInstanceChannel first(folder.path());
     ASSERT_EQ(first.Claim(key), InstanceRole::First);
     std::vector<std::string> events;
     std::mutex lock;
@@ -117,13 +149,8 @@ TEST(InstanceSocket, ASilentPeerHoldsUpNobody) {
     std::atomic<int> done{0};
     std::thread silent([&] {
         // Connects and says nothing until the owner gives up on it.
-        std::string name = UnixInstanceChannel::SocketName(key);
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        memcpy(addr.sun_path + 1, name.data(), name.size());
-        socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+        int fd = ConnectRaw(first.SocketPath(key));
+        if (fd >= 0) {
             ++done;
             char c;
             if (read(fd, &c, 1) <= 0) note("silent peer dropped");
@@ -133,7 +160,7 @@ TEST(InstanceSocket, ASilentPeerHoldsUpNobody) {
     });
     std::thread talker([&] {
         while (done.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        UnixInstanceChannel s;
+        UnixInstanceChannel s(folder.path());
         if (s.Send(key, "@Tova-IPC:WinShow")) ++done;
     });
     EXPECT_TRUE(PumpUntil([&] { return done == 3; }));
@@ -144,14 +171,15 @@ TEST(InstanceSocket, ASilentPeerHoldsUpNobody) {
 }
 
 TEST(InstanceSocket, RequestsGetTheOwnersAnswer) {
+    SocketFolder folder;
     std::string key = UniqueKey("f");
-    UnixInstanceChannel first;
+    UnixInstanceChannel first(folder.path());
     ASSERT_EQ(first.Claim(key), InstanceRole::First);
     first.SetResponder([](const std::string& text) { return "answer to " + text; });
     std::optional<std::string> plain, oversized, nobody;
     std::atomic<bool> done{false};
     std::thread sender([&] {
-        UnixInstanceChannel s;
+        UnixInstanceChannel s(folder.path());
         plain = s.Request(key, "@Tova-IPC:HotKeys");
         oversized = s.Request(key, std::string(UnixInstanceChannel::kMaxRequestBytes + 1, 'x'));
         nobody = s.Request(UniqueKey("never-claimed"), "@Tova-IPC:HotKeys");
@@ -165,24 +193,25 @@ TEST(InstanceSocket, RequestsGetTheOwnersAnswer) {
 }
 
 TEST(InstanceSocket, RequestsOfAnotherUserAreIgnored) {
+    SocketFolder folder;
     if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     std::string key = UniqueKey("e");
-    UnixInstanceChannel first;
+    UnixInstanceChannel first(folder.path());
     ASSERT_EQ(first.Claim(key), InstanceRole::First);
     std::vector<std::string> got;
     first.SetReceiver([&](const std::string& text) { got.push_back(text); });
-    std::string name = UnixInstanceChannel::SocketName(key);
+    const std::string path = first.SocketPath(key);
+    // The private folder keeps others out; opened up, the credentials check still does.
+    ASSERT_EQ(chmod(folder.parent().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(folder.path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0777), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Another user connecting straight to the owner's socket name.
+        // Another user connecting straight to the owner's socket.
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        memcpy(addr.sun_path + 1, name.data(), name.size());
-        socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) _exit(4);
+        int fd = ConnectRaw(path);
+        if (fd < 0) _exit(4);
         const char text[] = "@Tova-IPC:WinShow";
         if (write(fd, text, sizeof text) < 0) _exit(5);
         close(fd);
@@ -194,6 +223,88 @@ TEST(InstanceSocket, RequestsOfAnotherUserAreIgnored) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     PumpUntil([] { return false; }, std::chrono::milliseconds(500));  // time to (wrongly) take it
     EXPECT_TRUE(got.empty());
+}
+
+TEST(InstanceSocket, TheFolderIsMadePrivateAndAnOpenOrForeignOneIsRefused) {
+    SocketFolder folder;
+    const std::string key = UniqueKey("h");
+    {
+        UnixInstanceChannel first(folder.path());
+        ASSERT_EQ(first.Claim(key), InstanceRole::First);
+        EXPECT_EQ(ModeOf(folder.path()), 0700u);
+        struct stat st {};
+        ASSERT_EQ(lstat(first.SocketPath(key).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    }
+    EXPECT_EQ(access((folder.path() + "/" + key).c_str(), F_OK), -1) << "removed at the end";
+
+    // Group or others may look in: refused, and left as it is.
+    for (mode_t open : {0750u, 0705u, 0701u}) {
+        ASSERT_EQ(chmod(folder.path().c_str(), open), 0);
+        UnixInstanceChannel channel(folder.path());
+        EXPECT_EQ(channel.Claim(key), InstanceRole::Failed) << std::oct << open;
+        EXPECT_FALSE(channel.Send(key, "@Tova-IPC:WinShow"));
+        EXPECT_EQ(ModeOf(folder.path()), open);
+    }
+    ASSERT_EQ(chmod(folder.path().c_str(), 0700), 0);
+
+    // A link in the folder's place, even to a private folder of ours.
+    const std::string link = folder.path() + "-link";
+    ASSERT_EQ(symlink(folder.path().c_str(), link.c_str()), 0);
+    UnixInstanceChannel linked(link);
+    EXPECT_EQ(linked.Claim(key), InstanceRole::Failed);
+    unlink(link.c_str());
+
+    if (getuid() == 0) {
+        // Another user's folder, private to them.
+        ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+        UnixInstanceChannel foreign(folder.path());
+        EXPECT_EQ(foreign.Claim(key), InstanceRole::Failed);
+        ASSERT_EQ(chown(folder.path().c_str(), 0, 0), 0);
+    }
+
+    // Where the folder goes: the session's runtime folder, else a folder of the user in /tmp.
+    const char* saved = getenv("XDG_RUNTIME_DIR");
+    const std::string restore = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    EXPECT_EQ(UnixInstanceChannel::DefaultFolder(), folder.path() + "/tovo");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(UnixInstanceChannel::DefaultFolder(), "/tmp/tovo-" + std::to_string(getuid()));
+    setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+    EXPECT_EQ(UnixInstanceChannel::DefaultFolder(), "/tmp/tovo-" + std::to_string(getuid()));
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(InstanceSocket, ASocketFileLeftByACrashIsReplaced) {
+    SocketFolder folder;
+    const std::string key = UniqueKey("i");
+    ASSERT_TRUE(UnixInstanceChannel::PrepareFolder(folder.path()));
+    UnixInstanceChannel probe(folder.path());
+    const std::string path = probe.SocketPath(key);
+    // A copy that crashed: its socket file stays, nobody listens.
+    int dead = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, path.data(), path.size());
+    ASSERT_EQ(bind(dead, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(dead);
+    EXPECT_FALSE(probe.Send(key, "@Tova-IPC:WinShow"));
+
+    UnixInstanceChannel first(folder.path());
+    ASSERT_EQ(first.Claim(key), InstanceRole::First);
+    std::vector<std::string> got;
+    first.SetReceiver([&](const std::string& text) { got.push_back(text); });
+    UnixInstanceChannel second(folder.path());
+    EXPECT_EQ(second.Claim(key), InstanceRole::Second);
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = second.Send(key, "@Tova-IPC:WinShow"); });
+    EXPECT_TRUE(PumpUntil([&] { return !got.empty(); }));
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(got, std::vector<std::string>{"@Tova-IPC:WinShow"});
 }
 
 }  // namespace

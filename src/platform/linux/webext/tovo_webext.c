@@ -2,9 +2,23 @@
  * URLs ("file:///tova:Index.html", "file:tova:ui/main.js", "file:/images/...",
  * "file:/cache/icon/..."). Every "file:" request of a page is sent to the program's "tova:" scheme
  * instead, carrying the original text after the "tova:" prefix, so the host answers it and the
- * real file system is never read by a page. */
+ * real file system is never read by a page. A request of any scheme that leaves the process
+ * (http, https, ftp, ws, a file share...) is cancelled: the pages need nothing from outside, and a
+ * theme or a text that slipped into a page must not reach the network. */
 #include <string.h>
 #include <webkit2/webkit-web-extension.h>
+
+/* The schemes a page may load: its own, and those answered inside the web process without a
+ * request (the search worker's blob:, data:, about:blank). */
+static gboolean is_own_scheme(const char* uri) {
+    static const char* const kOwn[] = {"tova", "file", "blob", "data", "about"};
+    char* scheme = uri ? g_uri_parse_scheme(uri) : NULL;
+    gboolean own = FALSE;
+    for (size_t i = 0; scheme && !own && i < G_N_ELEMENTS(kOwn); i++)
+        own = g_ascii_strcasecmp(scheme, kOwn[i]) == 0;
+    g_free(scheme);
+    return own;
+}
 
 static gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
                                 WebKitURIResponse* redirected, gpointer user_data) {
@@ -12,10 +26,11 @@ static gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
     (void)user_data;
     const char* uri = webkit_uri_request_get_uri(request);
     const char* document = webkit_web_page_get_uri(page);
+    if (!is_own_scheme(uri)) return TRUE; /* cancelled */
     /* The page's own document arrives with its bytes already supplied by the host, under its
      * "file:" address; everything else it loads goes to the host. */
-    if (uri && document && strcmp(uri, document) == 0) return FALSE;
-    if (uri && g_ascii_strncasecmp(uri, "file:", 5) == 0) {
+    if (document && strcmp(uri, document) == 0) return FALSE;
+    if (g_ascii_strncasecmp(uri, "file:", 5) == 0) {
         char* rewritten = g_strconcat("tova:", uri, NULL);
         webkit_uri_request_set_uri(request, rewritten);
         g_free(rewritten);
