@@ -25,6 +25,7 @@ set(TOVO_UI_ZUI_FILES
 # closes it (the start-up calls).
 set(TOVO_UI_MAIN_MODULES
     state.js
+    a11y.js
     model.js
     render.js
     theme.js

@@ -1,13 +1,12 @@
-// URLs and bridge calls from a page: the resource server's routing and the main bridge's
-// argument conversion and dispatch must answer anything without crashing, and never answer a
-// theme or icon request with a file outside the data folder.
+// URLs from a page: the resource server's routing must answer anything without crashing, and
+// never answer a theme or icon request with a file outside the data folder. (Bridge calls are
+// fuzzed through their real wire in bridge_wire_fuzz.)
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
-#include "webhost/main_bridge.h"
 #include "webhost/resource_server.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,11 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ctx.theme = std::string(input.substr(0, nl == std::string_view::npos ? 0 : nl));
     const std::string_view url = nl == std::string_view::npos ? input : input.substr(nl + 1);
     (void)tovo::webhost::ServeResource(url, ctx);
-
-    // The same bytes as a call's argument array, dispatched to a bridge without services.
-    if (auto request = tovo::webhost::BridgeRequestFromJson(input)) {
-        tovo::webhost::MainBridge bridge(tovo::webhost::MainBridgeServices{});
-        (void)tovo::webhost::ToJson(bridge.Handle(*request));
-    }
     return 0;
 }

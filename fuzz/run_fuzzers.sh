@@ -14,7 +14,8 @@
 # A target that feeds several parsers, chosen by its first input byte, gets RUNS times their
 # number so that each parser sees about RUNS executions. TOVO_FUZZ_TARGETS="a_fuzz b_fuzz" runs only
 # those targets; TOVO_FUZZ_RESULTS names another file for the table (a follow-up run beside the
-# first one's table).
+# first one's table). TOVO_FUZZ_MAX_LEN caps the length of generated inputs (libFuzzer's -max_len),
+# which keeps each execution cheap for parsers of short texts.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -37,7 +38,7 @@ write_results() {
   {
     echo "# Fuzzing results"
     echo
-    echo "Made by \`fuzz/run_fuzzers.sh $runs $seconds\` on $(date -u +%Y-%m-%d) ($(nproc) cores, $(clang --version | head -1))."
+    echo "Made by \`${TOVO_FUZZ_MAX_LEN:+TOVO_FUZZ_MAX_LEN=$TOVO_FUZZ_MAX_LEN }fuzz/run_fuzzers.sh $runs $seconds\` on $(date -u +%Y-%m-%d) ($(nproc) cores, $(clang --version | head -1))."
     [ "$seconds" -gt 0 ] && echo "Each target had at most $seconds s; where it reached fewer executions than asked for, the time ran out first."
     [ "$parallel" -gt 1 ] && echo "$parallel targets ran side by side."
     echo "Each target ran from its seed corpus in \`fuzz/corpus/\` under AddressSanitizer and"
@@ -61,7 +62,8 @@ run_target() {
   log="$work/$name.log"
   began=$(date +%s)
   finding="none"
-  if ! "$exe" -runs="$total" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$exe" -runs="$total" -max_total_time="$seconds" ${TOVO_FUZZ_MAX_LEN:+-max_len=$TOVO_FUZZ_MAX_LEN} \
+         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
          -artifact_prefix="$work/$name-artifacts/" "$work/$name" >"$log" 2>&1; then
     finding="$(grep -m1 -oE 'ERROR: (libFuzzer|AddressSanitizer|UndefinedBehaviorSanitizer): [a-z-]+|SUMMARY: .*|deadly signal|timeout|out-of-memory' "$log" || echo 'failed')"
     for a in "$work/$name-artifacts/"*; do

@@ -100,7 +100,7 @@ std::string HostOfAddress(std::string_view address) {
 std::vector<DroppedEntry> ParseDropData(std::string_view format, std::string_view bytes) {
     std::vector<DroppedEntry> out;
     if (format == kDropFormatUriList) {
-        std::string text = store::DecodeStoredText(bytes);
+        std::string text = store::DecodeUtf8OrGbk(bytes);
         for (std::string_view line : Lines(text)) {
             line = Trim(line);
             if (line.empty() || line.front() == '#' || !HasScheme(line)) continue;
@@ -110,7 +110,7 @@ std::vector<DroppedEntry> ParseDropData(std::string_view format, std::string_vie
         std::string text =
             format == kDropFormatMozUrl && !bytes.starts_with("\xEF\xBB\xBF")
                 ? Utf16LeToUtf8(bytes.starts_with("\xFF\xFE") ? bytes.substr(2) : bytes)
-                : store::DecodeStoredText(bytes);
+                : store::DecodeUtf8OrGbk(bytes);
         std::vector<std::string_view> lines = Lines(text);
         for (std::size_t i = 0; i < lines.size(); i += 2) {
             std::string_view uri = Trim(lines[i]);

@@ -54,7 +54,7 @@ private:
 
 // Text in the writer's code page, up to the first zero byte.
 std::string AnsiToUtf8(std::string_view bytes) {
-    return store::DecodeStoredText(bytes.substr(0, bytes.find('\0')));
+    return store::DecodeUtf8OrGbk(bytes.substr(0, bytes.find('\0')));
 }
 
 // A zero-terminated string at `offset` inside [begin, end), the part of a structure after its

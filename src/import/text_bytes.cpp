@@ -59,7 +59,7 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
 std::string DecodeTextFile(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE")) return Utf16ToUtf8(bytes.substr(2), false);
     if (bytes.starts_with("\xFE\xFF")) return Utf16ToUtf8(bytes.substr(2), true);
-    return store::DecodeStoredText(bytes);
+    return store::DecodeUtf8OrGbk(bytes);
 }
 
 std::optional<std::string> ReadLimitedFile(const std::string& path, unsigned long long limit) {

@@ -65,6 +65,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.mode = CommandLine::Mode::Help;
         } else if (arg == "--version") {
             if (cl.mode != CommandLine::Mode::Help) cl.mode = CommandLine::Mode::Version;
+        } else if ((arg == "--bridge" || arg == "--import") && !cl.request.empty()) {
+            // Either would be done and the panel command silently dropped.
+            return Invalid(arg + " cannot be combined with a panel command");
         } else if (arg == "--bridge") {
             size_t count = args.size() - i - 1;
             if (count < 2) return Invalid("--bridge needs a type and an action");

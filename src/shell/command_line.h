@@ -54,7 +54,7 @@ std::span<const CommandVerb> CommandVerbs();
 /// DIR, or a "--bridge" with fewer than two or more than six values gives Mode::Invalid.
 /// "--bridge" takes every argument after it; so does "--import", which needs at least one path.
 /// One verb of CommandVerbs() may be given (with its value as the next argument); a second verb,
-/// or a verb without its value, gives Mode::Invalid.
+/// a verb without its value, or a verb before "--bridge" or "--import" gives Mode::Invalid.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 /// The text printed for "--help".

@@ -7,7 +7,6 @@
 
 #include "platform/autostart_port.h"
 #include "platform/files.h"
-#include "platform/text_codec.h"
 #include "platform/timer_port.h"
 #include "shell/app_state.h"
 #include "shell/config_effects.h"
@@ -97,9 +96,7 @@ constexpr ConfigKey kKeys[] = {
 // decoded line by line, so one damaged line does not spoil the others (which a later write
 // would otherwise store damaged).
 std::string DecodeIniBytes(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return store::DecodeStoredText(bytes);
-    if (store::IsValidUtf8(bytes)) return std::string(bytes);
-    if (auto text = sys::GbkToUtf8(bytes)) return std::move(*text);
+    if (auto text = store::DecodeStoredTextExactly(bytes)) return std::move(*text);
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
     while (!bytes.empty()) {

@@ -71,12 +71,12 @@ void LanguageStore::Select(int languageSetting, std::string_view systemCode) {
         chosen = kTraditionalPack;
 
     // The packs are UTF-8; decoding also copes with one saved as GBK.
-    const std::string base = store::DecodeStoredText(bundle::Find(kBasePack));
+    const std::string base = store::DecodeUtf8OrGbk(bundle::Find(kBasePack));
     if (chosen.empty() || chosen == kBasePack) {
         Build(base, std::nullopt);
         return;
     }
-    const std::string overlay = store::DecodeStoredText(bundle::Find(chosen));
+    const std::string overlay = store::DecodeUtf8OrGbk(bundle::Find(chosen));
     Build(base, std::string_view(overlay));
 }
 

@@ -23,6 +23,21 @@ std::string ReplaceInvalidUtf8(std::string_view s) {
     return out;
 }
 
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// True when valid UTF-8 `bytes` hold a three-byte sequence (lead bytes E0 to EF).
+bool HasThreeByteSequence(std::string_view bytes) {
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0xE0 && b <= 0xEF) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view s) {
@@ -61,18 +76,36 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string DecodeStoredText(std::string_view bytes) {
+std::optional<std::string> DecodeStoredTextExactly(std::string_view bytes) {
     if (bytes.starts_with(kBom)) return ReplaceInvalidUtf8(bytes.substr(kBom.size()));
-    if (IsValidUtf8(bytes)) return std::string(bytes);
-    if (auto text = sys::GbkToUtf8(bytes)) return *text;
+    if (IsAscii(bytes)) return std::string(bytes);
+    const bool utf8 = IsValidUtf8(bytes);
+    if (utf8 && HasThreeByteSequence(bytes)) return std::string(bytes);
+    if (auto text = sys::GbkToUtf8(bytes)) return text;
+    if (utf8) return std::string(bytes);
+    return std::nullopt;
+}
+
+std::string DecodeStoredText(std::string_view bytes) {
+    if (auto text = DecodeStoredTextExactly(bytes)) return std::move(*text);
     return ReplaceInvalidUtf8(bytes);
 }
 
 std::string EncodeStoredText(std::string_view text) {
-    if (auto gbk = sys::Utf8ToGbk(text)) return *gbk;
+    if (IsAscii(text)) return std::string(text);  // the same in every form
+    if (auto gbk = sys::Utf8ToGbk(text)) {
+        if (DecodeStoredTextExactly(*gbk) == text) return std::move(*gbk);
+    }
     std::string out(kBom);
     out.append(ReplaceInvalidUtf8(text));
     return out;
+}
+
+std::string DecodeUtf8OrGbk(std::string_view bytes) {
+    if (bytes.starts_with(kBom)) return ReplaceInvalidUtf8(bytes.substr(kBom.size()));
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    if (auto text = sys::GbkToUtf8(bytes)) return std::move(*text);
+    return ReplaceInvalidUtf8(bytes);
 }
 
 }  // namespace tovo::store

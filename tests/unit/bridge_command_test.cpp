@@ -48,6 +48,13 @@ TEST_F(BridgeCommandTest, AnswersRequestsAgainstTheDataFolder) {
     EXPECT_EQ(lang.rfind("\"{", 0), 0u) << lang;
 }
 
+// The way a user first saw "住院" turn into "סԺ": saved through the bridge, loaded again.
+TEST_F(BridgeCommandTest, ChineseGroupNamesSurviveASaveAndLoad) {
+    EXPECT_EQ(Run({"JDB", "save", R"({"data":{"1000":{"name":"住院"}}})"}), "true\n");
+    EXPECT_EQ(Run({"JDB", "load"}), R"("{\"data\":{\"1000\":{\"name\":\"住院\"}}}")"
+                                    "\n");
+}
+
 TEST_F(BridgeCommandTest, RequestsThatNeedAWindowAnswerNull) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"button", "1002"},

@@ -135,6 +135,10 @@ TEST(CommandLine, VerbsBecomeRequestsForTheRunningCopy) {
         {{"--search", ""}, "Search:", false},
         {{"--run"}, "", false},
         {{"--hide", "--show"}, "", false},
+        // Only one thing is done per start: a verb with a bridge call or an import is refused,
+        // not dropped.
+        {{"--run", "x", "--import", "/a"}, "", false},
+        {{"--toggle", "--bridge", "JDB", "load"}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);

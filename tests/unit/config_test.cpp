@@ -142,6 +142,18 @@ TEST_F(ConfigFileTest, WriteKeepsEveryOtherLineAndReplacesTheFileWhole) {
     EXPECT_EQ(file.Read("winName", ""), "托沃");
 }
 
+// Values whose GBK bytes are also valid UTF-8 ("住院") read as the original program wrote them,
+// and survive a write of another key.
+TEST_F(ConfigFileTest, HanziWhoseGbkBytesAreAlsoUtf8ReadAndSurviveAWrite) {
+    Store("[cfg]\r\nwinName=\xD7\xA1\xD4\xBA\r\n");
+    EXPECT_EQ(file.Read("winName", ""), "住院");
+    ASSERT_TRUE(file.Write("HotKey", "Ctrl+A"));
+    EXPECT_EQ(file.Read("winName", ""), "住院");
+    ASSERT_TRUE(file.Write("theme", "住院"));
+    EXPECT_EQ(file.Read("theme", ""), "住院");
+    EXPECT_EQ(Bytes(path), Gbk("[cfg]\r\nwinName=住院\r\nHotKey=Ctrl+A\r\ntheme=住院\r\n"));
+}
+
 TEST_F(ConfigFileTest, ADamagedLineDoesNotSpoilTheOthersOnWrite) {
     // "\x81\x20" is not GBK, so the file as a whole is neither UTF-8 nor GBK.
     Store(Gbk("[other]\nname=汉字\n") + "bad=\x81\x20!\n" + Gbk("[cfg]\nwinName=名称\n"));

@@ -94,6 +94,19 @@ TEST_F(JdbStoreTest, SaveAndLoadRoundTripInTheStorageEncoding) {
     EXPECT_EQ(store.Load(), chinese);
 }
 
+// "住院" (GBK D7 A1 D4 BA) is also valid UTF-8 ("סԺ"): a save keeps it, still as GBK, and the
+// original program's file of it loads as written.
+TEST_F(JdbStoreTest, HanziWhoseGbkBytesAreAlsoUtf8SurviveASave) {
+    const std::string doc = R"({"data":{"1000":{"name":"住院"}}})";
+    ASSERT_TRUE(store.Save(doc));
+    EXPECT_EQ(store.Load(), doc);
+    EXPECT_EQ(sys::ReadFile(db), R"({"data":{"1000":{"name":")"
+                                 "\xD7\xA1\xD4\xBA"
+                                 R"("}}})");
+    ASSERT_TRUE(sys::WriteFileAtomic(db, "{\"n\":\"\xD7\xA1\xD4\xBA\xD6\xD0\"}"));
+    EXPECT_EQ(store.Load(), R"({"n":"住院中"})");
+}
+
 TEST_F(JdbStoreTest, SaveRefusesTextsThatAreNoDocumentAndKeepsTheFile) {
     const std::string good = R"({"CI":1001})";
     ASSERT_TRUE(store.Save(good));

@@ -77,10 +77,10 @@ TEST(Language, PacksHaveTheSameKeysInTheSameOrder) {
     ASSERT_TRUE(cn.Parse(bundle::Find("ui/lang/zh-CN.json")));
     ASSERT_TRUE(tw.Parse(bundle::Find("ui/lang/zh-TW.json")));
     EXPECT_EQ(cn.Count(), 3u);
-    EXPECT_EQ(CompareShape(cn, tw, ""), 256);
+    EXPECT_EQ(CompareShape(cn, tw, ""), 266);
     EXPECT_EQ(cn.Count("set.helpAry"), 22u);
     EXPECT_EQ(cn.Count("exe"), 3u);
-    EXPECT_EQ(cn.Count("main"), 7u);  // lang, menu, modal, btn, tips, tipTool, builtItems
+    EXPECT_EQ(cn.Count("main"), 8u);  // lang, menu, modal, btn, tips, tipTool, builtItems, a11y
     for (const char* section : {"exe", "main", "set"}) {
         EXPECT_EQ(cn.MemberName(std::string(section)), section);
     }

@@ -277,6 +277,10 @@ TEST_F(MainBridgeTest, MemoryCacheKeysOnlyWithTheMemoryCache) {
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text("{}"));
     config.MemoryCache = 1;
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text(R"({"1001":"k1"})"));
+    // The original program's GBK file, here of characters whose GBK bytes are also UTF-8.
+    ASSERT_TRUE(sys::WriteFileAtomic(keys, "{\"1001\":\"\xD7\xA1\xD4\xBA\"}"));
+    EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"),
+              BridgeReply::Text(R"({"1001":"住院"})"));
     // A file far larger than any page's keys is not trusted.
     ASSERT_TRUE(sys::WriteFileAtomic(keys, std::string(17u << 20, ' ')));
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text(""));

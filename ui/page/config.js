@@ -11,7 +11,7 @@ function loadCfg() {
         try {
             var l = JSON.parse(lang);
             if (!Fn.c.isObj(l)) throw new TypeError('the language pack is not a JSON object');
-            ['menu', 'modal', 'btn', 'tips', 'tipTool', 'builtItems'].forEach(function (k) {
+            ['menu', 'modal', 'btn', 'tips', 'tipTool', 'builtItems', 'a11y'].forEach(function (k) {
                 if (!Fn.c.isObj(l[k])) l[k] = {};
             });
             LANG = l;
@@ -27,6 +27,7 @@ function loadCfg() {
         if (b.l) b.n = Fn.c.lang('builtItems', b.l);
     });
     $('#searchInput').attr('placeholder', Fn.c.lang('tips', 'search'));
+    Fn.a11y.label();
     soList = soListPreset.concat(Array.isArray(cfg.soList) ? cfg.soList.filter(Fn.c.isObj) : []);
 
     $('#listButton .list-button-item').each(function () {

@@ -12,7 +12,7 @@ Fn.menu.left.reName = function (cid) {
     modal({
         type: 'input',
         title: Fn.c.lang('modal', 'newCategoryName'),
-        html: '<input type="text" id="reName_{rand}" maxlength="256">',
+        html: '<input type="text" id="reName_{rand}" maxlength="256" aria-labelledby="modalTitle_{rand}">',
         show: function (rand) { $('#reName_' + rand).val(Fn.c.str(g.name)); },
         shown: function (rand) { $('#reName_' + rand).trigger('focus').trigger('select'); },
         btnc: function (btn, rand) {
@@ -68,6 +68,8 @@ Fn.h.dialogTile = function (cid, id, url, name, note) {
     d.className = 'list-icon-item';
     d.setAttribute('data-cid', cid);
     d.setAttribute('data-id', id);
+    d.setAttribute('role', 'button');
+    d.setAttribute('tabindex', '0');
     var i = document.createElement('i');
     i.style.backgroundImage = Fn.c.cssUrl(Fn.h.fetchUrl(url));
     var p = document.createElement('p');

@@ -30,6 +30,28 @@ Fn.h.selectTabStep = function (forward) {
     if (el) Fn.h.showGroup(el.getAttribute('data-id'));
 };
 
+// The key that opened or worked a menu, whose release is not a panel key.
+var keyTaken = null;
+
+// The menu key (or Shift+F10): the menu of the selected tile, or of the shown group when no tile
+// is selected, placed at it.
+Fn.h.menuByKey = function () {
+    var tile = $('#listIcon .list-icon-item.hover')[0];
+    var at = function (el) {
+        var r = el.getBoundingClientRect();
+        return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), focus: true };
+    };
+    if (tile) {
+        var cid = tile.getAttribute('data-cid'), id = tile.getAttribute('data-id');
+        Fn.menu.open(Fn.menu.entries.tile(cid, id), $.extend(at(tile), { onPick: function (a) { Fn.menu.pick.tile(a, cid, id); } }));
+        return;
+    }
+    var tab = $('#listTab .list-tab-item.active')[0];
+    if (!tab) return;
+    var gid = tab.getAttribute('data-id');
+    Fn.menu.open(Fn.menu.entries.tab(gid), $.extend(at(tab), { mark: tab, onPick: function (a) { Fn.menu.pick.tab(a, gid); } }));
+};
+
 Fn.h.bind = function () {
     $('#listButton .list-button-item').each(function () {
         this.innerHTML = Fn.h.icons[this.getAttribute('data-id')] || '';
@@ -218,7 +240,20 @@ Fn.h.bind = function () {
         if (e.target.id !== 'searchInput') Fn.search.enterDown = false;
         if (Fn.o.modalOpen()) return;
         var k = e.which;
+        // An open menu takes the keys; the release of a key it used does nothing more.
+        if (Fn.menu.takeKey(e)) return;
+        if (k === 93 || (k === 121 && e.shiftKey)) {
+            e.preventDefault();
+            keyTaken = k;
+            if (!Fn.menu.top.isSearch()) Fn.h.menuByKey();
+            return;
+        }
         if (k === 9 || ((k >= 37 && k <= 40) && !Fn.menu.top.isSearch())) e.preventDefault();
+        // Arrows move the selection of the tile list, which then holds the focus so that the
+        // selected tile is read out.
+        if (k >= 37 && k <= 40 && !Fn.menu.top.isSearch() && (!document.activeElement || document.activeElement === document.body)) {
+            document.getElementById('listIcon').focus({ preventScroll: true });
+        }
         if (!Fn.menu.top.isSearch() && !e.altKey && !e.ctrlKey && Fn.h.isSearchKey(k) &&
             !$(e.target).is('input, textarea, select')) {
             Fn.menu.top.searchShow();
@@ -227,6 +262,10 @@ Fn.h.bind = function () {
     $doc.on('keyup', function (e) {
         if (Fn.o.modalOpen()) return;
         var k = e.which;
+        if (keyTaken === k) {
+            keyTaken = null;
+            return;
+        }
         var search = Fn.menu.top.isSearch();
         if (k === 13 && Fn.search.enterDown) {
             Fn.search.enterDown = false;
@@ -242,7 +281,10 @@ Fn.h.bind = function () {
         var $items = $('#listIcon .list-icon-item');
         var box = document.getElementById('right');
         var isList = $('#listIcon').hasClass('type-list');
-        if (k === 9) Fn.h.selectTabStep(!e.shiftKey);
+        if (k === 9) {
+            Fn.h.selectTabStep(!e.shiftKey);
+            Fn.a11y.say($('#listTab .list-tab-item.active').text());
+        }
         else if (k === 37) Fn.sel.step($items, 'hover', false, box);
         else if (k === 39) Fn.sel.step($items, 'hover', true, box);
         else if (k === 38) { if (isList) Fn.sel.step($items, 'hover', false, box); else Fn.sel.row($items, 'hover', false, box); }

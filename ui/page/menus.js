@@ -42,11 +42,15 @@ Fn.menu.open = function (entries, opts) {
         Fn.menu.marked = opts.mark;
         $(opts.mark).addClass('hover');
     }
+    Fn.menu.back = opts.focus ? document.activeElement : null;
+    Fn.motion.apply();
     $.zui.ContextMenu.show(items, {
         x: opts.x,
         y: opts.y,
         limitInsideWindow: false,
         className: 'tovo-menu',
+        animation: Fn.motion.reduced() ? false : 'fade',
+
         position: function (pos) {
             var pw = document.documentElement.clientWidth, ph = document.documentElement.clientHeight;
             if (opts.below) return Fn.menu.placeBelow(opts.below.getBoundingClientRect(), pos.width);
@@ -60,6 +64,61 @@ Fn.menu.open = function (entries, opts) {
             Fn.menu.marked = null;
         }
     });
+    Fn.menu.roles(opts.focus === true);
+};
+
+// The shown menu as a menu of entries for assistive technology; opened by a key, its first entry
+// takes the focus.
+Fn.menu.roles = function (focus) {
+    var $list = $('.contextmenu.contextmenu-show .tovo-menu > ul');
+    $list.attr('role', 'menu').children('li').attr('role', 'none');
+    $list.children('li.divider').attr('role', 'separator');
+    var $entries = $list.find('> li > a').attr({ role: 'menuitem', tabindex: '-1' });
+    // Taken here, before the menu library's own handler of keys in menus, which closes this one.
+    $list.closest('.contextmenu').off('keydown.tovo').on('keydown.tovo', function (e) {
+        if (Fn.menu.takeKey(e)) e.stopPropagation();
+    });
+    if (focus) $entries.first().trigger('focus');
+};
+
+// A key the open menu used: its default action stopped, its release not a panel key.
+Fn.menu.takeKey = function (e) {
+    if (!Fn.menu.key(e)) return false;
+    e.preventDefault();
+    keyTaken = e.which;
+    return true;
+};
+
+// Keys while a menu is open: Up and Down move between its entries, Enter and Space pick one, Esc
+// closes it (and only it). True when the key was the menu's.
+Fn.menu.key = function (e) {
+    if (!$.zui || !$.zui.ContextMenu || !$.zui.ContextMenu.isShow()) return false;
+    var k = e.which;
+    var $entries = $('.contextmenu.contextmenu-show .tovo-menu a[role="menuitem"]');
+    var at = $entries.index(document.activeElement);
+    if (k === 38 || k === 40 || k === 36 || k === 35) {
+        var next = k === 36 ? 0 : k === 35 ? $entries.length - 1 : at < 0 ? (k === 40 ? 0 : $entries.length - 1) : (at + (k === 40 ? 1 : -1) + $entries.length) % $entries.length;
+        $entries.eq(next).trigger('focus');
+        return true;
+    }
+    if ((k === 13 || k === 32) && at >= 0) {
+        $entries.eq(at).trigger('click');
+        Fn.menu.refocus();
+        return true;
+    }
+    if (k === 27 || k === 9) {
+        Fn.menu.hide();
+        Fn.menu.refocus();
+        return true;
+    }
+    return false;
+};
+
+// The focus back where it was before a menu opened by a key.
+Fn.menu.refocus = function () {
+    var el = Fn.menu.back;
+    Fn.menu.back = null;
+    if (el && el !== document.body && document.contains(el) && !Fn.o.modalOpen()) el.focus({ preventScroll: true });
 };
 
 Fn.menu.hide = function () {

@@ -18,10 +18,16 @@ function modal(o) {
     var $box = $('<div tabindex="-1"></div>').attr('class', 'content type-' + Fn.c.str(o.type))
         .attr('style', 'opacity: 0; top: 55%; ' + Fn.c.str(o.style));
     var $head = $('<div class="header"><span class="text"></span><span class="closeBtn" data-id="1002">×</span></div>');
-    $head.children('.text').text(withRand(o.title));
+    $head.children('.text').text(withRand(o.title)).attr('id', 'modalTitle_' + rand);
+    $head.children('.closeBtn').attr({ role: 'button', 'aria-label': Fn.a11y.text('close') });
+    $box.attr({ role: o.type === 'alert' ? 'alertdialog' : 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'modalTitle_' + rand });
     var $body = $('<div class="body"></div>').toggleClass('heightFull', o.hideBtn === true);
     if (o.html !== undefined) $body.html(withRand(o.html));
-    if (o.text !== undefined) $body.css('white-space', 'pre-wrap').text(o.text);
+    if (o.text !== undefined) {
+        $body.css('white-space', 'pre-wrap').text(o.text).attr('id', 'modalText_' + rand);
+        // A dialog without a title is named by what it says.
+        $box.attr(Fn.c.str(o.title) === '' ? 'aria-labelledby' : 'aria-describedby', 'modalText_' + rand);
+    }
     $box.append($head, $body);
     if (o.hideBtn !== true) {
         var $foot = $('<div class="footer"><button class="btn btn-primary" data-id="1000"></button><button class="btn" data-id="1001"></button></div>');
@@ -55,23 +61,50 @@ function modal(o) {
     $layer.on('click', function (e) {
         if (e.target === $layer[0]) close();
     });
+    // Enter and Esc count only when pressed here: the release of a key that opened this dialog
+    // (Enter on a menu entry) is not a dialog key.
+    var pressed = null;
     $box.on('keydown', function (e) {
+        pressed = e.which;
         if ($(e.target).is('input[name="HotKey"]')) return;
+        if (e.which === 9) Fn.a11y.trap($box[0], e);
+        // A tile of a dialog's list is pressed with Enter or Space as with the mouse.
+        if ((e.which === 13 || e.which === 32) && $(e.target).is('.dialogList .list-icon-item')) {
+            e.preventDefault();
+            $(e.target).trigger($.Event('mouseup', { button: 0 }));
+            return;
+        }
         if (e.which === 13 && e.target.tagName !== 'TEXTAREA') e.preventDefault();
+    });
+    // Space on a footer button, as the mouse would press it.
+    $box.on('click', '.footer [data-id]', function (e) {
+        if (e.detail === 0) close(Number($(this).attr('data-id')));
     });
     $box.on('keyup', function (e) {
         // Keys in a hotkey field are the hotkey being set, not dialog keys.
         if ($(e.target).is('input[name="HotKey"]')) return;
+        if ((e.which === 13 || e.which === 32) && $(e.target).is('.dialogList .list-icon-item')) {
+            e.stopPropagation();
+            return;
+        }
+        if ((e.which === 27 || e.which === 13) && pressed !== e.which) {
+            e.stopPropagation();
+            return;
+        }
+        pressed = null;
         if (e.which === 27) {
             e.stopPropagation();
             close();
         } else if (e.which === 13 && e.target.tagName !== 'TEXTAREA') {
             e.stopPropagation();
-            close(1000);
+            // Enter on a button is that button; anywhere else it confirms.
+            var own = $(e.target).closest('.footer [data-id]');
+            close(own.length ? Number(own.attr('data-id')) : 1000);
         }
     });
 
     if (o.show) o.show(rand);
+    Fn.motion.apply();
     $box.trigger('focus');
     $box.animate({ top: '50%', opacity: 1 }, 200, function () {
         if (o.shown) o.shown(rand);

@@ -157,7 +157,8 @@ Fn.h.addIconItem = function (members, noSave) {
     Fn.db.itemsOf(g)[String(id)] = rec;
     Fn.search.touch();
     var list = document.getElementById('listIcon');
-    list.appendChild(Fn.h.tile(cID, String(id), rec, list.children.length));
+    list.appendChild(Fn.h.tile(cID, String(id), rec, list.children.length, list.children.length + 1));
+    Fn.a11y.renumber(list);
     Fn.h.observeLazy(list);
     if (noSave !== true) saveCfg();
     return id;
@@ -287,6 +288,7 @@ Fn.o.delItem = function (cid, id) {
     Fn.h.flushTiles();
     delete g.item[String(id)];
     $('#listIcon .list-icon-item[data-id="' + Number(id) + '"]').remove();
+    Fn.a11y.renumber(document.getElementById('listIcon'));
     saveCfg();
     Fn.o.regHotKeyItem();
     return true;
@@ -315,6 +317,7 @@ Fn.o.moveItem = function (cid, id, toCid) {
     rec.o = Date.now();
     Fn.db.itemsOf(to)[String(id)] = rec;
     $('#listIcon .list-icon-item[data-id="' + Number(id) + '"]').remove();
+    Fn.a11y.renumber(document.getElementById('listIcon'));
     saveCfg();
     Fn.o.regHotKeyItem();
     return true;
@@ -335,6 +338,7 @@ Fn.o.sortItems = function () {
         var rec = Fn.db.item(cID, this.getAttribute('data-id'));
         if (rec) rec.o = i;
     });
+    Fn.a11y.renumber(document.getElementById('listIcon'));
     saveCfg();
 };
 

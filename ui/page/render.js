@@ -13,10 +13,13 @@ Fn.h.tab = function (cid, g, order) {
     li.setAttribute('data-id', cid);
     li.setAttribute('data-order', order);
     li.textContent = Fn.c.str(g.name);
+    li.id = 'tab_' + cid;
+    li.setAttribute('role', 'tab');
+    li.setAttribute('aria-controls', 'right');
     return li;
 };
 
-Fn.h.tile = function (cid, id, rec, order) {
+Fn.h.tile = function (cid, id, rec, order, total) {
     var d = document.createElement('div');
     d.className = 'list-icon-item';
     d.setAttribute('data-cid', cid);
@@ -30,6 +33,7 @@ Fn.h.tile = function (cid, id, rec, order) {
     p.textContent = Fn.c.str(rec.n);
     d.appendChild(i);
     d.appendChild(p);
+    Fn.a11y.option(d, 'tile_' + cid + '_' + id, order + 1, total, Fn.c.str(rec.t));
     return d;
 };
 
@@ -42,6 +46,7 @@ Fn.h.loadTabList = function () {
     list.textContent = '';
     list.appendChild(frag);
     if (cID !== -1) Fn.h.tabEl(cID).addClass('active');
+    Fn.a11y.tabs();
 };
 
 // The tiles of the shown group. What the list shows is built at once, the rest in the following
@@ -79,7 +84,7 @@ Fn.h.renderTiles = function (count, more) {
     count = Math.max(0, count);
     var end = Math.min(job.pairs.length, job.next + count);
     var frag = document.createDocumentFragment();
-    for (var n = job.next; n < end; n++) frag.appendChild(Fn.h.tile(job.cid, job.pairs[n][0], job.pairs[n][1], n));
+    for (var n = job.next; n < end; n++) frag.appendChild(Fn.h.tile(job.cid, job.pairs[n][0], job.pairs[n][1], n, job.pairs.length));
     job.next = end;
     job.list.appendChild(frag);
     Fn.h.observeLazy(job.list);
@@ -110,6 +115,7 @@ Fn.h.showGroup = function (cid) {
     cID = String(cid);
     Fn.tip.hide();
     Fn.h.loadIconList();
+    Fn.a11y.tabs();
     document.getElementById('right').scrollTop = 0;
 };
 

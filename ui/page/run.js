@@ -47,6 +47,7 @@ Fn.sel.step = function ($items, mark, forward, box) {
     }
     $items.removeClass(mark);
     var el = $items.eq(cand).addClass(mark)[0];
+    Fn.a11y.select(el);
     Fn.sel.follow(el, box, dir);
     return el;
 };
@@ -67,6 +68,7 @@ Fn.sel.row = function ($items, mark, down, box) {
     }
     $items.removeClass(mark);
     var el = $items.eq(target).addClass(mark)[0];
+    Fn.a11y.select(el);
     Fn.sel.follow(el, box, down);
     return el;
 };

@@ -19,6 +19,7 @@ Fn.menu.top.searchHide = function () {
     $('#searchInput').val('').trigger('blur');
     Fn.search.pending = null;
     Fn.h.clearTiles(document.getElementById('listIconSearch'));
+    Fn.a11y.results(null);
 };
 
 Fn.menu.top.searchBtn = function () {
@@ -353,8 +354,8 @@ Fn.search.finish = function (job, items, marks, literal) {
 };
 
 // The item entries of a text whose pattern may take long; the list is written when they are known.
-Fn.search.ask = function (t, box) {
-    var job = { items: null, next: 0, t: t, box: box, first: !box.firstChild, waiters: [], seq: ++Fn.search.seq };
+Fn.search.ask = function (t, box, cmds) {
+    var job = { items: null, next: 0, t: t, box: box, first: !box.firstChild, waiters: [], seq: ++Fn.search.seq, cmds: cmds };
     Fn.search.pending = job;
     var s = Fn.search.startWorker();
     if (!s) return Fn.search.finish(job, Fn.search.items(t, !Fn.search.bounded(t)), null, false);
@@ -487,11 +488,18 @@ Fn.search.render = function (count) {
     if (!job || !job.items) return;
     var end = Math.min(job.items.length, job.next + count);
     var frag = document.createDocumentFragment();
-    for (var n = job.next; n < end; n++) frag.appendChild(Fn.search.itemEl(job.items[n], job.t, job.marks ? job.marks[n] : null, job.literal));
+    var before = job.cmds, total = before + job.items.length;
+    if (job.next === 0) Fn.search.counted(job.box, total);
+    for (var n = job.next; n < end; n++) {
+        var el = Fn.search.itemEl(job.items[n], job.t, job.marks ? job.marks[n] : null, job.literal);
+        Fn.a11y.option(el, 'found_' + (before + n), before + n + 1, total);
+        frag.appendChild(el);
+    }
     job.next = end;
     job.box.appendChild(frag);
     if (job.first && job.box.firstChild) {
         job.box.firstChild.classList.add('hover');
+        Fn.a11y.select(job.box.firstChild);
         job.first = false;
     }
     Fn.h.observeLazy(job.box);
@@ -523,16 +531,35 @@ Fn.search.so = function () {
     Fn.search.pending = null;
     Fn.h.clearTiles(box);
     box.scrollTop = 0;
+    Fn.a11y.results(null);
     if (t === '') return;
     var cmds = Fn.search.commands(t);
     var frag = document.createDocumentFragment();
-    cmds.list.forEach(function (o) { frag.appendChild(Fn.search.el(o)); });
+    var n = cmds.list.length;
+    cmds.list.forEach(function (o, i) {
+        var el = Fn.search.el(o);
+        Fn.a11y.option(el, 'found_' + i, i + 1, n);
+        frag.appendChild(el);
+    });
     box.appendChild(frag);
-    if (box.firstChild) box.firstChild.classList.add('hover');
-    if (cmds.only) return;
-    if (Fn.search.query(t).slow) return Fn.search.ask(t, box);
-    Fn.search.pending = { items: Fn.search.items(t), next: 0, t: t, box: box, first: !box.firstChild };
+    if (box.firstChild) {
+        box.firstChild.classList.add('hover');
+        Fn.a11y.select(box.firstChild);
+    }
+    if (cmds.only) return Fn.search.counted(box, n);
+    if (Fn.search.query(t).slow) return Fn.search.ask(t, box, n);
+    Fn.search.pending = { items: Fn.search.items(t), next: 0, t: t, box: box, first: !box.firstChild, cmds: n };
     Fn.search.render(Fn.search.CHUNK);
+};
+
+// The number of entries is known: the command entries already written learn it, and it is
+// announced.
+Fn.search.counted = function (box, total) {
+    var all = box.children;
+    for (var i = 0; i < all.length; i++) all[i].setAttribute('aria-setsize', String(total));
+    Fn.a11y.results(total);
+    var sel = box.querySelector('.hover');
+    if (sel) Fn.a11y.select(sel);
 };
 
 // Performs the marked entry; keepOpen leaves the panel and the search layer as they are.
@@ -629,6 +656,7 @@ Fn.search.bind = function () {
     $list.on('mouseenter', '.list-icon-item', function () {
         $list.children('.hover').removeClass('hover');
         $(this).addClass('hover');
+        Fn.a11y.select(this);
     });
     $list.on('mouseleave', '.list-icon-item', function () {
         if ($list.children('.list-icon-item').length > 1) $list.children('.hover').removeClass('hover');

@@ -9,7 +9,7 @@
 // Page-wide state
 
 var cfg = {};
-var LANG = { menu: {}, modal: {}, btn: {}, tips: {}, tipTool: {}, builtItems: {} };
+var LANG = { menu: {}, modal: {}, btn: {}, tips: {}, tipTool: {}, builtItems: {}, a11y: {} };
 var JDB = defaultJDB();
 var cID = -1;
 var itemIconSuffix = {};

@@ -83,8 +83,8 @@ std::string UnixInstanceChannel::SocketPath(std::string_view instanceKey) const 
 struct UnixInstanceChannel::Peer {
     UnixInstanceChannel* owner = nullptr;
     UniqueFd fd;
-    std::string in;   // what arrived so far
-    std::string out;  // the answer still to send, with its terminating zero
+    RequestFrame frame{kMaxRequest};  // the request as it arrives
+    std::string out;                  // the answer still to send, with its terminating zero
     size_t sent = 0;
     guint io = 0;
     guint timer = 0;
@@ -257,33 +257,26 @@ gboolean UnixInstanceChannel::OnPeerIo(gint fd, GIOCondition, gpointer data) {
         return G_SOURCE_REMOVE;
     }
     char buffer[65536];
-    bool ended = false;
-    for (;;) {
+    RequestFrame::State state = peer->frame.state();
+    while (state == RequestFrame::State::More) {
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (n <= 0) {
-            ended = true;  // the end of the stream ends the text, too
-            break;
-        }
-        peer->in.append(buffer, static_cast<size_t>(n));
-        if (peer->in.find('\0', peer->in.size() - static_cast<size_t>(n)) != std::string::npos ||
-            peer->in.size() > kMaxRequest)
-            break;
+        // The end of the stream (or an error) ends the text, too.
+        state = n <= 0 ? peer->frame.End()
+                       : peer->frame.Add(std::string_view(buffer, static_cast<size_t>(n)));
     }
-    const size_t zero = peer->in.find('\0');
-    if (zero == std::string::npos && !ended && peer->in.size() <= kMaxRequest)
-        return G_SOURCE_CONTINUE;  // more to come
-    std::string text = std::move(peer->in);
-    if (zero != std::string::npos) text.resize(zero);
-    const bool tooLong = text.size() > kMaxRequest;
-    if (ended && text.empty()) {
-        peer->io = 0;
-        self->Drop(peer);
-        return G_SOURCE_REMOVE;
+    switch (state) {
+        case RequestFrame::State::More: return G_SOURCE_CONTINUE;
+        case RequestFrame::State::Nothing:
+            peer->io = 0;
+            self->Drop(peer);
+            return G_SOURCE_REMOVE;
+        case RequestFrame::State::Complete:
+        case RequestFrame::State::TooLong: break;
     }
     // Serving may end the peer (a request without answer); its new watch, if any, is a new source.
-    self->Serve(*peer, std::move(text), tooLong);
+    self->Serve(*peer, peer->frame.TakeText(), state == RequestFrame::State::TooLong);
     return G_SOURCE_REMOVE;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/instance_channel.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/request_frame.h"
 
 namespace tovo::platform::gtk {
 

@@ -20,6 +20,7 @@ public:
 
     std::optional<std::string> Convert(std::string_view in) {
         if (!ok()) return std::nullopt;
+        ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
         std::string out;
         out.resize(in.size() * 2 + 16);
         char* src = const_cast<char*>(in.data());
@@ -51,13 +52,14 @@ private:
 
 }  // namespace
 
+// Opening a conversion is far dearer than a short conversion, so each thread keeps its own.
 std::optional<std::string> GbkToUtf8(std::string_view gbk) {
-    Converter c("UTF-8", "CP936");
+    thread_local Converter c("UTF-8", "CP936");
     return c.Convert(gbk);
 }
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
-    Converter c("CP936", "UTF-8");
+    thread_local Converter c("CP936", "UTF-8");
     return c.Convert(utf8);
 }
 
