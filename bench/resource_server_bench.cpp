@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "webhost/bundle.h"
+#include "shell/bundle.h"
 #include "webhost/resource_server.h"
 
 namespace {

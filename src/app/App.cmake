@@ -14,7 +14,7 @@ if(NOT WIN32 AND TARGET tovo_adapters)
         target_link_options(tovo_webext PRIVATE -fno-sanitize=all)
     endif()
 
-    # The entry point and its wiring by subsystem (src/app/linux_*.cpp).
+    # The entry point and its command-line helpers (src/app/linux_*.cpp).
     file(GLOB TOVO_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/linux_*.cpp)
     add_executable(tovo ${CMAKE_SOURCE_DIR}/src/app/main_linux.cpp ${TOVO_APP_SOURCES})
     # The core and the system services call each other: list the pair twice for the linker.
@@ -31,7 +31,7 @@ endif()
 # Windows: `tovo.exe`, a window-subsystem program with a static runtime. It imports system DLLs
 # only; the web engine library ("mb.dll") is loaded by name when the panel is created.
 if(WIN32 AND TARGET tovo_adapters)
-    # The entry point and its wiring by subsystem (src/app/win32_*.cpp).
+    # The entry point and its console output (src/app/win32_*.cpp).
     file(GLOB TOVO_WIN32_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/win32_*.cpp)
     add_executable(tovo WIN32 ${CMAKE_SOURCE_DIR}/src/app/main_win32.cpp ${TOVO_WIN32_APP_SOURCES})
     target_link_libraries(tovo PRIVATE tovo_adapters tovo_core tovo_sys tovo_core tovo_sys)

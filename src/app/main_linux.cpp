@@ -12,40 +12,43 @@
 #include <vector>
 
 #include "app/linux_bridge_cli.h"
-#include "app/linux_desktop.h"
-#include "app/linux_icons.h"
-#include "app/linux_import.h"
-#include "app/linux_settings.h"
-#include "app/linux_visibility.h"
-#include "desktop/hotkeys.h"
+#include "desktop/desktop_app.h"
 #include "desktop/panel_requests.h"
-#include "launch/launch_engine.h"
+#include "icons/icon_image.h"
+#include "import/drop_data.h"
+#include "import/drop_import.h"
+#include "import/import_request.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
 #include "platform/linux/clipboard_gtk.h"
 #include "platform/linux/desktop_shortcuts.h"
+#include "platform/linux/drop_target_gtk.h"
 #include "platform/linux/fonts_fc.h"
+#include "platform/linux/icons_dialogs.h"
+#include "platform/linux/icons_gtk.h"
+#include "platform/linux/icons_process.h"
 #include "platform/linux/instance_socket.h"
 #include "platform/linux/launch_launcher.h"
 #include "platform/linux/launch_threads.h"
+#include "platform/linux/panel_events_gtk.h"
+#include "platform/linux/popup_menu_gtk.h"
+#include "platform/linux/portal_shortcuts.h"
+#include "platform/linux/process_linux.h"
 #include "platform/linux/settings_gtk.h"
 #include "platform/linux/system_control.h"
 #include "platform/linux/system_facts.h"
 #include "platform/linux/timers_glib.h"
+#include "platform/linux/tray_gtk.h"
 #include "platform/linux/web_engine_gtk.h"
 #include "platform/linux/window_gtk.h"
 #include "shell/app_state.h"
 #include "shell/command_line.h"
-#include "shell/config.h"
 #include "shell/language.h"
-#include "store/jdb_store.h"
-#include "store/stale_temporaries.h"
-#include "webhost/main_bridge.h"
-#include "webhost/page_scripts.h"
 #include "webhost/panel_window.h"
 #include "webhost/settings_window.h"
 // X11 last: its macros (None, Bool, Status) would clash with names above.
 #include "platform/linux/x11_hotkeys.h"
+#include "platform/linux/x11_mouse.h"
 
 namespace {
 
@@ -92,33 +95,6 @@ void TraceFirstPaint(platform::WebView* view, double startEpoch) {
         probe, [](gpointer data) { delete static_cast<std::shared_ptr<Probe>*>(data); });
 }
 
-// Key capture in the settings window's hotkey field: while the field has the focus the keyboard is
-// held (so combinations other programs own still arrive) and each one is written into the field;
-// everything is let go when the field loses the focus or the window closes.
-void ConnectSettingsKeyCapture(webhost::SettingsWindow& settings) {
-    struct Capture {
-        std::unique_ptr<platform::gtk::GtkKeyboardGrab> keyboard;
-        std::unique_ptr<desktop::KeyCapture> capture;
-        std::unique_ptr<platform::gtk::KeyCaptureHook> hook;
-    };
-    auto state = std::make_shared<Capture>();
-    settings.SetKeyCaptureHandler([&settings, state](bool on) {
-        // The window is made anew at each opening: so are the grab and the key hook.
-        state->hook.reset();
-        state->capture.reset();
-        state->keyboard.reset();
-        auto* host = dynamic_cast<platform::gtk::GtkHostWindow*>(settings.window());
-        if (!on || !host) return;
-        GtkWidget* widget = GTK_WIDGET(host->window());
-        state->keyboard = std::make_unique<platform::gtk::GtkKeyboardGrab>(widget);
-        state->capture = desktop::StartSettingsKeyCapture(settings, state->keyboard.get());
-        desktop::KeyCapture* capture = state->capture.get();
-        state->hook = std::make_unique<platform::gtk::KeyCaptureHook>(
-            widget, [capture] { return capture->active(); },
-            [capture](unsigned key, unsigned modifiers) { capture->OnKeyDown(key, modifiers); });
-    });
-}
-
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = getenv(name);
     return (v && *v) ? std::string(v) : fallback;
@@ -163,6 +139,80 @@ std::string WebExtensionFolder(const std::string& exeDir) {
     return exeDir + "../lib/tovo";
 }
 
+// The "createCacheIcon" mode: writes the icon image of `source` to `output` (exit code 0 when
+// written, 1 otherwise), or with "-" for both serves extraction jobs on standard input and
+// output. Needs no display.
+bool MakeIconFile(linux_adapter::GtkIconRenderer& renderer, const std::string& spec,
+                  const std::string& out, int pixels) {
+    std::string bytes = icons::MakeIconImage(spec, renderer, pixels);
+    return !bytes.empty() && sys::WriteFileAtomic(out, bytes);
+}
+
+int RunCreateCacheIcon(const std::string& source, const std::string& output) {
+    std::string theme = EnvOr("TOVO_ICON_THEME", "");
+    int pixels = atoi(EnvOr("TOVO_ICON_PIXELS", "48").c_str());
+    if (pixels <= 0 || pixels > 1024) pixels = 48;
+    if (source == platform::kIconJobsArgument && output == platform::kIconJobsArgument) {
+        linux_adapter::GtkIconRenderer renderer({theme, {}, {}});
+        linux_adapter::ServeIconJobs(
+            0, 1, [&renderer](const std::string& spec, const std::string& out, int size) {
+                return MakeIconFile(renderer, spec, out, size);
+            });
+        fflush(nullptr);
+        _exit(0);  // nothing to tidy: the toolkit's caches die with the process
+    }
+    if (theme.empty() && getenv("DISPLAY") && gtk_init_check(nullptr, nullptr))
+        theme = linux_adapter::CurrentIconThemeName();
+    linux_adapter::GtkIconRenderer renderer({theme, {}, {}});
+    return MakeIconFile(renderer, source, output, pixels) ? 0 : 1;
+}
+
+// "tovo --import PATH...": hands the paths (made absolute against the current folder) to the
+// running copy. Returns the exit code: 0, or 1 after a message on stderr when no copy runs.
+int SendImportRequest(const std::string& instanceKey, const std::vector<std::string>& paths) {
+    std::string currentDir;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        currentDir = cwd;
+        free(cwd);
+    }
+    std::vector<std::string> absolute;
+    for (const auto& path : paths) absolute.push_back(import::AbsolutePath(path, currentDir));
+    const std::string request = import::BuildImportRequest(absolute);
+    if (request.size() > import::kMaxImportRequestBytes) {
+        fputs("tovo: too many paths for one import; import them in parts\n", stderr);
+        return 1;
+    }
+    platform::gtk::UnixInstanceChannel channel;
+    if (!channel.Send(instanceKey, request)) {
+        fputs("tovo: no running copy of Tovo uses this data folder; start it first\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+std::string MessageLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = getenv(name);
+        if (v && *v) return v;
+    }
+    return {};
+}
+
+// The file of an icon theme name, at the size icons are cached at; bitmaps preferred.
+std::string ThemeIconFile(const std::string& name) {
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    if (!theme) return {};
+    for (GtkIconLookupFlags flags : {GTK_ICON_LOOKUP_NO_SVG, static_cast<GtkIconLookupFlags>(0)}) {
+        GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, name.c_str(), 48, flags);
+        if (!info) continue;
+        const gchar* file = gtk_icon_info_get_filename(info);
+        std::string out = file ? file : "";
+        g_object_unref(info);
+        if (!out.empty()) return out;
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,7 +227,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "tovo: %s\n%s", cl.error.c_str(), shell::UsageText().c_str());
             return 2;
         case shell::CommandLine::Mode::CreateCacheIcon:
-            return app::RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
+            return RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
         case shell::CommandLine::Mode::Bridge:
         case shell::CommandLine::Mode::Import:
         case shell::CommandLine::Mode::Run: break;
@@ -191,53 +241,22 @@ int main(int argc, char** argv) {
         return app::RunBridgeCommandLine(cl.bridgeArgs, app, paths);
 
     if (cl.mode == shell::CommandLine::Mode::Import)
-        return app::SendImportRequest(app.instanceKey, cl.importPaths);
+        return SendImportRequest(app.instanceKey, cl.importPaths);
 
     // One instance per data folder: a second start asks the first to show its panel, or hands it
     // the command of the command line and prints its answer.
     platform::gtk::UnixInstanceChannel instance;
-    auto askRunningCopy = [&instance, &app, &cl]() -> std::optional<int> {
-        std::optional<std::string> answer =
-            instance.Request(app.instanceKey, shell::BuildShowRequest(cl.request));
-        if (!answer) return std::nullopt;
-        const bool failed = desktop::IsErrorAnswer(*answer);
-        fputs(answer->c_str(), failed ? stderr : stdout);
-        if (failed && !answer->ends_with('\n')) fputc('\n', stderr);
-        return failed ? 1 : 0;
-    };
-    if (!cl.request.empty() && !cl.requestStarts) {
-        if (std::optional<int> code = askRunningCopy()) return *code;
-        fprintf(stderr, "tovo: no copy of Tovo is running for the data folder \"%s\"\n",
-                app.dataDir.c_str());
-        return 1;
-    }
-    if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
-        fprintf(stderr, "tovo: cannot use the data folder \"%s\"\n", app.dataDir.c_str());
-        return 1;
-    }
-
-    switch (instance.Claim(app.instanceKey)) {
-        case platform::InstanceRole::Second:
-            if (!cl.request.empty()) return askRunningCopy().value_or(1);
-            instance.Send(app.instanceKey, shell::BuildShowRequest(shell::kShowCommand));
-            return 0;
-        case platform::InstanceRole::Failed:
-            fputs("tovo: the single-instance channel is unavailable; running without it\n", stderr);
-            break;
-        case platform::InstanceRole::First: break;
-    }
-    // Saves of earlier runs that were killed halfway leave temporary siblings; the writers are
-    // gone, so they can go too.
-    for (const std::string& dir :
-         {app.dataDir, app.backupDir, app.dataDir + "cache/", app.dataDir + "cache/icon/"})
-        store::RemoveStaleTemporaries(dir);
+    if (std::optional<int> code = desktop::SettleWithRunningCopy(
+            instance, app, cl, [](const std::string& text, bool error) {
+                fputs(text.c_str(), error ? stderr : stdout);
+            }))
+        return *code;
 
     if (!gtk_init_check(&argc, &argv)) {
         fputs("tovo: cannot open the X display (is DISPLAY set?)\n", stderr);
         return 1;
     }
     app.dpi = ScreenDpi();
-    sys::MakeDirectories(app.engineDataDir);  // failure is silent; the engine works without it
 
     std::unique_ptr<platform::gtk::GtkHostWindow> window = platform::gtk::GtkHostWindow::Create(
         "TovoLauncher", app.productName, webhost::kPanelDefaultWidth, webhost::kPanelDefaultHeight);
@@ -245,94 +264,81 @@ int main(int argc, char** argv) {
         fputs("tovo: cannot create the panel window\n", stderr);
         return 1;
     }
+    const bool trace = getenv("TOVO_TRACE") != nullptr;
 
-    webhost::PanelWindow* panelPtr = nullptr;
-    platform::gtk::GtkSettingsPort settingsPort(*window, [&panelPtr] {
-        if (panelPtr) panelPtr->KeepOnScreen(false);
-    });
-    shell::LanguageStore language;
-    app::VisibilitySettingsPort visibilityPort(settingsPort);
-    app::DesktopSettingsPort desktopPort(visibilityPort);
-    shell::ConfigStore config(app, desktopPort, language);
-    config.ReadMemoryCache();
-    store::JdbStore jdb(app.dbPath, app.backupDir);
-    platform::gtk::GlibTimers timers;
-    settingsPort.SetBackupHandler(
-        [&jdb, &timers](bool armed) { jdb.SetBackupTimer(timers, armed); });
-
-    webhost::MainBridgeServices services;
-    services.app = &app;
-    services.config = &config.config();
-    services.configFile = &config.file();
-    services.language = &language;
-    services.jdb = &jdb;
-    services.paths = &paths;
-    services.fontUsable = platform::gtk::FontFamilyUsable;
-    webhost::MainBridge bridge(services);
-
-    platform::gtk::GtkWebEngine engine(WebExtensionFolder(app.exeDir));
-    webhost::ResourceContext resources;
-    resources.exeDir = app.dataDir;
-    resources.paths = &paths;
-    app::LinuxIcons icons(app, config, language, paths);
-    icons.Connect(bridge, resources);
-    webhost::PanelWindow panel(webhost::PanelParts{app, config, language, *window, engine, bridge,
-                                                   resources, [&icons] { icons.Quit(); }});
-    panelPtr = &panel;
-    bridge.services().panel = &panel;
-    bridge.services().developer = &panel;
-
-    // Starting items: real processes, the desktop's default handlers, logind and the session bus.
+    // The adapters of this desktop.
+    namespace gtk = platform::gtk;
+    gtk::GtkPanelEvents panelEvents(*window);
+    gtk::GtkWebEngine engine(WebExtensionFolder(app.exeDir));
+    gtk::GlibTimers timers;
+    gtk::X11Screen screen([&w = *window] { return w.NativeId(); });
+    // On a Wayland session key grabs see only the keys meant for X programs: the desktop portal
+    // binds the panel hotkey there.
+    const char* session = g_getenv("XDG_SESSION_TYPE");
+    const bool wayland = session && g_strcmp0(session, "wayland") == 0;
+    std::unique_ptr<gtk::X11Hotkeys> x11Hotkeys = wayland ? nullptr : gtk::X11Hotkeys::Create();
+    std::unique_ptr<gtk::PortalShortcuts> portal =
+        x11Hotkeys ? nullptr : gtk::PortalShortcuts::Create();
+    platform::HotkeyPort* hotkeys =
+        x11Hotkeys ? static_cast<platform::HotkeyPort*>(x11Hotkeys.get()) : portal.get();
+    gtk::DbusNotifier notifier;
+    gtk::LinuxTray tray;
+    gtk::GtkPopupMenus menus;
+    gtk::X11MouseTriggers mouse;
     linux_adapter::LinuxLauncher launcher;
     linux_adapter::LinuxSystemControl systemControl;
     linux_adapter::GtkClipboardPort clipboard;
     linux_adapter::LinuxShortcutWriter shortcuts;
     linux_adapter::PosixWorkerThreads workers;
-    launch::LaunchDeps launchDeps(launcher, systemControl, clipboard, shortcuts, workers, paths);
-    launchDeps.panel = &panel;
-    launchDeps.threadRun = [&config] { return config.config().ThreadRun == 1; };
-    launchDeps.caption = [&language, &app](std::string_view key) {
-        return language.Caption(key, {{"name", app.productName}});
+    gtk::LinuxAutoStart autoStart;
+    const std::string iconTheme = linux_adapter::CurrentIconThemeName();
+    linux_adapter::GtkIconDialogs iconDialogs(window->window());
+    auto iconJobs = std::make_shared<linux_adapter::IconHelperPool>(
+        sys::ExecutablePath(), std::vector<std::string>{"TOVO_ICON_THEME=" + iconTheme});
+    gtk::LinuxProcess process;
+
+    const std::string settingsTitle = app.productName + "Setting";
+    desktop::DesktopPorts ports{*window,   panelEvents,   engine,    timers,    screen,
+                                hotkeys,   notifier,      tray,      menus,     mouse,
+                                launcher,  systemControl, clipboard, shortcuts, workers,
+                                autoStart, iconDialogs,   iconJobs,  process};
+    ports.postToUi = linux_adapter::PostLaterToUiThread;
+    ports.endLoop = [] {
+        if (gtk_main_level() > 0) gtk_main_quit();
+    };
+    ports.makeSettingsWindow = [settingsTitle]() -> std::unique_ptr<platform::HostWindow> {
+        return gtk::GtkHostWindow::Create("TovoSetting", settingsTitle, webhost::kSettingsWidth,
+                                          webhost::kSettingsHeight);
     };
     // Workers report failures too: hand the box to the UI thread and never wait for it, so a
     // worker cannot hold up the engine's shutdown.
-    launchDeps.notice = [&window](const std::string& text, platform::NoticeIcon icon) {
-        platform::gtk::GtkHostWindow* target = window.get();
+    ports.runNotice = [target = window.get()](const std::string& text, platform::NoticeIcon icon) {
         linux_adapter::PostToUiThread(
             [target, text, icon] { target->ShowNotice(text, " ", icon); });
     };
-    launchDeps.postToUiThread = linux_adapter::PostToUiThread;
-    launch::LaunchEngine launchEngine(std::move(launchDeps));
-    bridge.services().launch = &launchEngine;
+    ports.separator = '/';
+    ports.fontUsable = gtk::FontFamilyUsable;
+    ports.locale = MessageLocale();
+    ports.themeIconFile = ThemeIconFile;
+    if (trace)
+        ports.trace = [](const std::string& line) { fprintf(stderr, "tovo: %s\n", line.c_str()); };
 
-    app::LinuxDesktop desktop(
-        app::LinuxDesktopParts{app, config, language, *window, panel, bridge, jdb, desktopPort});
-    app::LinuxVisibility visibility(
-        app::LinuxVisibilityParts{config, *window, panel, timers, visibilityPort,
-                                  [&desktop] { return desktop.DoNotDisturb(); }});
+    int exitCode = 0;
+    std::unique_ptr<desktop::DesktopApp> desktopApp =
+        desktop::DesktopApp::Create(std::move(ports), app, paths, cl.requestStarts, &exitCode);
+    if (!desktopApp) return exitCode;
 
-    const bool trace = getenv("TOVO_TRACE") != nullptr;
-    webhost::PanelWindow::CreateResult created = panel.Create();
-    if (created == webhost::PanelWindow::CreateResult::EngineMissing) return 1;
-    if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
-    settingsPort.SetView(panel.view());
-    tovo::app::LinuxSettings settings(tovo::app::LinuxSettingsParts{
-        app, config, language, engine, timers, settingsPort, panel, resources, &launchEngine});
-    ConnectSettingsKeyCapture(settings.window());
-    settings.window().bridge().services().hotkeyState = [&bridge]() -> std::string {
-        webhost::ItemHotkeyService* hotkeys = bridge.services().hotkeys;
-        return hotkeys ? hotkeys->PanelHotkeyState() : std::string();
-    };
-    icons.Attach(panel, *window, engine, timers, [] { gtk_main_quit(); });
-    app::LinuxImport importer(*window, *panel.view(), config.config(), paths);
-    if (cl.requestStarts) panel.TogglePanel(true);  // started by --show or --toggle
-    instance.SetResponder([&desktop, &importer, trace](const std::string& text) -> std::string {
-        if (trace) fprintf(stderr, "tovo: request %s\n", text.substr(0, 200).c_str());
-        if (importer.OnInstanceRequest(text)) return {};
-        return desktop.AnswerRequest(text);
-    });
+    std::unique_ptr<gtk::GtkDropTarget> drops = gtk::GtkDropTarget::Attach(
+        *window, [&desktopApp](const std::vector<std::pair<std::string, std::string>>& parts) {
+            std::vector<import::DropPart> drop;
+            for (const auto& [format, bytes] : parts) drop.push_back({format, bytes});
+            desktopApp->Import(import::ParseDrop(drop));
+        });
+    if (!drops) fputs("tovo: the panel takes no drops (no web view found)\n", stderr);
+    instance.SetResponder(
+        [&desktopApp](const std::string& text) { return desktopApp->AnswerRequest(text); });
     if (trace) {
-        platform::WebView* view = panel.view();
+        platform::WebView* view = &desktopApp->view();
         view->SetLoadFinishedHandler([view, start, startEpoch](const std::string& url) {
             fprintf(stderr, "tovo: loaded %s after %.1f ms\n", url.c_str(), NowMs() - start);
             view->EvaluateToString("document.title", [url](std::optional<std::string> title) {
@@ -345,5 +351,6 @@ int main(int argc, char** argv) {
                 window->IsVisible() ? 1 : 0);
     }
     gtk_main();
+    instance.SetResponder(nullptr);
     return 0;
 }

@@ -10,30 +10,36 @@
 #include <vector>
 
 #include "app/win32_console.h"
-#include "app/win32_desktop.h"
-#include "app/win32_icons.h"
-#include "app/win32_import.h"
-#include "app/win32_settings.h"
+#include "desktop/desktop_app.h"
 #include "desktop/panel_requests.h"
-#include "launch/launch_engine.h"
+#include "icons/icon_image.h"
+#include "import/import_request.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
+#include "platform/win32/drop_win32.h"
+#include "platform/win32/hotkeys_win32.h"
+#include "platform/win32/icons_dialogs_win32.h"
+#include "platform/win32/icons_jobs_win32.h"
+#include "platform/win32/icons_win32.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/launcher_win32.h"
 #include "platform/win32/long_path.h"
+#include "platform/win32/mouse_win32.h"
+#include "platform/win32/panel_events_win32.h"
+#include "platform/win32/popup_menu_win32.h"
+#include "platform/win32/process_win32.h"
 #include "platform/win32/shell_win32.h"
+#include "platform/win32/tray_win32.h"
 #include "platform/win32/ui_thread_win32.h"
 #include "platform/win32/web_engine_win32.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/window_win32.h"
 #include "shell/app_state.h"
 #include "shell/command_line.h"
-#include "shell/config.h"
 #include "shell/language.h"
-#include "store/jdb_store.h"
 #include "webhost/bridge_command.h"
-#include "webhost/main_bridge.h"
 #include "webhost/panel_window.h"
+#include "webhost/settings_window.h"
 
 namespace {
 
@@ -87,6 +93,73 @@ std::vector<std::string> Arguments() {
     return args;
 }
 
+bool MakeIconFile(win32::Win32IconRenderer& renderer, const std::string& spec,
+                  const std::string& out, int pixels) {
+    std::string bytes = icons::MakeIconImage(spec, renderer, pixels);
+    return !bytes.empty() && sys::WriteFileAtomic(out, bytes);
+}
+
+// The "createCacheIcon" mode: writes the icon image of `source` to `output` (exit code 0 when
+// written, 1 otherwise), or with "-" for both serves extraction jobs on standard input and output.
+int RunCreateCacheIcon(const std::string& source, const std::string& output) {
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int pixels = 48;
+    if (const char* v = std::getenv("TOVO_ICON_PIXELS")) pixels = std::atoi(v);
+    if (pixels <= 0 || pixels > 1024) pixels = 48;
+    win32::Win32IconRenderer renderer;
+    int code = 1;
+    if (source == platform::kIconJobsArgument && output == platform::kIconJobsArgument) {
+        win32::ServeIconJobs(
+            ::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+            [&renderer](const std::string& spec, const std::string& out, int size) {
+                return renderer.ok() && MakeIconFile(renderer, spec, out, size);
+            });
+        code = 0;
+    } else if (renderer.ok() && MakeIconFile(renderer, source, output, pixels)) {
+        code = 0;
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return code;
+}
+
+// `path` made full against the current folder ("." and ".." resolved); unchanged when the system
+// cannot tell.
+std::string FullPath(const std::string& path) {
+    const std::wstring wide = sys::Wide(path);
+    DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return path;
+    full.resize(n);
+    return sys::Narrow(full);
+}
+
+// "tovo --import PATH...": hands the full paths to the running copy. Returns the exit code: 0, or
+// 1 after a message when no copy runs or it refused.
+int SendImportRequest(std::uint32_t instanceCode, const std::string& className,
+                      const std::string& title, const std::vector<std::string>& paths) {
+    std::vector<std::string> full;
+    for (const std::string& path : paths) full.push_back(FullPath(path));
+    const std::string request = import::BuildImportRequest(full);
+    if (request.size() > import::kMaxImportRequestBytes) {
+        app::PrintErr("tovo: too many paths for one import; import them in parts\n");
+        return 1;
+    }
+    // Sent with a reply window: the running copy acts only on requests of this user's processes.
+    win32::EventInstanceChannel channel(instanceCode, className, title);
+    std::optional<std::string> answer = channel.Request({}, request);
+    if (!answer) {
+        app::PrintErr("tovo: no running copy of Tovo uses this data folder; start it first\n");
+        return 1;
+    }
+    if (answer->starts_with("error: ")) {
+        app::PrintErr("tovo: " + *answer + "\n");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -100,7 +173,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             app::PrintErr("tovo: " + cl.error + "\n" + shell::UsageText());
             return 2;
         case shell::CommandLine::Mode::CreateCacheIcon:
-            return app::RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
+            return RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
         case shell::CommandLine::Mode::Import:
         case shell::CommandLine::Mode::Bridge:
         case shell::CommandLine::Mode::Run: break;
@@ -110,8 +183,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     launch::PathVariables paths(systemFacts, app.exeDir);
 
     if (cl.mode == shell::CommandLine::Mode::Import)
-        return app::SendImportRequest(app.instanceCode, kPanelClass, app.productName,
-                                      cl.importPaths);
+        return SendImportRequest(app.instanceCode, kPanelClass, app.productName, cl.importPaths);
 
     if (cl.mode == shell::CommandLine::Mode::Bridge) {
         std::string out;
@@ -124,50 +196,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
 
     // A command for the running copy prints its answer; --show and --toggle start a copy when
-    // none runs for the data folder.
+    // none runs for the data folder; a second start asks the first to show its panel.
     win32::EventInstanceChannel instance(app.instanceCode, kPanelClass, app.productName);
-    auto askRunningCopy = [&instance, &app, &cl]() -> std::optional<int> {
-        std::optional<std::string> answer =
-            instance.Request(app.instanceKey, shell::BuildShowRequest(cl.request));
-        if (!answer) return std::nullopt;
-        const bool failed = desktop::IsErrorAnswer(*answer);
-        if (failed && !answer->ends_with('\n')) answer->push_back('\n');
-        if (failed)
-            app::PrintErr(*answer);
-        else
-            app::PrintOut(*answer);
-        return failed ? 1 : 0;
-    };
-    if (!cl.request.empty() && !cl.requestStarts) {
-        if (std::optional<int> code = askRunningCopy()) return *code;
-        app::PrintErr("tovo: no copy of Tovo is running for the data folder \"" + app.dataDir +
-                      "\"\n");
-        return 1;
-    }
-
-    if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
-        app::PrintErr("tovo: cannot use the data folder \"" + app.dataDir + "\"\n");
-        return 1;
-    }
+    if (std::optional<int> code = desktop::SettleWithRunningCopy(
+            instance, app, cl, [](const std::string& text, bool error) {
+                if (error)
+                    app::PrintErr(text);
+                else
+                    app::PrintOut(text);
+            }))
+        return *code;
 
     win32::MakeProcessDpiAware();
     app.dpi = win32::PrimaryMonitorDpi();
 
-    // One instance per data folder: a second start asks the first to show its panel.
-    switch (instance.Claim(app.instanceKey)) {
-        case platform::InstanceRole::Second:
-            if (!cl.request.empty()) return askRunningCopy().value_or(1);
-            instance.Send(app.instanceKey, shell::BuildShowRequest(shell::kShowCommand));
-            return 0;
-        case platform::InstanceRole::Failed:
-            app::PrintErr("tovo: the single-instance event is unavailable; running without it\n");
-            break;
-        case platform::InstanceRole::First: break;
-    }
-
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     win32::InitUiThread();
-    sys::MakeDirectories(app.engineDataDir);  // failure is silent; the engine works without it
 
     std::unique_ptr<win32::Win32HostWindow> window = win32::Win32HostWindow::Create(
         kPanelClass, app.productName, webhost::kPanelDefaultWidth, webhost::kPanelDefaultHeight);
@@ -176,96 +220,71 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 1;
     }
 
-    webhost::PanelWindow* panelPtr = nullptr;
-    win32::Win32SettingsPort settingsPort(*window, [&panelPtr] {
-        if (panelPtr) panelPtr->KeepOnScreen(false);
-    });
-    shell::LanguageStore language;
-    app::Win32DesktopSettingsPort desktopPort(settingsPort);
-    shell::ConfigStore config(app, desktopPort, language);
-    config.ReadMemoryCache();
-    store::JdbStore jdb(app.dbPath, app.backupDir);
-    win32::Win32Timers timers;
-    settingsPort.SetBackupHandler(
-        [&jdb, &timers](bool armed) { jdb.SetBackupTimer(timers, armed); });
-
-    webhost::MainBridgeServices services;
-    services.app = &app;
-    services.config = &config.config();
-    services.configFile = &config.file();
-    services.language = &language;
-    services.jdb = &jdb;
-    services.paths = &paths;
-    webhost::MainBridge bridge(services);
-    app::Win32Icons icons(app, config, language, paths);
-
+    // The adapters of this desktop.
+    win32::Win32Hotkeys hotkeys(window->hwnd());
+    win32::Win32Tray tray(window->hwnd());
+    win32::Win32PanelEvents panelEvents(*window, hotkeys, tray);
     win32::WkeEngine engine(kEngineLibrary);
-    webhost::ResourceContext resources;
-    resources.exeDir = app.dataDir;
-    resources.paths = &paths;
-    icons.Connect(bridge, resources);
-    webhost::PanelWindow panel(webhost::PanelParts{app, config, language, *window, engine, bridge,
-                                                   resources, [&icons] { icons.Quit(); }});
-    panelPtr = &panel;
-    bridge.services().panel = &panel;
-    bridge.services().developer = &panel;
-
+    win32::Win32Timers timers;
+    win32::Win32Screen screen;
+    win32::Win32PopupMenus menus(window->hwnd());
+    auto mouse = std::make_unique<win32::Win32MouseHook>();
     win32::Win32Launcher launcher;
     win32::Win32SystemControl systemControl;
     win32::Win32Clipboard clipboard;
     win32::Win32ShortcutWriter shortcuts;
     win32::Win32WorkerThreads workers;
-    launch::LaunchDeps launchDeps(launcher, systemControl, clipboard, shortcuts, workers, paths);
-    launchDeps.panel = &panel;
-    launchDeps.separator = '\\';
-    launchDeps.threadRun = [&config] { return config.config().ThreadRun == 1; };
-    launchDeps.caption = [&language, &app](std::string_view key) {
-        return language.Caption(key, {{"name", app.productName}});
+    win32::Win32AutoStart autoStart;
+    win32::Win32IconDialogs iconDialogs(window->hwnd());
+    auto iconJobs = std::make_shared<win32::Win32IconHelperPool>(sys::ExecutablePath(),
+                                                                 std::vector<std::string>{});
+    win32::Win32Process process;
+
+    const std::string settingsName = app.productName + "Setting";
+    desktop::DesktopPorts ports{*window,   panelEvents,   engine,    timers,    screen,
+                                &hotkeys,  tray,          tray,      menus,     *mouse,
+                                launcher,  systemControl, clipboard, shortcuts, workers,
+                                autoStart, iconDialogs,   iconJobs,  process};
+    ports.postToUi = [](std::function<void()> task) { win32::PostToUiThread(std::move(task)); };
+    ports.endLoop = [] { ::PostQuitMessage(0); };
+    ports.makeSettingsWindow = [settingsName]() -> std::unique_ptr<platform::HostWindow> {
+        return win32::Win32HostWindow::Create(settingsName, settingsName, webhost::kSettingsWidth,
+                                              webhost::kSettingsHeight);
     };
     // The box blocks the thread that reports (a worker or the UI thread), owned by the panel.
-    launchDeps.notice = [&window](const std::string& text, platform::NoticeIcon icon) {
+    ports.runNotice = [&window](const std::string& text, platform::NoticeIcon icon) {
         window->ShowNotice(text, " ", icon);
     };
-    launchDeps.postToUiThread = [](std::function<void()> task) {
-        win32::PostToUiThread(std::move(task));
-    };
-    launch::LaunchEngine launchEngine(std::move(launchDeps));
-    bridge.services().launch = &launchEngine;
+    ports.separator = '\\';
 
-    app::Win32Desktop desktop(app::Win32DesktopParts{app, config, language, *window, panel, bridge,
-                                                     jdb, timers, desktopPort});
-
-    webhost::PanelWindow::CreateResult created = panel.Create();
-    if (created == webhost::PanelWindow::CreateResult::EngineMissing) {
-        app::PrintErr("tovo: the web engine library is unavailable\n");
-        return 1;
+    int exitCode = 0;
+    std::unique_ptr<desktop::DesktopApp> desktopApp =
+        desktop::DesktopApp::Create(std::move(ports), app, paths, cl.requestStarts, &exitCode);
+    if (!desktopApp) {
+        if (exitCode != 0) app::PrintErr("tovo: the web engine library is unavailable\n");
+        return exitCode;
     }
-    if (created == webhost::PanelWindow::CreateResult::ViewFailed) return 0;
-    settingsPort.SetView(panel.view());
-    app::Win32Settings settings(app::Win32SettingsParts{app, config, language, engine, timers,
-                                                        settingsPort, panel, resources,
-                                                        &launchEngine, &desktop.menus()});
-    settings.window().bridge().services().hotkeyState = [&bridge]() -> std::string {
-        webhost::ItemHotkeyService* hotkeys = bridge.services().hotkeys;
-        return hotkeys ? hotkeys->PanelHotkeyState() : std::string();
-    };
-    icons.Attach(panel, *window, engine, timers, [] { ::PostQuitMessage(0); });
     window->SetDpiChangedHandler([&app](int dpi) { app.dpi = dpi; });
     window->SetCopyDataHandler([&instance](ULONG_PTR number, const void* bytes, DWORD size) {
         return instance.Receive(number, bytes, size);
     });
-    app::Win32Import importer(window->hwnd(), *panel.view(), config.config(), paths);
-    if (cl.requestStarts) panel.TogglePanel(true);  // started by --show or --toggle
-    instance.SetResponder([&desktop, &importer](const std::string& text) -> std::string {
-        if (importer.OnInstanceRequest(text)) return {};
-        return desktop.AnswerRequest(text);
-    });
+    std::unique_ptr<win32::Win32DropTarget> drops = win32::Win32DropTarget::Attach(
+        window->hwnd(), [&desktopApp](const std::vector<import::DroppedEntry>& entries) {
+            desktopApp->Import(entries);
+        });
+    if (!drops) app::PrintErr("tovo: the panel takes no dropped files\n");
+    instance.SetResponder(
+        [&desktopApp](const std::string& text) { return desktopApp->AnswerRequest(text); });
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
+    instance.SetResponder(nullptr);
+    // The hook's thread calls into the desktop until it has ended.
+    mouse.reset();
+    desktopApp.reset();
     if (SUCCEEDED(com)) ::CoUninitialize();
     return 0;
 }

@@ -7,15 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hotkey_port.h"
+
 namespace tovo::desktop {
 
-/// Modifier flags, with the values of the Windows hotkey registration.
-enum HotKeyModifier : unsigned {
-    kModAlt = 1,
-    kModCtrl = 2,
-    kModShift = 4,
-    kModWin = 8,
-};
+/// Modifier flags (platform/hotkey_port.h).
+using platform::HotKeyModifier;
+using platform::kModAlt;
+using platform::kModCtrl;
+using platform::kModShift;
+using platform::kModWin;
 
 /// A parsed hotkey text.
 struct HotKey {

@@ -1,6 +1,6 @@
 #include "desktop/mouse_triggers.h"
 
-namespace tovo::desktop {
+namespace tovo::platform {
 
 std::optional<TriggerButton> TriggerButtonFor(int mouseHotKey) {
     switch (mouseHotKey) {
@@ -41,4 +41,4 @@ bool TaskListDoubleClick::OnLeftRelease(long long nowMs, PointerOver over, bool 
     return hit;
 }
 
-}  // namespace tovo::desktop
+}  // namespace tovo::platform

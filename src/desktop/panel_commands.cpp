@@ -1,7 +1,7 @@
 #include "desktop/panel_commands.h"
 
 #include "shell/language.h"
-#include "webhost/bundle.h"
+#include "shell/bundle.h"
 #include "webhost/panel_window.h"
 #include "webhost/page_scripts.h"
 

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files.h"
+#include "platform/instance_channel.h"
+#include "shell/app_state.h"
 #include "shell/command_line.h"
 #include "webhost/page_scripts.h"
 #include "webhost/script_text.h"
@@ -106,6 +109,41 @@ std::string AnswerPanelRequest(std::string_view text, const PanelRequestHandlers
         return {};
     }
     return Error("unknown command \"" + command + "\"");
+}
+
+std::optional<int> SettleWithRunningCopy(platform::InstanceChannel& channel,
+                                         const shell::AppState& app, const shell::CommandLine& cl,
+                                         const PrintLine& print) {
+    auto askRunningCopy = [&]() -> std::optional<int> {
+        std::optional<std::string> answer =
+            channel.Request(app.instanceKey, shell::BuildShowRequest(cl.request));
+        if (!answer) return std::nullopt;
+        const bool failed = IsErrorAnswer(*answer);
+        if (failed && !answer->ends_with('\n')) answer->push_back('\n');
+        print(*answer, failed);
+        return failed ? 1 : 0;
+    };
+    if (!cl.request.empty() && !cl.requestStarts) {
+        if (std::optional<int> code = askRunningCopy()) return *code;
+        print("tovo: no copy of Tovo is running for the data folder \"" + app.dataDir + "\"\n",
+              true);
+        return 1;
+    }
+    if (app.dataDir.empty() || !sys::MakeDirectories(app.dataDir)) {
+        print("tovo: cannot use the data folder \"" + app.dataDir + "\"\n", true);
+        return 1;
+    }
+    switch (channel.Claim(app.instanceKey)) {
+        case platform::InstanceRole::Second:
+            if (!cl.request.empty()) return askRunningCopy().value_or(1);
+            channel.Send(app.instanceKey, shell::BuildShowRequest(shell::kShowCommand));
+            return 0;
+        case platform::InstanceRole::Failed:
+            print("tovo: the single-instance channel is unavailable; running without it\n", true);
+            return std::nullopt;
+        case platform::InstanceRole::First: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tovo::desktop

@@ -6,6 +6,14 @@
 #include <string>
 #include <string_view>
 
+namespace tovo::platform {
+class InstanceChannel;
+}
+namespace tovo::shell {
+struct AppState;
+struct CommandLine;
+}  // namespace tovo::shell
+
 namespace tovo::desktop {
 
 /// Where an item sits in the item database: its group id and its own id.
@@ -45,5 +53,18 @@ std::string AnswerPanelRequest(std::string_view text, const PanelRequestHandlers
 
 /// True when an answer reports a failure.
 bool IsErrorAnswer(std::string_view answer);
+
+/// Where a start's messages go: standard output, or standard error when `error`.
+using PrintLine = std::function<void(const std::string& text, bool error)>;
+
+/// A start settles with the running copy of its data folder: a command for the running copy
+/// (--hide, --settings, --run ...) is handed over and its answer printed; --show and --toggle and a
+/// plain start claim the data folder, and a second start asks the first to show its panel (or
+/// hands it the request). Returns the exit code when this start ends here; nothing when it is the
+/// first copy and goes on to run the desktop (also when the channel fails, after a message). The
+/// data folder is made on the way; a folder that cannot be made ends the start with 1.
+std::optional<int> SettleWithRunningCopy(platform::InstanceChannel& channel,
+                                         const shell::AppState& app, const shell::CommandLine& cl,
+                                         const PrintLine& print);
 
 }  // namespace tovo::desktop

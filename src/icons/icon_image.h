@@ -10,7 +10,7 @@
 namespace tovo::icons {
 
 /// Largest custom image copied as it is, and largest program file read for its icons.
-inline constexpr unsigned long long kMaxIconSourceBytes = 50ull * 1048576ull;
+using platform::kMaxIconSourceBytes;
 /// Largest picture shown as its own icon (larger ones get their type's icon).
 inline constexpr unsigned long long kMaxPreviewBytes = 20ull * 1048576ull;
 

@@ -1,11 +1,19 @@
 #pragma once
 // System-wide key combinations, the keyboard grab behind key capture, and desktop notifications.
-// Key codes and modifier flags are those of the hotkey texts (desktop/hotkey_text.h); the adapter
+// Key codes are the virtual-key codes of the hotkey texts, modifiers the flags below; the adapter
 // maps them onto the keys of its own system.
 #include <functional>
 #include <string>
 
 namespace tovo::platform {
+
+/// Modifier flags of a key combination, with the values of the Windows hotkey registration.
+enum HotKeyModifier : unsigned {
+    kModAlt = 1,
+    kModCtrl = 2,
+    kModShift = 4,
+    kModWin = 8,
+};
 
 /// The outcome of one registration.
 enum class HotkeyGrab {

@@ -9,6 +9,9 @@
 
 namespace tovo::platform {
 
+/// Largest custom image copied as it is, and largest program file read for its icons.
+inline constexpr unsigned long long kMaxIconSourceBytes = 50ull * 1048576ull;
+
 /// An installed program as its desktop entry describes it.
 struct InstalledApp {
     std::string exec;     ///< the "Exec" key as written
@@ -49,6 +52,8 @@ public:
     /// atomically). Written when the file was made, Failed when no icon could be obtained,
     /// TimedOut when the process was ended for taking too long (nothing is written then).
     virtual IconJobResult Run(const std::string& spec, const std::string& outPath, int pixels) = 0;
+    /// Ends the helpers that have no work (they come back with the next job); may do nothing.
+    virtual void EndIdleHelpers() {}
 };
 
 }  // namespace tovo::platform

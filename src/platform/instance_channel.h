@@ -8,6 +8,32 @@
 
 namespace tovo::platform {
 
+/// The prefix of every show request: exactly ten characters.
+inline constexpr std::string_view kShowRequestPrefix = "@Tova-IPC:";
+/// The only command a running copy acts on.
+inline constexpr std::string_view kShowCommand = "WinShow";
+
+/// "@Tova-IPC:" + `command`.
+inline std::string BuildShowRequest(std::string_view command) {
+    std::string text(kShowRequestPrefix);
+    text.append(command);
+    return text;
+}
+
+/// The command of a show request, read up to the first zero byte; nothing when the text does not
+/// start with the prefix.
+inline std::optional<std::string> ParseShowRequest(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    if (!text.starts_with(kShowRequestPrefix)) return std::nullopt;
+    return std::string(text.substr(kShowRequestPrefix.size()));
+}
+
+/// True when `text` is a show request whose command is "WinShow" (the panel is to be shown).
+inline bool IsWinShowRequest(std::string_view text) {
+    std::optional<std::string> command = ParseShowRequest(text);
+    return command && *command == kShowCommand;
+}
+
 enum class InstanceRole {
     First,   ///< this process owns the channel
     Second,  ///< another process of this user owns it

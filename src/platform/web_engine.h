@@ -61,6 +61,23 @@ using UrlBeginHandler = std::function<std::optional<WebResource>(const std::stri
 using DeferredUrlHandler = std::function<bool(
     const std::string& url, std::function<void(std::optional<WebResource>)> done)>;
 
+/// True for a plain script identifier (ASCII letters, digits, "_", "$", not starting with a
+/// digit, at most 64 characters).
+inline bool IsPlainIdentifier(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0)) return false;
+    }
+    return true;
+}
+
+/// The most arguments a bound function takes.
+inline constexpr int kMaxBoundArguments = 64;
+
 /// A bound function: receives the page's arguments converted to texts (missing -> "undefined",
 /// null -> "null"; always exactly the bound count).
 using BoundFunction = std::function<ScriptResult(const std::vector<std::string>& args)>;
@@ -106,9 +123,13 @@ public:
         return false;
     }
     virtual void SetDialogHandlers(PageDialogHandlers handlers) = 0;
-    /// Makes `name` a synchronous function of the program's own pages (from their next load on).
-    /// Returns false when the name is not a plain identifier.
-    virtual bool BindFunction(std::string_view name, int argCount, BoundFunction function) = 0;
+    /// Makes `name` a synchronous function of the program's own pages (from their next load on)
+    /// taking `argCount` arguments. Returns false, binding nothing, when the name is not a plain
+    /// identifier or the count is outside 0..kMaxBoundArguments.
+    bool BindFunction(std::string_view name, int argCount, BoundFunction function) {
+        if (!IsPlainIdentifier(name) || argCount < 0 || argCount > kMaxBoundArguments) return false;
+        return BindFunctionImpl(name, argCount, std::move(function));
+    }
 
     /// Runs a script text ("javascript:..." texts run unchanged) without waiting for it.
     virtual void RunScript(std::string_view script) = 0;
@@ -122,6 +143,11 @@ public:
 
     /// Called once the main page has finished loading (for timing and tests); may be empty.
     virtual void SetLoadFinishedHandler(std::function<void(const std::string& url)> handler) = 0;
+
+protected:
+    /// Binds a function whose name and argument count BindFunction has checked. Returns false
+    /// when the engine refuses it.
+    virtual bool BindFunctionImpl(std::string_view name, int argCount, BoundFunction function) = 0;
 };
 
 /// The engine of this process.

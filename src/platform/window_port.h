@@ -61,6 +61,9 @@ public:
                             NoticeIcon icon) = 0;
     /// Yes/No box; true for Yes.
     virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    /// Called when the user or the window system asks to close the window (the window stays
+    /// until the handler acts); none: the request is ignored.
+    virtual void SetCloseHandler(std::function<void()> handler) = 0;
     /// Input box with a message, a title and an initial text; nothing when cancelled.
     virtual std::optional<std::string> AskText(const std::string& message, const std::string& title,
                                                const std::string& initial) = 0;

@@ -123,21 +123,4 @@ std::string UsageText() {
     return text;
 }
 
-std::string BuildShowRequest(std::string_view command) {
-    std::string text(kShowRequestPrefix);
-    text.append(command);
-    return text;
-}
-
-std::optional<std::string> ParseShowRequest(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    if (!text.starts_with(kShowRequestPrefix)) return std::nullopt;
-    return std::string(text.substr(kShowRequestPrefix.size()));
-}
-
-bool IsWinShowRequest(std::string_view text) {
-    auto command = ParseShowRequest(text);
-    return command && *command == kShowCommand;
-}
-
 }  // namespace tovo::shell

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/instance_channel.h"
+
 namespace tovo::shell {
 
 /// What the command line asks for.
@@ -58,22 +60,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 /// The text printed for "--help".
 std::string UsageText();
 
-/// The prefix of every show request: exactly ten characters.
-inline constexpr std::string_view kShowRequestPrefix = "@Tova-IPC:";
-/// The only command a running copy acts on.
-inline constexpr std::string_view kShowCommand = "WinShow";
-
-/// "@Tova-IPC:" + `command`.
-std::string BuildShowRequest(std::string_view command);
-
-/// The command of a show request, read up to the first zero byte; nothing when the text does not
-/// start with the prefix.
-std::optional<std::string> ParseShowRequest(std::string_view text);
+/// The show requests the instance channel carries (platform/instance_channel.h).
+using platform::BuildShowRequest;
+using platform::kShowCommand;
+using platform::kShowRequestPrefix;
+using platform::ParseShowRequest;
 
 /// The request text of a verb with a value: command + ":" + value.
 std::string VerbRequest(std::string_view command, std::string_view value);
 
-/// True when `text` is a show request whose command is "WinShow" (the panel is to be shown).
-bool IsWinShowRequest(std::string_view text);
+using platform::IsWinShowRequest;
 
 }  // namespace tovo::shell

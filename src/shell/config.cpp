@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/autostart_port.h"
 #include "platform/files.h"
-#include "platform/settings_port.h"
 #include "platform/timer_port.h"
 #include "shell/app_state.h"
+#include "shell/config_effects.h"
 #include "shell/language.h"
 #include "store/stored_text.h"
 
@@ -217,8 +218,9 @@ bool ConfigFile::Write(std::string_view key, std::string_view value) const {
     return sys::WriteFileAtomic(path_, store::EncodeStoredText(*text));
 }
 
-ConfigStore::ConfigStore(const AppState& app, platform::SettingsPort& port, LanguageStore& language)
-    : app_(app), port_(port), language_(language), file_(app.cfgPath) {}
+ConfigStore::ConfigStore(const AppState& app, platform::AutoStartPort& autoStart,
+                         ConfigEffects& effects, LanguageStore& language)
+    : app_(app), autoStart_(autoStart), port_(effects), language_(language), file_(app.cfgPath) {}
 
 int ConfigStore::ReadMemoryCache() {
     config_.MemoryCache = ConfigBool(file_.Read("MemoryCache", "0"));
@@ -250,10 +252,11 @@ void ConfigStore::LoadAll() {
     language_.Select(cfg.language, app_.languageCode);
 
     // 4. Auto-start shortcut: created when wanted and missing, never rewritten, deleted when off.
-    std::string shortcut = port_.AutoStartShortcutPath(app_.productName + "_" + app_.instanceKey);
+    std::string shortcut =
+        autoStart_.AutoStartShortcutPath(app_.productName + "_" + app_.instanceKey);
     if (cfg.autoStart == 1) {
         bool ok = !shortcut.empty();
-        if (ok && !port_.ShortcutExists(shortcut)) {
+        if (ok && !autoStart_.ShortcutExists(shortcut)) {
             platform::AutoStartShortcut link;
             link.path = shortcut;
             link.target = app_.exePath;
@@ -264,11 +267,11 @@ void ConfigStore::LoadAll() {
                 link.arguments.push_back("--data-dir");
                 link.arguments.push_back(app_.dataDir);
             }
-            ok = port_.CreateAutoStartShortcut(link);
+            ok = autoStart_.CreateAutoStartShortcut(link);
         }
         if (!ok) port_.ShowNotice("开机启动，设置失败", " ");
     } else if (!shortcut.empty()) {
-        port_.RemoveAutoStartShortcut(shortcut);
+        autoStart_.RemoveAutoStartShortcut(shortcut);
     }
 
     // 5-7. Window band, hotkey, tray.

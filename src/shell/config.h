@@ -10,13 +10,14 @@
 #include "shell/ini_file.h"
 
 namespace tovo::platform {
-class SettingsPort;
+class AutoStartPort;
 class TimerPort;
 }  // namespace tovo::platform
 
 namespace tovo::shell {
 
 struct AppState;
+class ConfigEffects;
 class LanguageStore;
 
 /// One field per key of cfg.ini, named exactly after the key, in the file's documented order.
@@ -166,9 +167,10 @@ private:
 /// that applies it.
 class ConfigStore {
 public:
-    /// `app`, `port` and `language` must outlive the store; the file is `app.cfgPath` as it is
-    /// when the store is made (build the AppState first).
-    ConfigStore(const AppState& app, platform::SettingsPort& port, LanguageStore& language);
+    /// `app`, `autoStart`, `effects` and `language` must outlive the store; the file is
+    /// `app.cfgPath` as it is when the store is made (build the AppState first).
+    ConfigStore(const AppState& app, platform::AutoStartPort& autoStart, ConfigEffects& effects,
+                LanguageStore& language);
 
     const Config& config() const { return config_; }
     Config& config() { return config_; }
@@ -190,7 +192,8 @@ public:
 
 private:
     const AppState& app_;
-    platform::SettingsPort& port_;
+    platform::AutoStartPort& autoStart_;
+    ConfigEffects& port_;
     LanguageStore& language_;
     ConfigFile file_;
     Config config_;

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "store/stored_text.h"
-#include "webhost/bundle.h"
+#include "shell/bundle.h"
 
 namespace tovo::shell {
 

@@ -175,8 +175,8 @@ BridgeReply MainBridge::ListIcon(std::string_view action, std::string_view a, st
     const std::string b = s_.paths != nullptr ? s_.paths->Expand(rawB) : std::string(rawB);
 
     if (action == "RUN") {
+        // Item execution applies the hide-after-run rule itself, before and after the start.
         if (s_.launch == nullptr) return BridgeReply::Nothing();
-        if (s_.panel != nullptr) s_.panel->HideAfterRun(a);
         return BridgeReply::Bool(s_.launch->Run(a, b, c, d));
     }
     if (action == "OPEN") {

@@ -261,9 +261,7 @@ void PanelWindow::TogglePanel(bool showOnly) {
             if (!SlideOutToEdge() && !sliding_ && p_.window.IsVisible()) SetVisible(false);
             return;
         case ToggleAction::BringToFront:
-            if (raise_) {
-                raise_();
-            } else {
+            if (!raise_ || !raise_()) {
                 p_.window.Show(true);
                 p_.window.SetTopmost(true);
                 p_.window.SetTopmost(cfg.winTop == 1);

@@ -85,9 +85,10 @@ public:
     void TogglePanel(bool showOnly);
     /// Answers whether another window covers the visible panel; none: never covered.
     void SetCoverTest(std::function<bool()> covered) { covered_ = std::move(covered); }
-    /// Brings the shown panel above the other windows and gives it the focus; none: the window is
-    /// shown again and passed through the top-most band.
-    void SetRaiser(std::function<void()> raise) { raise_ = std::move(raise); }
+    /// Brings the shown panel above the other windows and gives it the focus, answering false when
+    /// the system offers nothing better; then (or with none) the window is shown again and passed
+    /// through the top-most band.
+    void SetRaiser(std::function<bool()> raise) { raise_ = std::move(raise); }
     /// Called after every show (true) and hide (false) of the panel.
     void SetVisibilityListener(std::function<void(bool visible)> listener) {
         visibilityListener_ = std::move(listener);
@@ -216,7 +217,7 @@ private:
     bool cornerPoll_ = false;
     bool watching_ = false;
     std::function<bool()> covered_;
-    std::function<void()> raise_;
+    std::function<bool()> raise_;
     std::function<void(bool)> visibilityListener_;
 };
 

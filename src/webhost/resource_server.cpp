@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "webhost/bundle.h"
+#include "shell/bundle.h"
 #include "webhost/item_id.h"
 
 namespace tovo::webhost {

@@ -55,6 +55,7 @@ SettingsWindow::SettingsWindow(SettingsWindowParts parts)
     s.window = this;
     s.scheduleReload = p_.scheduleReload;
     s.keyCapture = p_.keyCapture;
+    s.hotkeyState = p_.hotkeyState;
 }
 
 SettingsWindow::~SettingsWindow() {

@@ -60,6 +60,8 @@ struct SettingsWindowParts {
     std::function<void(bool on)> keyCapture;
     /// Called when the window has been closed (after its view is gone); may be empty.
     std::function<void()> closed;
+    /// The state of the panel hotkey, for the page's hotkey field; may be empty.
+    std::function<std::string()> hotkeyState;
 };
 
 class SettingsWindow final : public SettingsWindowService {

@@ -65,17 +65,6 @@ std::string PercentDecode(std::string_view text) {
 
 }  // namespace
 
-bool IsPlainIdentifier(std::string_view name) {
-    if (name.empty() || name.size() > 64) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
-        bool digit = c >= '0' && c <= '9';
-        if (!letter && !(digit && i > 0)) return false;
-    }
-    return true;
-}
-
 bool IsOwnPageUrl(std::string_view url) {
     std::string_view rest;
     if (StartsWithNoCase(url, "file:///tova:"))

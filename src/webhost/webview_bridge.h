@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/web_engine.h"
+
 namespace tovo::webhost {
 
 /// The URL the page functions post to; the function name follows.
@@ -18,9 +20,8 @@ struct BoundName {
     int argCount = 0;
 };
 
-/// True for a plain script identifier (ASCII letters, digits, "_", "$", not starting with a
-/// digit, at most 64 characters).
-bool IsPlainIdentifier(std::string_view name);
+/// True for a plain script identifier (see platform/web_engine.h).
+using platform::IsPlainIdentifier;
 
 /// True when `url` is one of the program's own page addresses: "tova:" + name, "file:tova:" +
 /// name or "file:///tova:" + name (schemes without regard to case). Anything else, including

@@ -1,18 +1,21 @@
 #pragma once
-// Test doubles of the settings port and the timer port: every call is recorded as one line of
-// text, results are injected through public fields.
+// Test doubles of the configuration's effects (with the auto-start port) and the timer port: every
+// call is recorded as one line of text, results are injected through public fields.
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/settings_port.h"
+#include "platform/autostart_port.h"
 #include "platform/timer_port.h"
+#include "shell/config_effects.h"
 
 namespace tovo::test {
 
-class FakeSettingsPort : public platform::SettingsPort {
+/// The auto-start port and the configuration effects in one, recording both in one call log (the
+/// order of the apply steps crosses them).
+class FakeSettingsPort : public platform::AutoStartPort, public shell::ConfigEffects {
 public:
     // Injected results.
     std::string autoStartFolder = "/autostart/";  ///< "" plays an unknown folder

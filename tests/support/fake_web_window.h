@@ -26,6 +26,7 @@ public:
     std::vector<std::string> notices;
     bool yes = true;
     int shows = 0;
+    std::function<void()> onClose;
 
     void SetFrame(const platform::WindowRect& r) override { frame = r; }
     void Move(int l, int t) override {
@@ -55,6 +56,7 @@ public:
                     platform::NoticeIcon) override {
         notices.push_back(caption + "|" + text);
     }
+    void SetCloseHandler(std::function<void()> handler) override { onClose = std::move(handler); }
     bool AskYesNo(const std::string& text, const std::string& caption) override {
         notices.push_back("ask " + caption + "|" + text);
         return yes;
@@ -89,7 +91,7 @@ public:
     void Reload() override { ++reloads; }
     void SetUrlBeginHandler(platform::UrlBeginHandler h) override { urlHandler = std::move(h); }
     void SetDialogHandlers(platform::PageDialogHandlers d) override { dialogs = std::move(d); }
-    bool BindFunction(std::string_view n, int, platform::BoundFunction f) override {
+    bool BindFunctionImpl(std::string_view n, int, platform::BoundFunction f) override {
         bound[std::string(n)] = std::move(f);
         return true;
     }

@@ -1,4 +1,4 @@
-#include "webhost/bundle.h"
+#include "shell/bundle.h"
 
 #include <gtest/gtest.h>
 

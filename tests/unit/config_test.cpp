@@ -224,7 +224,7 @@ protected:
     }();
     test::FakeSettingsPort port;
     shell::LanguageStore language;
-    shell::ConfigStore store{app, port, language};
+    shell::ConfigStore store{app, port, port, language};
 
     void Store(std::string_view lines) { ASSERT_TRUE(sys::WriteFileAtomic(app.cfgPath, lines)); }
     const Config& Load() {

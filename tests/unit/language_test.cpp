@@ -5,7 +5,7 @@
 #include <string>
 
 #include "store/json_document.h"
-#include "webhost/bundle.h"
+#include "shell/bundle.h"
 
 namespace tovo::shell {
 namespace {

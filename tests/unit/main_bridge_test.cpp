@@ -93,10 +93,10 @@ TEST_F(MainBridgeTest, DispatchesEveryRequestToItsService) {
     const std::vector<Case> cases = {
         {{"listIcon", "RUN", "null", "%mp%/app", "-v", "/tmp"},
          True(),
-         {"HideAfterRun null", "Run null|/opt/tovo/app|-v|/tmp"}},
+         {"Run null|/opt/tovo/app|-v|/tmp"}},
         {{"listIcon", "RUN", "admin|noHide", "/bin/x"},
          True(),
-         {"HideAfterRun admin|noHide", "Run admin|noHide|/bin/x|undefined|undefined"}},
+         {"Run admin|noHide|/bin/x|undefined|undefined"}},
         {{"listIcon", "OPEN", "fileLocation", "%mp%/a"}, kNone, {"OpenFileLocation /opt/tovo/a"}},
         {{"listIcon", "OPEN", "other", "/a"}, kNone, {}},
         {{"listIcon", "COPY", "CompletePath", "%mp%/a"}, True(), {"CopyCompletePath /opt/tovo/a"}},
@@ -212,11 +212,12 @@ TEST_F(MainBridgeTest, MissingServicesAnswerNoValueAndDoNothing) {
     EXPECT_TRUE(panel.calls.empty());
 }
 
-TEST_F(MainBridgeTest, RunReportsTheLaunchResultAfterTheHideRule) {
+// Item execution owns the hide-after-run rule: the bridge only hands the run over.
+TEST_F(MainBridgeTest, RunReportsTheLaunchResultAndLeavesTheHideRuleToItemExecution) {
     MainBridge bridge(All());
     launch.result = false;
     EXPECT_EQ(bridge.Handle("listIcon", "RUN", "mini", "/no/such"), False());
-    EXPECT_EQ(log, (Calls{"HideAfterRun mini", "Run mini|/no/such|undefined|undefined"}));
+    EXPECT_EQ(log, (Calls{"Run mini|/no/such|undefined|undefined"}));
 }
 
 TEST_F(MainBridgeTest, LockedPanelDoesNotMove) {

@@ -86,7 +86,7 @@ public:
     void Reload() override {}
     void SetUrlBeginHandler(platform::UrlBeginHandler) override {}
     void SetDialogHandlers(platform::PageDialogHandlers) override {}
-    bool BindFunction(std::string_view, int, platform::BoundFunction) override { return false; }
+    bool BindFunctionImpl(std::string_view, int, platform::BoundFunction) override { return false; }
     void RunScript(std::string_view) override {}
     void EvaluateToString(std::string_view s,
                           std::function<void(std::optional<std::string>)> done) override {

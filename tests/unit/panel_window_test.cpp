@@ -55,6 +55,7 @@ public:
                     platform::NoticeIcon) override {
         notices.push_back(caption + "|" + text);
     }
+    void SetCloseHandler(std::function<void()>) override {}
     bool AskYesNo(const std::string&, const std::string&) override { return yes; }
     std::optional<std::string> AskText(const std::string&, const std::string&,
                                        const std::string&) override {
@@ -88,7 +89,7 @@ public:
     void Reload() override { ++reloads; }
     void SetUrlBeginHandler(platform::UrlBeginHandler h) override { urlHandler = std::move(h); }
     void SetDialogHandlers(platform::PageDialogHandlers) override {}
-    bool BindFunction(std::string_view n, int, platform::BoundFunction f) override {
+    bool BindFunctionImpl(std::string_view n, int, platform::BoundFunction f) override {
         bound[std::string(n)] = std::move(f);
         return true;
     }
@@ -150,7 +151,7 @@ protected:
         app.dbPath = dir.path() + "JDB.json";
         app.engineDataDir = dir.path() + "engine/";
         app.dpi = dpi;
-        config = std::make_unique<shell::ConfigStore>(app, port, language);
+        config = std::make_unique<shell::ConfigStore>(app, port, port, language);
         MainBridgeServices s;
         s.app = &app;
         s.config = &config->config();

@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "support/fake_host_services.h"
 #include "support/temp_dir.h"
-#include "webhost/bundle.h"
+#include "shell/bundle.h"
 
 namespace tovo::webhost {
 namespace {

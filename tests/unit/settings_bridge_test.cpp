@@ -41,7 +41,7 @@ protected:
         app.dataDir = app.exeDir = dir.path();
         app.cfgPath = dir.path() + "cfg.ini";
         app.mainWindow = 7;
-        config = std::make_unique<shell::ConfigStore>(app, port, language);
+        config = std::make_unique<shell::ConfigStore>(app, port, port, language);
         config->LoadAll();
         app.webReady = 1;
         reload = std::make_unique<shell::ReloadScheduler>(timers, app, *config);

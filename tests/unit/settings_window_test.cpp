@@ -28,7 +28,7 @@ protected:
         app.dataDir = app.exeDir = dir.path();
         app.cfgPath = dir.path() + "cfg.ini";
         app.dpi = dpi;
-        config = std::make_unique<shell::ConfigStore>(app, port, language);
+        config = std::make_unique<shell::ConfigStore>(app, port, port, language);
         config->LoadAll();
         SettingsWindowParts parts(app, *config, language, engine);
         parts.makeWindow = [this]() -> std::unique_ptr<platform::HostWindow> {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_web_window.h"
+
 namespace tovo::webhost {
 namespace {
 
@@ -31,6 +33,26 @@ TEST(WebviewBridge, DecodesArgumentsToExactlyTheBoundCount) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeBridgeArguments(c.body, c.count), c.expected) << c.name;
+}
+
+// Every engine's views refuse the same bindings: the port checks name and count once, before the
+// engine sees them.
+TEST(WebviewBridge, EveryViewChecksTheNameAndCountOfABindingOnce) {
+    struct Case {
+        const char* name;
+        int count;
+        bool bound;
+    } cases[] = {{"sendMessage", 6, true},   {"$set_2", 0, true}, {"f", 64, true},
+                 {"f", 65, false},           {"f", -1, false},    {"2f", 1, false},
+                 {"send-message", 1, false}, {"", 1, false},      {"a.b", 1, false}};
+    for (const Case& c : cases) {
+        test::FakeWebView view;
+        EXPECT_EQ(view.BindFunction(c.name, c.count,
+                                    [](const auto&) { return platform::ScriptResult{}; }),
+                  c.bound)
+            << c.name << " " << c.count;
+        EXPECT_EQ(view.bound.size(), c.bound ? 1u : 0u) << c.name << " " << c.count;
+    }
 }
 
 TEST(WebviewBridge, MegabyteArgumentRoundTrips) {

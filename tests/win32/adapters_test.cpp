@@ -50,9 +50,7 @@ TEST(Win32Adapters, QuotedArgumentsSplitBackIntoTheSameArguments) {
 
 TEST(Win32Adapters, AutoStartShortcutIsWrittenAndRemoved) {
     test::TempDir dir;
-    auto window = Win32HostWindow::Create("TovoAdapterTest", "adapter test", 100, 100);
-    ASSERT_TRUE(window);
-    Win32SettingsPort port(*window, nullptr);
+    Win32AutoStart port;
     EXPECT_NE(port.AutoStartShortcutPath("Tovo_1A2B").find("\\Tovo_1A2B.lnk"), std::string::npos);
 
     platform::AutoStartShortcut s;

@@ -24,7 +24,7 @@ namespace {
 
 using namespace tovo;
 using namespace tovo::platform::win32;
-using desktop::PointerOver;
+using platform::PointerOver;
 
 void Pump(DWORD ms) {
     const ULONGLONG end = ::GetTickCount64() + ms;
@@ -72,9 +72,9 @@ TEST(Win32Desktop, HotkeysArriveFromInjectedKeysAndATakenCombinationIsReported) 
         return m == WM_HOTKEY && hotkeys.OnHotkeyMessage(w);
     });
 
-    const unsigned ctrlAlt = desktop::kModCtrl | desktop::kModAlt;
+    const unsigned ctrlAlt = platform::kModCtrl | platform::kModAlt;
     ASSERT_EQ(hotkeys.Register(1, ctrlAlt, VK_F8), platform::HotkeyGrab::Registered);
-    ASSERT_EQ(hotkeys.Register(101, desktop::kModCtrl | desktop::kModShift, 'Q'),
+    ASSERT_EQ(hotkeys.Register(101, platform::kModCtrl | platform::kModShift, 'Q'),
               platform::HotkeyGrab::Registered);
     PressCombination({VK_CONTROL, VK_MENU, VK_F8});
     PressCombination({VK_CONTROL, VK_SHIFT, 'Q'});
@@ -110,7 +110,7 @@ TEST(Win32Desktop, KeyboardGrabTakesCombinationsOtherProgramsHoldUntilReleased) 
     holder->SetMessageFilter([&](UINT m, WPARAM w, LPARAM, LRESULT*) {
         return m == WM_HOTKEY && held.OnHotkeyMessage(w);
     });
-    ASSERT_EQ(held.Register(3, desktop::kModCtrl | desktop::kModAlt, VK_F11),
+    ASSERT_EQ(held.Register(3, platform::kModCtrl | platform::kModAlt, VK_F11),
               platform::HotkeyGrab::Registered);
 
     std::vector<std::pair<unsigned, unsigned>> keys;
@@ -123,7 +123,7 @@ TEST(Win32Desktop, KeyboardGrabTakesCombinationsOtherProgramsHoldUntilReleased) 
     Pump(200);
     EXPECT_EQ(keys,
               (std::vector<std::pair<unsigned, unsigned>>{
-                  {VK_F11, desktop::kModCtrl | desktop::kModAlt}, {'Q', desktop::kModShift}}));
+                  {VK_F11, platform::kModCtrl | platform::kModAlt}, {'Q', platform::kModShift}}));
     EXPECT_EQ(heldPresses, 0);
     // Modifiers were passed on and released: nothing stays held.
     EXPECT_EQ(HeldModifiers(), 0u);
@@ -236,16 +236,16 @@ TEST(Win32Desktop, MouseHookRulesFollowTheTriggerSettings) {
     };
     struct Case {
         const char* name;
-        desktop::MouseTriggerSettings s;
+        platform::MouseTriggerSettings s;
         bool quiet;
         std::vector<Event> events;
     };
-    desktop::MouseTriggerSettings anywhere520{true, true, false, false, 520};
-    desktop::MouseTriggerSettings anywhere519{true, true, false, false, 519};
-    desktop::MouseTriggerSettings desktopOnly{false, false, true, false, 520};
-    desktop::MouseTriggerSettings side523{true, true, false, false, 523};
-    desktop::MouseTriggerSettings taskList{true, true, false, true, 520};
-    desktop::MouseTriggerSettings off{false, false, false, false, 519};
+    platform::MouseTriggerSettings anywhere520{true, true, false, false, 520};
+    platform::MouseTriggerSettings anywhere519{true, true, false, false, 519};
+    platform::MouseTriggerSettings desktopOnly{false, false, true, false, 520};
+    platform::MouseTriggerSettings side523{true, true, false, false, 523};
+    platform::MouseTriggerSettings taskList{true, true, false, true, 520};
+    platform::MouseTriggerSettings off{false, false, false, false, 519};
     const DWORD x1 = XBUTTON1 << 16, x2 = XBUTTON2 << 16;
     const Case cases[] = {
         {"middle release anywhere: press and release kept, toggle on the release",
@@ -333,7 +333,7 @@ TEST(Win32Desktop, MouseHookTogglesOnInjectedClicksAwayFromOurWindows) {
     std::atomic<bool> quiet{false};
     hook.SetToggleHandler([&] { ++toggles; });
     hook.SetQuietTest([&] { return quiet.load(); });
-    hook.SetSettings(desktop::MouseTriggerSettings{true, true, false, false, 520});
+    hook.SetSettings(platform::MouseTriggerSettings{true, true, false, false, 520});
     DWORD error = 0;
     ASSERT_TRUE(hook.Start(&error)) << error;
     EXPECT_TRUE(hook.Start(&error));  // once per process
@@ -358,7 +358,7 @@ TEST(Win32Desktop, MouseHookTogglesOnInjectedClicksAwayFromOurWindows) {
     EXPECT_EQ(toggles, 1);
     // Switched off while running: the hook stays but does nothing.
     quiet = false;
-    hook.SetSettings(desktop::MouseTriggerSettings{});
+    hook.SetSettings(platform::MouseTriggerSettings{});
     Click(MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 900, 700);
     Pump(300);
     EXPECT_EQ(toggles, 1);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "icons/icon_image.h"
 #include "platform/files.h"
 #include "platform/linux/gobject_ptr.h"
 
@@ -119,7 +118,7 @@ std::string GtkIconRenderer::RenderImage(std::string_view bytes, int pixels) {
 
 std::string GtkIconRenderer::RenderImageFile(const std::string& path, int pixels) {
     std::optional<unsigned long long> size = sys::FileSize(path);
-    if (!size || *size > icons::kMaxIconSourceBytes) return {};
+    if (!size || *size > platform::kMaxIconSourceBytes) return {};
     std::optional<std::string> bytes = sys::ReadFile(path);
     return bytes ? RenderImage(*bytes, pixels) : std::string();
 }

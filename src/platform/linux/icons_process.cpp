@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "platform/icon_jobs.h"
 #include "platform/linux/gobject_ptr.h"
 
 extern char** environ;
@@ -19,10 +20,6 @@ namespace tovo::linux_adapter {
 namespace {
 
 using platform::gtk::UniqueFd;
-
-// A job: the size in decimal, the icon source and the output path, each ending in a zero byte. The
-// answer: one byte, 'Y' (written) or 'N'.
-constexpr std::size_t kMaxField = 64 * 1024;
 
 bool SendAll(int fd, const std::string& data) {
     size_t done = 0;
@@ -67,17 +64,11 @@ IconHelperPool::IconHelperPool(std::string program, std::vector<std::string> env
 IconHelperPool::~IconHelperPool() = default;
 
 void IconHelperPool::EndIdleHelpers() {
-    std::vector<std::unique_ptr<Helper>> ending;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending.swap(idle_);
-    }
-    // Destroyed here, outside the lock: each sees its input end and leaves.
+    helpers_.EndIdle();
 }
 
 int IconHelperPool::started() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return started_;
+    return helpers_.started();
 }
 
 std::unique_ptr<IconHelperPool::Helper> IconHelperPool::Spawn() {
@@ -94,8 +85,8 @@ std::unique_ptr<IconHelperPool::Helper> IconHelperPool::Spawn() {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string a0 = program_, a1 = "createCacheIcon", a2 = kIconJobsArgument,
-                a3 = kIconJobsArgument;
+    std::string a0 = program_, a1 = "createCacheIcon", a2 = platform::kIconJobsArgument,
+                a3 = platform::kIconJobsArgument;
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
     pid_t pid = -1;
     int rc = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, envp.data());
@@ -104,34 +95,17 @@ std::unique_ptr<IconHelperPool::Helper> IconHelperPool::Spawn() {
     auto helper = std::make_unique<Helper>();
     helper->pid = pid;
     helper->socket = std::move(parent);
-    std::lock_guard<std::mutex> lock(mutex_);
-    started_ += 1;
     return helper;
 }
 
 platform::IconJobResult IconHelperPool::Run(const std::string& spec, const std::string& outPath,
                                             int pixels) {
-    if (spec.size() > kMaxField || outPath.size() > kMaxField ||
-        spec.find('\0') != std::string::npos || outPath.find('\0') != std::string::npos)
-        return platform::IconJobResult::Failed;
-    std::unique_ptr<Helper> helper;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!idle_.empty()) {
-            helper = std::move(idle_.back());
-            idle_.pop_back();
-        }
-    }
-    if (!helper) helper = Spawn();
+    const std::optional<std::string> job = platform::EncodeIconJob(spec, outPath, pixels);
+    if (!job) return platform::IconJobResult::Failed;
+    std::unique_ptr<Helper> helper = helpers_.Take([this] { return Spawn(); });
     if (!helper) return platform::IconJobResult::Failed;
 
-    std::string job = std::to_string(pixels);
-    job += '\0';
-    job += spec;
-    job += '\0';
-    job += outPath;
-    job += '\0';
-    if (!SendAll(helper->socket.get(), job)) return platform::IconJobResult::Failed;
+    if (!SendAll(helper->socket.get(), *job)) return platform::IconJobResult::Failed;
 
     const long long deadline = NowMs() + timeoutMs_;
     for (;;) {
@@ -149,39 +123,25 @@ platform::IconJobResult IconHelperPool::Run(const std::string& spec, const std::
         ssize_t got = recv(helper->socket.get(), &answer, 1, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got != 1) return platform::IconJobResult::Failed;  // the helper died
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            idle_.push_back(std::move(helper));
-        }
-        return answer == 'Y' ? platform::IconJobResult::Written : platform::IconJobResult::Failed;
+        helpers_.GiveBack(std::move(helper));
+        return platform::IconJobResultOf(answer);
     }
 }
 
 void ServeIconJobs(int in, int out,
                    const std::function<bool(const std::string&, const std::string&, int)>& make) {
-    std::string buffer;
+    platform::IconJobReader reader;
     char chunk[4096];
     for (;;) {
-        // Three zero-terminated fields make one job.
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t pos; fields.size() < 3 && (pos = buffer.find('\0', start)) != std::string::npos;
-             start = pos + 1)
-            fields.push_back(buffer.substr(start, pos - start));
-        if (fields.size() == 3) {
-            buffer.erase(0, start);
-            int pixels = std::atoi(fields[0].c_str());
-            if (pixels <= 0 || pixels > 1024) pixels = 48;
-            const bool ok = make(fields[1], fields[2], pixels);
-            const char answer = ok ? 'Y' : 'N';
+        while (std::optional<platform::IconJob> job = reader.Next()) {
+            const char answer = platform::IconJobAnswer(make(job->spec, job->outPath, job->pixels));
             if (write(out, &answer, 1) != 1) return;
-            continue;
         }
-        if (buffer.size() > 3 * kMaxField + 16) return;
+        if (reader.Overflowing()) return;
         ssize_t n = read(in, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        buffer.append(chunk, static_cast<size_t>(n));
+        reader.Append(chunk, static_cast<size_t>(n));
     }
 }
 

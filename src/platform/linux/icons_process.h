@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/icon_jobs.h"
 #include "platform/icon_port.h"
 
 namespace tovo::linux_adapter {
-
-/// The source and output arguments that select the job-serving form of "createCacheIcon".
-inline constexpr const char* kIconJobsArgument = "-";
 
 class IconHelperPool final : public platform::IconJobRunner {
 public:
@@ -28,7 +26,7 @@ public:
 
     /// Ends the helpers waiting for work (their memory goes back to the system); the next job
     /// starts a new one.
-    void EndIdleHelpers();
+    void EndIdleHelpers() override;
 
     /// Helpers started so far (for tests).
     int started() const;
@@ -40,9 +38,7 @@ private:
     std::string program_;
     std::vector<std::string> environment_;
     int timeoutMs_;
-    mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<Helper>> idle_;
-    int started_ = 0;
+    platform::IdleHelpers<Helper> helpers_;
 };
 
 /// The helper's side: reads jobs from `in` and answers them on `out` until `in` ends. `make`

@@ -38,4 +38,15 @@ void PostToUiThread(std::function<void()> task) {
         owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+void PostLaterToUiThread(std::function<void()> task) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 }  // namespace tovo::linux_adapter

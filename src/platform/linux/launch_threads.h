@@ -16,4 +16,8 @@ public:
 /// otherwise on its next iteration. Never blocks the caller.
 void PostToUiThread(std::function<void()> task);
 
+/// Runs `task` on that thread's next iteration, after the event being handled, even when called
+/// there. Never blocks the caller.
+void PostLaterToUiThread(std::function<void()> task);
+
 }  // namespace tovo::linux_adapter

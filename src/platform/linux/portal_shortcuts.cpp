@@ -2,7 +2,6 @@
 
 #include <gdk/gdk.h>
 
-#include "desktop/hotkey_text.h"
 #include "platform/linux/x11_hotkeys.h"
 
 namespace tovo::platform::gtk {
@@ -21,10 +20,10 @@ std::string PortalTrigger(unsigned modifiers, unsigned keyCode) {
     const char* name = keysym ? gdk_keyval_name(static_cast<guint>(keysym)) : nullptr;
     if (!name) return {};
     std::string out;
-    if (modifiers & desktop::kModCtrl) out += "CTRL+";
-    if (modifiers & desktop::kModAlt) out += "ALT+";
-    if (modifiers & desktop::kModShift) out += "SHIFT+";
-    if (modifiers & desktop::kModWin) out += "LOGO+";
+    if (modifiers & kModCtrl) out += "CTRL+";
+    if (modifiers & kModAlt) out += "ALT+";
+    if (modifiers & kModShift) out += "SHIFT+";
+    if (modifiers & kModWin) out += "LOGO+";
     return out + name;
 }
 

@@ -48,23 +48,23 @@ std::string AutoStartDesktopEntry(const AutoStartShortcut& shortcut) {
            "\nExec=" + EntryValue(exec) + "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
 }
 
-std::string GtkSettingsPort::AutoStartShortcutPath(std::string_view name) {
+std::string LinuxAutoStart::AutoStartShortcutPath(std::string_view name) {
     const char* config = g_get_user_config_dir();
     if (!config || !*config) return {};
     return std::string(config) + "/autostart/" + std::string(name) + ".desktop";
 }
 
-bool GtkSettingsPort::ShortcutExists(const std::string& path) {
+bool LinuxAutoStart::ShortcutExists(const std::string& path) {
     return sys::FileExists(path);
 }
 
-bool GtkSettingsPort::CreateAutoStartShortcut(const AutoStartShortcut& shortcut) {
+bool LinuxAutoStart::CreateAutoStartShortcut(const AutoStartShortcut& shortcut) {
     std::string folder = shortcut.path.substr(0, shortcut.path.rfind('/'));
     if (folder.empty() || !sys::MakeDirectories(folder)) return false;
     return sys::WriteFileAtomic(shortcut.path, AutoStartDesktopEntry(shortcut));
 }
 
-bool GtkSettingsPort::RemoveAutoStartShortcut(const std::string& path) {
+bool LinuxAutoStart::RemoveAutoStartShortcut(const std::string& path) {
     return sys::RemoveFile(path);
 }
 

@@ -166,8 +166,7 @@ public:
 
     void SetUrlBeginHandler(UrlBeginHandler handler) override { urlHandler_ = std::move(handler); }
     void SetDialogHandlers(PageDialogHandlers handlers) override { dialogs_ = std::move(handlers); }
-    bool BindFunction(std::string_view name, int argCount, BoundFunction function) override {
-        if (!webhost::IsPlainIdentifier(name) || argCount < 0 || argCount > 64) return false;
+    bool BindFunctionImpl(std::string_view name, int argCount, BoundFunction function) override {
         std::string key(name);
         bool known = functions_.count(key) != 0;
         functions_[key] = Bound{argCount, std::move(function)};

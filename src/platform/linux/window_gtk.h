@@ -22,8 +22,7 @@ public:
     GtkWindow* window() const { return window_; }
     /// Puts `content` (the web view) into the window and routes its border events here.
     void SetContent(GtkWidget* content);
-    /// Called when the window manager or the user closes the window.
-    void SetCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
+    void SetCloseHandler(std::function<void()> handler) override { onClose_ = std::move(handler); }
 
     void SetFrame(const WindowRect& rect) override;
     void Move(int left, int top) override;

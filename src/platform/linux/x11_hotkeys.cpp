@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "desktop/hotkey_text.h"
-
 namespace tovo::platform::gtk {
 
 namespace {
@@ -138,10 +136,10 @@ std::pair<unsigned, unsigned> VirtualKeyOfEvent(const GdkEventKey* event) {
     gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, state, event->group,
                                         &keyval, nullptr, nullptr, nullptr);
     unsigned modifiers = 0;
-    if (event->state & GDK_CONTROL_MASK) modifiers |= desktop::kModCtrl;
-    if (event->state & GDK_SHIFT_MASK) modifiers |= desktop::kModShift;
-    if (event->state & GDK_MOD1_MASK) modifiers |= desktop::kModAlt;
-    if (event->state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) modifiers |= desktop::kModWin;
+    if (event->state & GDK_CONTROL_MASK) modifiers |= kModCtrl;
+    if (event->state & GDK_SHIFT_MASK) modifiers |= kModShift;
+    if (event->state & GDK_MOD1_MASK) modifiers |= kModAlt;
+    if (event->state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) modifiers |= kModWin;
     return {VirtualKeyForKeysym(keyval), modifiers};
 }
 
@@ -191,10 +189,10 @@ HotkeyGrab X11Hotkeys::Register(int id, unsigned modifiers, unsigned keyCode) {
     int keycode = XKeysymToKeycode(display_, keysym);
     if (keycode == 0) return HotkeyGrab::NoKey;
     unsigned mask = 0;
-    if (modifiers & desktop::kModAlt) mask |= altMask_;
-    if (modifiers & desktop::kModCtrl) mask |= ControlMask;
-    if (modifiers & desktop::kModShift) mask |= ShiftMask;
-    if (modifiers & desktop::kModWin) mask |= superMask_;
+    if (modifiers & kModAlt) mask |= altMask_;
+    if (modifiers & kModCtrl) mask |= ControlMask;
+    if (modifiers & kModShift) mask |= ShiftMask;
+    if (modifiers & kModWin) mask |= superMask_;
     // The server lets one client grab a combination twice; a second id for it is refused here
     // as the other platform refuses it.
     for (const auto& [other, grab] : grabs_)

@@ -174,8 +174,7 @@ GdkFilterReturn X11LeftReleases::Filter(GdkXEvent* xevent, GdkEvent*, gpointer d
     return GDK_FILTER_CONTINUE;
 }
 
-desktop::PointerOver ClassifyTopLevel(unsigned long topLevel) {
-    using desktop::PointerOver;
+PointerOver ClassifyTopLevel(unsigned long topLevel) {
     if (topLevel == 0) return PointerOver::Desktop;  // the root window itself
     GdkDisplay* gdisplay = gdk_display_get_default();
     if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return PointerOver::Other;
@@ -292,6 +291,46 @@ std::optional<PointerPosition> X11Screen::Pointer() const {
 
 bool X11Screen::FrontWindowFullScreen() const {
     return ActiveWindowIsFullScreen(ownWindow_ ? ownWindow_() : 0);
+}
+
+X11MouseTriggers::X11MouseTriggers()
+    : grab_(X11ButtonGrab::Create()), releases_(X11LeftReleases::Create()) {}
+
+long long X11MouseTriggers::NowMs() {
+    return g_get_monotonic_time() / 1000;
+}
+
+void X11MouseTriggers::SetHandlers(std::function<void()> toggle, std::function<bool()> quiet) {
+    toggle_ = std::move(toggle);
+    quiet_ = std::move(quiet);
+    if (grab_) {
+        grab_->SetHandlers(
+            [this](PointerOver over) {
+                // The full-screen test reads other windows: asked only for a press that counts.
+                MouseDecision d = DecideButtonPress(settings_, over, false);
+                if (d.consume && quiet_()) d = {};
+                if (d.toggle) toggle_();
+                return d.consume;
+            },
+            [this] {
+                if (DecideButtonRelease(settings_, true).toggle) toggle_();
+            });
+    }
+    if (releases_) {
+        releases_->SetHandler([this](PointerOver over) {
+            // The full-screen test reads other windows: asked only for releases over the task list.
+            const bool keepQuiet = over == PointerOver::TaskList && quiet_();
+            if (doubleClick_.OnLeftRelease(NowMs(), over, keepQuiet)) toggle_();
+        });
+    }
+}
+
+void X11MouseTriggers::Apply(const MouseTriggerSettings& settings) {
+    settings_ = settings;
+    if (releases_) releases_->Watch(settings.taskListDouble);
+    if (!grab_) return;
+    std::optional<TriggerButton> button = ArmedTriggerButton(settings);
+    grab_->Grab(button ? button->button : 0);  // a taken button simply does not trigger
 }
 
 }  // namespace tovo::platform::gtk

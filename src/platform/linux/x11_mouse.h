@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "desktop/mouse_triggers.h"
+#include "platform/mouse_port.h"
 #include "platform/screen_port.h"
 
 typedef struct _XDisplay Display;
@@ -29,7 +29,7 @@ public:
 
     /// Asked for every press of the grabbed button with what lies under the pointer; true keeps
     /// the press (and its release) from that window.
-    using PressHandler = std::function<bool(desktop::PointerOver over)>;
+    using PressHandler = std::function<bool(PointerOver over)>;
     /// Called for the release of a kept press.
     using ReleaseHandler = std::function<void()>;
     void SetHandlers(PressHandler press, ReleaseHandler release) {
@@ -67,7 +67,7 @@ public:
     X11LeftReleases& operator=(const X11LeftReleases&) = delete;
 
     /// Called with what lies under the pointer at each release while watching.
-    void SetHandler(std::function<void(desktop::PointerOver over)> handler) {
+    void SetHandler(std::function<void(PointerOver over)> handler) {
         handler_ = std::move(handler);
     }
     /// Starts or stops watching.
@@ -82,16 +82,36 @@ private:
     unsigned long rootId_ = 0;
     int opcode_ = 0;
     bool watching_ = false;
-    std::function<void(desktop::PointerOver)> handler_;
+    std::function<void(PointerOver)> handler_;
 };
 
 /// What lies under the pointer at the top-level window `topLevel` (a child of the root window, 0
 /// for the root itself): the root or a desktop-type window is the desktop, a dock-type window the
 /// task list, a window of this process one of its own.
-desktop::PointerOver ClassifyTopLevel(unsigned long topLevel);
+PointerOver ClassifyTopLevel(unsigned long topLevel);
 
 /// True when the active window (_NET_ACTIVE_WINDOW) belongs to this process.
 bool ActiveWindowIsOurs();
+
+/// The mouse triggers on X11: the armed button taken from the desktop by a passive grab on the
+/// root window, and the double click on the task list seen in the raw left-button releases.
+/// Everything runs on the UI thread; Start has nothing to start (the grab follows Apply).
+class X11MouseTriggers final : public MouseTriggerPort {
+public:
+    X11MouseTriggers();
+    void SetHandlers(std::function<void()> toggle, std::function<bool()> quiet) override;
+    void Apply(const MouseTriggerSettings& settings) override;
+    unsigned long Start() override { return 0; }
+
+private:
+    static long long NowMs();
+    MouseTriggerSettings settings_;
+    std::function<void()> toggle_;
+    std::function<bool()> quiet_;
+    std::unique_ptr<X11ButtonGrab> grab_;
+    std::unique_ptr<X11LeftReleases> releases_;
+    TaskListDoubleClick doubleClick_;
+};
 
 /// The pointer and the window in front, for the panel's rules.
 class X11Screen final : public ScreenPort {

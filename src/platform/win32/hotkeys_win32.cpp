@@ -1,7 +1,5 @@
 #include "platform/win32/hotkeys_win32.h"
 
-#include "desktop/hotkey_text.h"
-
 namespace tovo::platform::win32 {
 
 Win32Hotkeys::~Win32Hotkeys() {
@@ -37,15 +35,15 @@ unsigned ModifierOf(DWORD vk) {
     switch (vk) {
         case VK_CONTROL:
         case VK_LCONTROL:
-        case VK_RCONTROL: return desktop::kModCtrl;
+        case VK_RCONTROL: return kModCtrl;
         case VK_SHIFT:
         case VK_LSHIFT:
-        case VK_RSHIFT: return desktop::kModShift;
+        case VK_RSHIFT: return kModShift;
         case VK_MENU:
         case VK_LMENU:
-        case VK_RMENU: return desktop::kModAlt;
+        case VK_RMENU: return kModAlt;
         case VK_LWIN:
-        case VK_RWIN: return desktop::kModWin;
+        case VK_RWIN: return kModWin;
         default: return 0;
     }
 }
@@ -93,10 +91,10 @@ unsigned HeldModifiers() {
         return (::GetKeyState(key) & 0x8000) != 0 || (::GetAsyncKeyState(key) & 0x8000) != 0;
     };
     unsigned m = 0;
-    if (held(VK_CONTROL)) m |= desktop::kModCtrl;
-    if (held(VK_SHIFT)) m |= desktop::kModShift;
-    if (held(VK_MENU)) m |= desktop::kModAlt;
-    if (held(VK_LWIN) || held(VK_RWIN)) m |= desktop::kModWin;
+    if (held(VK_CONTROL)) m |= kModCtrl;
+    if (held(VK_SHIFT)) m |= kModShift;
+    if (held(VK_MENU)) m |= kModAlt;
+    if (held(VK_LWIN) || held(VK_RWIN)) m |= kModWin;
     return m;
 }
 

@@ -8,10 +8,6 @@
 namespace tovo::platform::win32 {
 namespace {
 
-// A job: the size in decimal, the icon source and the output path, each ending in a zero byte. The
-// answer: one byte, 'Y' (written) or 'N'.
-constexpr std::size_t kMaxField = 64 * 1024;
-
 struct Handle {
     HANDLE h = nullptr;
     Handle() = default;
@@ -138,17 +134,11 @@ Win32IconHelperPool::~Win32IconHelperPool() {
 }
 
 void Win32IconHelperPool::EndIdleHelpers() {
-    std::vector<std::unique_ptr<Helper>> ending;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending.swap(idle_);
-    }
-    // Destroyed here, outside the lock: each sees its input end and leaves.
+    helpers_.EndIdle();
 }
 
 int Win32IconHelperPool::started() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return started_;
+    return helpers_.started();
 }
 
 std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
@@ -203,33 +193,17 @@ std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
     ::ResumeThread(pi.hThread);
     ::CloseHandle(pi.hThread);
     helper->process.reset(pi.hProcess);
-    std::lock_guard<std::mutex> lock(mutex_);
-    started_ += 1;
     return helper;
 }
 
 IconJobResult Win32IconHelperPool::Run(const std::string& spec, const std::string& outPath,
                                        int pixels) {
-    if (spec.size() > kMaxField || outPath.size() > kMaxField ||
-        spec.find('\0') != std::string::npos || outPath.find('\0') != std::string::npos)
-        return IconJobResult::Failed;
-    std::unique_ptr<Helper> helper;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!idle_.empty()) {
-            helper = std::move(idle_.back());
-            idle_.pop_back();
-        }
-    }
-    if (!helper) helper = Spawn();
+    const std::optional<std::string> encoded = EncodeIconJob(spec, outPath, pixels);
+    if (!encoded) return IconJobResult::Failed;
+    const std::string& job = *encoded;
+    std::unique_ptr<Helper> helper = helpers_.Take([this] { return Spawn(); });
     if (!helper) return IconJobResult::Failed;
 
-    std::string job = std::to_string(pixels);
-    job += '\0';
-    job += spec;
-    job += '\0';
-    job += outPath;
-    job += '\0';
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs_);
 
     size_t sent = 0;
@@ -260,37 +234,24 @@ IconJobResult Win32IconHelperPool::Run(const std::string& spec, const std::strin
         return IconJobResult::TimedOut;
     }
     if (n != 1) return IconJobResult::Failed;  // the helper died
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        idle_.push_back(std::move(helper));
-    }
-    return answer == 'Y' ? IconJobResult::Written : IconJobResult::Failed;
+    helpers_.GiveBack(std::move(helper));
+    return IconJobResultOf(answer);
 }
 
 void ServeIconJobs(HANDLE in, HANDLE out,
                    const std::function<bool(const std::string&, const std::string&, int)>& make) {
-    std::string buffer;
+    IconJobReader reader;
     char chunk[4096];
     for (;;) {
-        // Three zero-terminated fields make one job.
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t pos; fields.size() < 3 && (pos = buffer.find('\0', start)) != std::string::npos;
-             start = pos + 1)
-            fields.push_back(buffer.substr(start, pos - start));
-        if (fields.size() == 3) {
-            buffer.erase(0, start);
-            int pixels = std::atoi(fields[0].c_str());
-            if (pixels <= 0 || pixels > 1024) pixels = 48;
-            const char answer = make(fields[1], fields[2], pixels) ? 'Y' : 'N';
+        while (std::optional<IconJob> job = reader.Next()) {
+            const char answer = IconJobAnswer(make(job->spec, job->outPath, job->pixels));
             DWORD written = 0;
             if (!::WriteFile(out, &answer, 1, &written, nullptr) || written != 1) return;
-            continue;
         }
-        if (buffer.size() > 3 * kMaxField + 16) return;
+        if (reader.Overflowing()) return;
         DWORD got = 0;
         if (!::ReadFile(in, chunk, sizeof chunk, &got, nullptr) || got == 0) return;
-        buffer.append(chunk, got);
+        reader.Append(chunk, got);
     }
 }
 

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/icon_jobs.h"
 #include "platform/icon_port.h"
 
 namespace tovo::platform::win32 {
-
-/// The source and output arguments that select the job-serving form of "createCacheIcon".
-inline constexpr const char* kIconJobsArgument = "-";
 
 class Win32IconHelperPool final : public IconJobRunner {
 public:
@@ -32,7 +30,7 @@ public:
     IconJobResult Run(const std::string& spec, const std::string& outPath, int pixels) override;
 
     /// Ends the helpers waiting for work; the next job starts a new one.
-    void EndIdleHelpers();
+    void EndIdleHelpers() override;
     /// Helpers started so far (for tests).
     int started() const;
 
@@ -44,9 +42,7 @@ private:
     std::vector<std::string> environment_;
     int timeoutMs_;
     HANDLE job_ = nullptr;
-    mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<Helper>> idle_;
-    int started_ = 0;
+    IdleHelpers<Helper> helpers_;
 };
 
 /// The helper's side: reads jobs from `in` and answers them on `out` until `in` ends. `make`

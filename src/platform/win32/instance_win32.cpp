@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
-#include "shell/command_line.h"
 
 namespace tovo::platform::win32 {
 namespace {
@@ -187,7 +186,7 @@ bool EventInstanceChannel::Receive(ULONG_PTR number, const void* bytes, DWORD si
     std::string answer;
     if (tooLong)
         answer = "error: the request is too long";
-    else if (!reply && !shell::IsWinShowRequest(text))
+    else if (!reply && !IsWinShowRequest(text))
         return true;  // a command without a sender allowed to give it: not acted on
     else if (responder_)
         answer = responder_(text);

@@ -42,40 +42,40 @@ ButtonOf ArmedButton(int mouseHotKey) {
 
 }  // namespace
 
-desktop::PointerOver ClassifyPoint(POINT at) {
+PointerOver ClassifyPoint(POINT at) {
     HWND w = ::WindowFromPoint(at);
-    if (!w) return desktop::PointerOver::Desktop;
-    if (Ours(w)) return desktop::PointerOver::OwnWindow;
+    if (!w) return PointerOver::Desktop;
+    if (Ours(w)) return PointerOver::OwnWindow;
     HWND top = ::GetAncestor(w, GA_ROOTOWNER);
     if (!top) top = w;
-    if (ClassIs(w, L"SysListView32") && IsDesktopWindow(top)) return desktop::PointerOver::Desktop;
-    if (IsDesktopWindow(w)) return desktop::PointerOver::Desktop;
+    if (ClassIs(w, L"SysListView32") && IsDesktopWindow(top)) return PointerOver::Desktop;
+    if (IsDesktopWindow(w)) return PointerOver::Desktop;
     if (ClassIs(w, L"MSTaskListWClass") && ClassIs(top, L"Shell_TrayWnd"))
-        return desktop::PointerOver::TaskList;
-    return desktop::PointerOver::Other;
+        return PointerOver::TaskList;
+    return PointerOver::Other;
 }
 
-bool MouseHookRules::OnButton(const desktop::MouseTriggerSettings& s, UINT message, DWORD mouseData,
-                              long long nowMs, const std::function<desktop::PointerOver()>& over,
+bool MouseHookRules::OnButton(const MouseTriggerSettings& s, UINT message, DWORD mouseData,
+                              long long nowMs, const std::function<PointerOver()>& over,
                               const std::function<bool()>& quiet, bool* toggle) {
     *toggle = false;
     if (s.taskListDouble) {
         // Only the double click on the task list counts; nothing is kept from anyone.
         if (message == WM_LBUTTONUP) {
-            const desktop::PointerOver where = over();
-            const bool q = where == desktop::PointerOver::TaskList && quiet();
+            const PointerOver where = over();
+            const bool q = where == PointerOver::TaskList && quiet();
             *toggle = doubleClick_.OnLeftRelease(nowMs, where, q);
         }
         return false;
     }
-    if (!desktop::ArmedTriggerButton(s)) {
+    if (!ArmedTriggerButton(s)) {
         claimed_ = false;
         return false;
     }
     const ButtonOf b = ArmedButton(s.mouseHotKey);
     if (b.side && HIWORD(mouseData) != b.side) return false;
     if (message == b.down) {
-        desktop::MouseDecision d = desktop::DecideButtonPress(s, over(), false);
+        MouseDecision d = DecideButtonPress(s, over(), false);
         // The full-screen test reads other windows: asked only for a press that counts.
         if (d.consume && quiet()) d = {};
         claimed_ = d.consume;
@@ -83,7 +83,7 @@ bool MouseHookRules::OnButton(const desktop::MouseTriggerSettings& s, UINT messa
         return d.consume;
     }
     if (message == b.up) {
-        const desktop::MouseDecision d = desktop::DecideButtonRelease(s, claimed_);
+        const MouseDecision d = DecideButtonRelease(s, claimed_);
         claimed_ = false;
         *toggle = d.toggle;
         return d.consume;
@@ -99,7 +99,7 @@ Win32MouseHook::~Win32MouseHook() {
     if (g_hook == this) g_hook = nullptr;
 }
 
-void Win32MouseHook::SetSettings(const desktop::MouseTriggerSettings& settings) {
+void Win32MouseHook::SetSettings(const MouseTriggerSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_ = settings;
 }
@@ -149,7 +149,7 @@ LRESULT CALLBACK Win32MouseHook::Proc(int code, WPARAM wParam, LPARAM lParam) {
         message == WM_MOUSEHWHEEL)
         return ::CallNextHookEx(nullptr, code, wParam, lParam);
     const auto* data = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-    desktop::MouseTriggerSettings settings;
+    MouseTriggerSettings settings;
     {
         std::lock_guard<std::mutex> lock(self->mutex_);
         settings = self->settings_;

@@ -11,14 +11,14 @@
 #include <mutex>
 #include <thread>
 
-#include "desktop/mouse_triggers.h"
+#include "platform/mouse_port.h"
 #include "platform/screen_port.h"
 
 namespace tovo::platform::win32 {
 
 /// What lies under screen point `at`: a window of this process, the desktop's icon view (or the
 /// desktop itself), the main taskbar's task list, or anything else.
-desktop::PointerOver ClassifyPoint(POINT at);
+PointerOver ClassifyPoint(POINT at);
 
 /// The decisions of the hook for one stream of button events; no system calls.
 class MouseHookRules {
@@ -26,24 +26,24 @@ public:
     /// One button event of the hook (its message and mouse data). `over` and `quiet` are asked
     /// only when the event can count. Returns true when the event is to be kept from the window
     /// under the cursor; `toggle` is set when the panel is to be toggled.
-    bool OnButton(const desktop::MouseTriggerSettings& settings, UINT message, DWORD mouseData,
-                  long long nowMs, const std::function<desktop::PointerOver()>& over,
+    bool OnButton(const MouseTriggerSettings& settings, UINT message, DWORD mouseData,
+                  long long nowMs, const std::function<PointerOver()>& over,
                   const std::function<bool()>& quiet, bool* toggle);
 
 private:
     bool claimed_ = false;
-    desktop::TaskListDoubleClick doubleClick_;
+    TaskListDoubleClick doubleClick_;
 };
 
-class Win32MouseHook {
+class Win32MouseHook final : public MouseTriggerPort {
 public:
     Win32MouseHook() = default;
-    ~Win32MouseHook();
+    ~Win32MouseHook() override;
     Win32MouseHook(const Win32MouseHook&) = delete;
     Win32MouseHook& operator=(const Win32MouseHook&) = delete;
 
     /// The settings the hook reads; may be changed at any time from the UI thread.
-    void SetSettings(const desktop::MouseTriggerSettings& settings);
+    void SetSettings(const MouseTriggerSettings& settings);
     /// Asked on the hook thread for a click that would count: true keeps the triggers quiet.
     /// Set before Start.
     void SetQuietTest(std::function<bool()> quiet) { quiet_ = std::move(quiet); }
@@ -55,12 +55,23 @@ public:
     bool Start(DWORD* error);
     bool running() const { return hook_ != nullptr; }
 
+    // MouseTriggerPort
+    void SetHandlers(std::function<void()> toggle, std::function<bool()> quiet) override {
+        SetToggleHandler(std::move(toggle));
+        SetQuietTest(std::move(quiet));
+    }
+    void Apply(const MouseTriggerSettings& settings) override { SetSettings(settings); }
+    unsigned long Start() override {
+        DWORD error = 0;
+        return Start(&error) ? 0 : error;
+    }
+
 private:
     static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam);
     void Run(HANDLE ready);
 
     std::mutex mutex_;
-    desktop::MouseTriggerSettings settings_;
+    MouseTriggerSettings settings_;
     MouseHookRules rules_;
     std::function<bool()> quiet_;
     std::function<void()> toggle_;

@@ -182,17 +182,17 @@ std::string QuoteArguments(const std::vector<std::string>& arguments) {
     return sys::Narrow(out);
 }
 
-std::string Win32SettingsPort::AutoStartShortcutPath(std::string_view name) {
+std::string Win32AutoStart::AutoStartShortcutPath(std::string_view name) {
     std::string folder = ShellFolderPath(CSIDL_STARTUP);
     if (folder.empty()) return {};
     return folder + "\\" + std::string(name) + ".lnk";
 }
 
-bool Win32SettingsPort::ShortcutExists(const std::string& path) {
+bool Win32AutoStart::ShortcutExists(const std::string& path) {
     return sys::FileExists(path);
 }
 
-bool Win32SettingsPort::CreateAutoStartShortcut(const AutoStartShortcut& shortcut) {
+bool Win32AutoStart::CreateAutoStartShortcut(const AutoStartShortcut& shortcut) {
     const size_t cut = shortcut.path.find_last_of("\\/");
     if (cut == std::string::npos || !sys::MakeDirectories(shortcut.path.substr(0, cut)))
         return false;
@@ -205,7 +205,7 @@ bool Win32SettingsPort::CreateAutoStartShortcut(const AutoStartShortcut& shortcu
     return WriteShellLink(shortcut.path, f);
 }
 
-bool Win32SettingsPort::RemoveAutoStartShortcut(const std::string& path) {
+bool Win32AutoStart::RemoveAutoStartShortcut(const std::string& path) {
     return sys::RemoveFile(path);
 }
 

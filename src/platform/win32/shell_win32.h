@@ -1,7 +1,7 @@
 #pragma once
 // The Windows shell services behind the ports: clipboard, shortcuts on the desktop and in the
-// Startup folder (shell links and internet shortcuts), the settings effects, and the facts of the
-// running system (environment, volumes).
+// Startup folder (shell links and internet shortcuts), the auto-start shortcut, and the facts of
+// the running system (environment, volumes).
 #include <windows.h>
 
 #include <functional>
@@ -9,11 +9,9 @@
 #include <string>
 
 #include "platform/clipboard_port.h"
-#include "platform/settings_port.h"
+#include "platform/autostart_port.h"
 #include "platform/shortcut_port.h"
 #include "platform/system_facts.h"
-#include "platform/web_engine.h"
-#include "platform/window_port.h"
 
 namespace tovo::platform::win32 {
 
@@ -51,55 +49,14 @@ public:
     bool Write(const ShortcutPlan& plan) override;
 };
 
-class Win32SettingsPort final : public SettingsPort {
+/// The auto-start shortcut on Windows: a shell link in the user's Startup folder.
+class Win32AutoStart final : public AutoStartPort {
 public:
-    Win32SettingsPort(HostWindow& window, std::function<void()> keepOnScreen)
-        : window_(window), keepOnScreen_(std::move(keepOnScreen)) {}
-    void SetView(WebView* view) { view_ = view; }
-    void SetBackupHandler(std::function<void(bool armed)> handler) {
-        backupTimer_ = std::move(handler);
-    }
-
     /// The user's Startup folder + name + ".lnk".
     std::string AutoStartShortcutPath(std::string_view name) override;
     bool ShortcutExists(const std::string& path) override;
     bool CreateAutoStartShortcut(const AutoStartShortcut& shortcut) override;
     bool RemoveAutoStartShortcut(const std::string& path) override;
-    void SetPanelTopmost(bool topmost) override { window_.SetTopmost(topmost); }
-    void RaiseSettingsWindow() override {
-        if (raiseSettings_) raiseSettings_();
-    }
-    /// What keeps the settings window above the panel after a reload.
-    void SetSettingsRaiser(std::function<void()> raise) { raiseSettings_ = std::move(raise); }
-    void RegisterPanelHotKey(bool, const std::string&) override {}
-    void UpdateTrayIcon(bool, int) override {}
-    void SetViewZoom(double factor) override {
-        if (view_) view_->SetZoomFactor(factor);
-    }
-    void SetBorderResize(bool allowed) override { window_.SetResizable(allowed); }
-    void ReevaluateTrimming() override {}
-    void StartMouseHook() override {}
-    bool SetCornerPoll(bool armed) override { return !armed; }
-    bool SetEdgeDocking(bool docked) override { return !docked; }
-    void KeepPanelOnScreen() override {
-        if (keepOnScreen_) keepOnScreen_();
-    }
-    void SetBackupTimer(bool armed) override {
-        if (backupTimer_) backupTimer_(armed);
-    }
-    void RunPanelScript(const std::string& script) override {
-        if (view_) view_->RunScript(script);
-    }
-    void ShowNotice(const std::string& text, const std::string& caption) override {
-        window_.ShowNotice(text, caption, NoticeIcon::None);
-    }
-
-private:
-    HostWindow& window_;
-    std::function<void()> keepOnScreen_;
-    WebView* view_ = nullptr;
-    std::function<void(bool)> backupTimer_;
-    std::function<void()> raiseSettings_;
 };
 
 /// The command-line text of `arguments` that a program's standard argument parser splits back

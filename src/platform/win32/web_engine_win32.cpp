@@ -52,7 +52,7 @@ public:
     void Reload() override { api_.Reload(view_); }
     void SetUrlBeginHandler(UrlBeginHandler handler) override { urlBegin_ = std::move(handler); }
     void SetDialogHandlers(PageDialogHandlers handlers) override { dialogs_ = std::move(handlers); }
-    bool BindFunction(std::string_view name, int argCount, BoundFunction function) override;
+    bool BindFunctionImpl(std::string_view name, int argCount, BoundFunction function) override;
     void RunScript(std::string_view script) override {
         api_.RunJSW(view_, sys::Wide(script).c_str());
     }
@@ -207,8 +207,7 @@ WkeView::~WkeView() {
     api_.DestroyWebView(view_);
 }
 
-bool WkeView::BindFunction(std::string_view name, int argCount, BoundFunction function) {
-    if (!webhost::IsPlainIdentifier(name) || argCount < 0) return false;
+bool WkeView::BindFunctionImpl(std::string_view name, int argCount, BoundFunction function) {
     std::unique_ptr<WkeEngine::Binding>& slot = engine_.bindings_[std::string(name)];
     const bool fresh = !slot;
     if (fresh) slot = std::make_unique<WkeEngine::Binding>();

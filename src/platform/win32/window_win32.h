@@ -40,8 +40,7 @@ public:
         std::function<bool(ULONG_PTR number, const void* bytes, DWORD size)> handler) {
         onCopyData_ = std::move(handler);
     }
-    /// Called when the user closes the window (Alt+F4).
-    void SetCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
+    void SetCloseHandler(std::function<void()> handler) override { onClose_ = std::move(handler); }
     /// Sees every message before the window and its view do; true consumes it with `result`.
     /// The desktop services use it (hotkeys, the tray icon, key capture, focus and pointer).
     using MessageFilter =

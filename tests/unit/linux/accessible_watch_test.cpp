@@ -1,12 +1,12 @@
 // A window shown and hidden over and over does not collect "destroy" handlers of GTK's accessible
 // root, and the root still forgets a window destroyed while it is shown.
-#include "app/linux_accessible_watch.h"
+#include "platform/linux/accessible_watch_gtk.h"
 
 #include <gtest/gtest.h>
 
 #include "support/launch_linux_fixtures.h"
 
-namespace tovo::app {
+namespace tovo::platform::gtk {
 namespace {
 
 class AccessibleWatchTest : public ::testing::Test {
@@ -64,4 +64,4 @@ TEST_F(AccessibleWatchTest, WindowDestroyedWhileShownLeavesTheRoot) {
 }
 
 }  // namespace
-}  // namespace tovo::app
+}  // namespace tovo::platform::gtk

@@ -90,11 +90,11 @@ protected:
 TEST_F(X11MouseTest, PressesAreReplayedOrKeptAndTheGrabGoesWhenOff) {
     std::unique_ptr<X11ButtonGrab> grab = X11ButtonGrab::Create();
     ASSERT_TRUE(grab);
-    std::vector<desktop::PointerOver> asked;
+    std::vector<platform::PointerOver> asked;
     bool keep = false;
     int releases = 0;
     grab->SetHandlers(
-        [&](desktop::PointerOver over) {
+        [&](platform::PointerOver over) {
             asked.push_back(over);
             return keep;
         },
@@ -106,7 +106,7 @@ TEST_F(X11MouseTest, PressesAreReplayedOrKeptAndTheGrabGoesWhenOff) {
     Click(100, 100, 2);  // replayed: the window gets it
     EXPECT_EQ(Presses(probe, 2), 1);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], desktop::PointerOver::Other);
+    EXPECT_EQ(asked[0], platform::PointerOver::Other);
     EXPECT_EQ(releases, 0);
 
     keep = true;  // kept: the window never sees it, the release comes here
@@ -116,7 +116,7 @@ TEST_F(X11MouseTest, PressesAreReplayedOrKeptAndTheGrabGoesWhenOff) {
 
     Click(400, 400, 2);  // the bare root window is the desktop
     ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(asked[2], desktop::PointerOver::Desktop);
+    EXPECT_EQ(asked[2], platform::PointerOver::Desktop);
 
     Click(100, 100, 1);  // other buttons are not grabbed
     EXPECT_EQ(Presses(probe, 1), 1);
@@ -166,7 +166,7 @@ TEST_F(X11MouseTest, PointerWatchWakesTheLoopOnlyForMoves) {
 }
 
 TEST_F(X11MouseTest, WhatLiesUnderThePointer) {
-    using O = desktop::PointerOver;
+    using O = platform::PointerOver;
     auto typed = [&](const char* type) {
         Window w = XCreateSimpleWindow(other, root, 0, 0, 10, 10, 0, 0, 0);
         long state[2] = {1, 0};

@@ -1,35 +1,15 @@
 #pragma once
-// The native effects of applying the configuration. The core decides what to apply and in which
-// order (shell/config.h); an adapter per platform carries each effect out on the launcher panel,
-// the settings window, the tray, the timers and the shell.
+// The effects of applying the configuration. The core decides what to apply and in which order
+// (shell/config.h); the desktop composition carries each effect out on the launcher panel, the
+// settings window, the tray, the timers and the mouse triggers. The auto-start shortcut goes to
+// its own port (platform/autostart_port.h).
 #include <string>
-#include <string_view>
-#include <vector>
 
-namespace tovo::platform {
+namespace tovo::shell {
 
-/// A shortcut that starts the program when the user logs in.
-struct AutoStartShortcut {
-    std::string path;                    ///< full path of the shortcut file
-    std::string target;                  ///< the executable
-    std::string description;             ///< the product name
-    std::vector<std::string> arguments;  ///< passed one by one; the adapter quotes them
-};
-
-class SettingsPort {
+class ConfigEffects {
 public:
-    virtual ~SettingsPort() = default;
-
-    /// Full path of the auto-start shortcut called `name` in the user's auto-start folder (the
-    /// adapter adds the extension of its shortcut format). Returns "" when the folder is unknown.
-    virtual std::string AutoStartShortcutPath(std::string_view name) = 0;
-    /// True when a file exists at `path`.
-    virtual bool ShortcutExists(const std::string& path) = 0;
-    /// Writes the shortcut, creating its folder when missing. Returns false when nothing was
-    /// written.
-    virtual bool CreateAutoStartShortcut(const AutoStartShortcut& shortcut) = 0;
-    /// Deletes the shortcut. Returns true when it is gone afterwards (a missing file is no error).
-    virtual bool RemoveAutoStartShortcut(const std::string& path) = 0;
+    virtual ~ConfigEffects() = default;
 
     /// On: brings the panel to the front and keeps it above other windows; off: a normal window.
     virtual void SetPanelTopmost(bool topmost) = 0;
@@ -66,4 +46,4 @@ public:
     virtual void ShowNotice(const std::string& text, const std::string& caption) = 0;
 };
 
-}  // namespace tovo::platform
+}  // namespace tovo::shell

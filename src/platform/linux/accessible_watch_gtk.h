@@ -7,7 +7,7 @@
 // next show connects a fresh one.
 #include <gtk/gtk.h>
 
-namespace tovo::app {
+namespace tovo::platform::gtk {
 
 /// Disconnects the accessible root's "destroy" handlers from `window`; returns how many there were.
 inline guint DropAccessibleDestroyWatches(GtkWidget* window) {
@@ -26,4 +26,4 @@ inline gulong DropAccessibleWatchesOnHide(GtkWidget* window) {
         G_CALLBACK(+[](GtkWidget* w, gpointer) { DropAccessibleDestroyWatches(w); }), nullptr);
 }
 
-}  // namespace tovo::app
+}  // namespace tovo::platform::gtk

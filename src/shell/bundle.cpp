@@ -1,6 +1,6 @@
-#include "webhost/bundle.h"
+#include "shell/bundle.h"
 
-#include "webhost/bundle_index.h"
+#include "shell/bundle_index.h"
 
 namespace tovo::bundle {
 

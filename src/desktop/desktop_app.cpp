@@ -1,0 +1,613 @@
+#include "desktop/desktop_app.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "desktop/hotkeys.h"
+#include "desktop/mouse_triggers.h"
+#include "desktop/panel_commands.h"
+#include "desktop/panel_requests.h"
+#include "icons/custom_icons.h"
+#include "icons/icon_cache.h"
+#include "icons/icon_memory.h"
+#include "import/drop_import.h"
+#include "import/import_request.h"
+#include "launch/launch_engine.h"
+#include "launch/path_vars.h"
+#include "platform/files.h"
+#include "shell/app_state.h"
+#include "shell/config.h"
+#include "shell/config_effects.h"
+#include "shell/language.h"
+#include "store/jdb_store.h"
+#include "store/memory_cache.h"
+#include "store/memory_trim.h"
+#include "store/quit_sequence.h"
+#include "store/stale_temporaries.h"
+#include "webhost/main_bridge.h"
+#include "webhost/panel_window.h"
+#include "webhost/resource_server.h"
+#include "webhost/settings_themes.h"
+#include "webhost/settings_window.h"
+
+namespace tovo::desktop {
+namespace {
+
+/// Timer ids of the composition; the one-shot delays count upward from kFirstDelayTimer.
+constexpr unsigned kTrayHoverTimer = 61401;
+constexpr unsigned kFirstDelayTimer = 61500;
+constexpr unsigned kDelayTimerCount = 64;
+
+// With tracing: what both pages show, for the end-to-end tests.
+constexpr const char* kPanelProbe =
+    "JSON.stringify({main: document.getElementById('main').className, search: "
+    "document.getElementById('searchInput').placeholder, title: "
+    "document.getElementById('title').textContent, bar: "
+    "getComputedStyle(document.getElementById('top')).backgroundColor})";
+constexpr const char* kSettingsProbe =
+    "JSON.stringify({title: document.getElementById('title').textContent, themes: "
+    "$('select[name=theme] option').map(function () { return this.value; }).get(), theme: "
+    "$('select[name=theme]').val(), layoutType: $('select[name=layoutType]').val(), "
+    "language: $('select[name=language]').val(), routine: "
+    "$('.list-tab-item[data-id=1002]').text()})";
+
+MouseTriggerSettings TriggerSettings(const shell::Config& cfg) {
+    MouseTriggerSettings s;
+    s.hotKeyEnable = cfg.mouseHotKeyEnable == 1;
+    s.toggleAnywhere = cfg.mouseMiddleTogglePanel == 1;
+    s.desktopShow = cfg.mouseMiddleDesktopShow == 1;
+    s.taskListDouble = cfg.dblclickShowTask == 1;
+    s.mouseHotKey = cfg.mouseHotKey;
+    return s;
+}
+
+// Icon size in device pixels: 48 logical pixels at the screen's scale.
+int IconPixels(int dpi) {
+    int pixels = static_cast<int>(std::lround(48.0 * (dpi > 0 ? dpi : 96) / 96.0));
+    return std::clamp(pixels, 48, 256);
+}
+
+double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Format(const char* format, auto... values) {
+    char line[512];
+    std::snprintf(line, sizeof line, format, values...);
+    return line;
+}
+
+// With tracing: counts the page's icon requests (each one asks whether its target exists) and
+// the time of the last, for the first-show benchmark.
+class TracedIcons final : public webhost::IconService {
+public:
+    explicit TracedIcons(webhost::IconService& inner) : inner_(inner) {}
+    std::string IconImage(std::string_view spec) override { return inner_.IconImage(spec); }
+    bool CreateIconCache(std::string_view id, std::string_view spec) override {
+        return inner_.CreateIconCache(id, spec);
+    }
+    void DeleteIconCache(std::string_view id) override { inner_.DeleteIconCache(id); }
+    bool QueueIconCache(std::string_view id, std::string_view spec) override {
+        return inner_.QueueIconCache(id, spec);
+    }
+    bool IsPending(std::string_view id) const override { return inner_.IsPending(id); }
+    void WhenReady(std::string_view id, std::function<void(bool)> done) override {
+        inner_.WhenReady(id, std::move(done));
+    }
+    bool LastAttemptFailed(std::string_view id) const override {
+        return inner_.LastAttemptFailed(id);
+    }
+    bool TargetExists(std::string_view target) const override {
+        ++requests;
+        last = NowMs();
+        return inner_.TargetExists(target);
+    }
+    mutable int requests = 0;
+    mutable double last = 0;
+
+private:
+    webhost::IconService& inner_;
+};
+
+}  // namespace
+
+struct DesktopApp::Parts {
+    // The effects of applying the configuration, carried out on the parts below.
+    class Effects final : public shell::ConfigEffects {
+    public:
+        explicit Effects(Parts& p) : p_(p) {}
+        void SetPanelTopmost(bool topmost) override { p_.ports.panelWindow.SetTopmost(topmost); }
+        void RaiseSettingsWindow() override { p_.settings.Raise(); }
+        void RegisterPanelHotKey(bool enabled, const std::string& hotKey) override {
+            if (p_.hotkeys) p_.hotkeys->RegisterPanelHotKey(enabled, hotKey);
+        }
+        void UpdateTrayIcon(bool hidden, int colour) override {
+            if (hidden)
+                p_.ports.tray.Remove();
+            else
+                p_.ports.tray.Show(TrayIconImage(colour), p_.app.productName);
+        }
+        void SetViewZoom(double factor) override {
+            if (platform::WebView* view = p_.panel.view()) view->SetZoomFactor(factor);
+        }
+        void SetBorderResize(bool allowed) override { p_.ports.panelWindow.SetResizable(allowed); }
+        void ReevaluateTrimming() override { p_.ReevaluateTrimming(p_.panel.IsVisible()); }
+        void StartMouseHook() override { p_.StartMouseHook(); }
+        bool SetCornerPoll(bool armed) override {
+            // Runs once in every apply, after the mouse hook step: the triggers follow the
+            // settings.
+            p_.ApplyMouse();
+            return p_.panel.SetCornerPoll(armed);
+        }
+        bool SetEdgeDocking(bool docked) override { return p_.panel.SetEdgeDocking(docked); }
+        void KeepPanelOnScreen() override { p_.panel.KeepOnScreen(false); }
+        void SetBackupTimer(bool armed) override { p_.jdb.SetBackupTimer(p_.ports.timers, armed); }
+        void RunPanelScript(const std::string& script) override { p_.RunPageScript(script); }
+        void ShowNotice(const std::string& text, const std::string& caption) override {
+            p_.ports.panelWindow.ShowNotice(text, caption, platform::NoticeIcon::None);
+        }
+
+    private:
+        Parts& p_;
+    };
+
+    Parts(DesktopPorts ports_, shell::AppState& app_, const launch::PathVariables& paths_)
+        : ports(std::move(ports_)),
+          app(app_),
+          paths(paths_),
+          effects(*this),
+          config(app, ports.autoStart, effects, language),
+          jdb(app.dbPath, app.backupDir),
+          pixels(IconPixels(app.dpi)),
+          cache(IconOptions(), ports.iconJobs),
+          traced(ports.trace ? std::make_unique<TracedIcons>(cache) : nullptr),
+          custom(icons::CustomIconParts{
+              ports.iconDialogs, *ports.iconJobs, cache, paths, cache.folder(),
+              [this] { return config.config().priorityRelativePath == 1; },
+              [this](std::string_view key) { return Caption(key); }, pixels}),
+          hotkeys(ports.hotkeys
+                      ? std::make_unique<Hotkeys>(
+                            *ports.hotkeys, &ports.panelEvents.PanelKeyboard(), HotkeyActionsOf())
+                      : nullptr),
+          bridge(BridgeServices()),
+          panel(webhost::PanelParts{app, config, language, ports.panelWindow, ports.engine, bridge,
+                                    Resources(), [this] { Quit(); }}),
+          launchEngine(LaunchDepsOf()),
+          commands(PanelTargets(panel, [this](const std::string& s) { RunPageScript(s); })),
+          reload(ports.timers, app, config),
+          settings(SettingsPartsOf()),
+          trim(ports.timers, [this] {
+              ports.process.ReleaseMemory();
+              ports.engine.ReleaseMemory();
+              ports.iconJobs->EndIdleHelpers();  // extraction processes come back with work
+          }) {}
+
+    DesktopPorts ports;
+    shell::AppState& app;
+    const launch::PathVariables& paths;
+    shell::LanguageStore language;
+    Effects effects;
+    shell::ConfigStore config;
+    store::JdbStore jdb;
+    int pixels;
+    icons::IconCache cache;
+    store::MemoryCache memory;
+    icons::IconMemory memoryView{memory};
+    std::unique_ptr<TracedIcons> traced;
+    icons::CustomIcons custom;
+    std::unique_ptr<Hotkeys> hotkeys;
+    webhost::MainBridge bridge;
+    webhost::PanelWindow panel;
+    launch::LaunchEngine launchEngine;
+    PanelCommands commands;
+    PanelRequestHandlers requests;
+    shell::ReloadScheduler reload;
+    webhost::SettingsWindow settings;
+    store::MemoryTrim trim;
+    std::unique_ptr<store::QuitSequence> quit;
+
+    // Key capture in the settings window's hotkey field.
+    std::unique_ptr<platform::KeyboardGrabPort> settingsKeyboard;
+    std::unique_ptr<KeyCapture> settingsCapture;
+
+    bool memoryCacheOn = false;
+    std::atomic<bool> fullScreenMode{false};
+    std::atomic<bool> undisturbed{false};
+    std::atomic<bool> togglePending{false};
+    bool mouseErrorTold = false;
+    bool hoverArmed = false;
+    platform::PointerPosition hoverAt;
+    unsigned nextDelay = 0;
+
+    void Trace(const std::string& line) const {
+        if (ports.trace) ports.trace(line);
+    }
+
+    std::string Caption(std::string_view key) const {
+        return language.Caption(key, {{"name", app.productName}});
+    }
+
+    void RunPageScript(const std::string& script) {
+        if (platform::WebView* view = panel.view()) view->RunScript(script);
+    }
+
+    // Calls `fn` once after `ms` on the UI thread.
+    void After(unsigned ms, std::function<void()> fn) {
+        const unsigned id = kFirstDelayTimer + (nextDelay++ % kDelayTimerCount);
+        ports.timers.Arm(id, ms, [this, id, fn = std::move(fn)] {
+            ports.timers.Kill(id);
+            fn();
+        });
+    }
+
+    icons::IconCacheOptions IconOptions() const {
+        icons::IconCacheOptions options;
+        options.dataDir = app.dataDir;
+        options.pixels = pixels;
+        options.workers = 2;
+        options.postToUi = ports.postToUi;
+        return options;
+    }
+
+    webhost::ResourceContext Resources() {
+        webhost::ResourceContext resources;
+        resources.exeDir = app.dataDir;
+        resources.paths = &paths;
+        resources.icons = traced ? static_cast<webhost::IconService*>(traced.get()) : &cache;
+        resources.iconMemory = &memoryView;
+        return resources;
+    }
+
+    webhost::MainBridgeServices BridgeServices() {
+        webhost::MainBridgeServices s;
+        s.app = &app;
+        s.config = &config.config();
+        s.configFile = &config.file();
+        s.language = &language;
+        s.jdb = &jdb;
+        s.paths = &paths;
+        s.launch = &launchEngine;
+        s.panel = &panel;
+        s.developer = &panel;
+        s.icons = &cache;
+        s.customIcons = &custom;
+        s.hotkeys = hotkeys.get();
+        s.fontUsable = ports.fontUsable;
+        return s;
+    }
+
+    launch::LaunchDeps LaunchDepsOf() {
+        launch::LaunchDeps deps(ports.launcher, ports.systemControl, ports.clipboard,
+                                ports.shortcuts, ports.workers, paths);
+        deps.panel = &panel;
+        deps.separator = ports.separator;
+        deps.threadRun = [this] { return config.config().ThreadRun == 1; };
+        deps.caption = [this](std::string_view key) { return Caption(key); };
+        deps.notice = ports.runNotice;
+        deps.postToUiThread = ports.postToUi;
+        return deps;
+    }
+
+    HotkeyActions HotkeyActionsOf() {
+        HotkeyActions actions;
+        actions.togglePanel = [this] { panel.TogglePanel(false); };
+        actions.runPageScript = [this](const std::string& script) { RunPageScript(script); };
+        actions.quiet = [this] { return config.config().fullScreenMode == 1 && Quiet(); };
+        actions.reportTaken = [this](const std::string& combination) {
+            std::string text = language.Caption("tips.hotkeyTaken", {{"key", combination}});
+            if (text.empty())
+                text = "The hotkey " + combination + " cannot be used: another program holds it.";
+            ports.notifier.Notify(app.productName, text);
+        };
+        return actions;
+    }
+
+    webhost::SettingsWindowParts SettingsPartsOf() {
+        webhost::SettingsWindowParts w(app, config, language, ports.engine);
+        w.makeWindow = ports.makeSettingsWindow;
+        w.post = ports.postToUi;
+        w.menus = &ports.menus;
+        w.resources = Resources();
+        w.launch = &launchEngine;
+        w.scheduleReload = [this] { ScheduleReload(); };
+        w.keyCapture = [this](bool on) { SettingsKeyCapture(on); };
+        w.hotkeyState = [this] { return hotkeys ? hotkeys->PanelHotkeyState() : std::string(); };
+        return w;
+    }
+
+    // Safe to ask from the mouse triggers' thread: only atomics and the screen's own answer.
+    bool Quiet() const {
+        return fullScreenMode && (undisturbed || ports.screen.FrontWindowFullScreen());
+    }
+
+    void Command(int id) {
+        commands.Run(id);
+        undisturbed = commands.undisturbed();
+    }
+
+    // The mouse triggers hand over one toggle; triggers before it runs give that same one.
+    void HandOverToggle() {
+        if (togglePending.exchange(true)) return;
+        ports.postToUi([this] {
+            togglePending = false;
+            panel.TogglePanel(false);
+        });
+    }
+
+    void ApplyMouse() {
+        fullScreenMode = config.config().fullScreenMode == 1;
+        ports.mouse.Apply(TriggerSettings(config.config()));
+    }
+
+    void StartMouseHook() {
+        ApplyMouse();
+        const unsigned long error = ports.mouse.Start();
+        // Told once; the triggers stay dead until the next start of the program.
+        if (error == 0 || mouseErrorTold) return;
+        mouseErrorTold = true;
+        ports.postToUi([this, error] {
+            ports.panelWindow.ShowNotice("MouseHookErrorCode：" + std::to_string(error), " ",
+                                         platform::NoticeIcon::None);
+        });
+    }
+
+    // The cursor rests on the tray icon: with the option on, a hidden panel shows when the cursor
+    // has not moved for the set delay (at least one millisecond, so the timer can run).
+    void OnTrayHover() {
+        const shell::Config& cfg = config.config();
+        if (cfg.mouseNotifyIconShow != 1 || panel.IsVisible() || hoverArmed) return;
+        std::optional<platform::PointerPosition> at = ports.screen.Pointer();
+        if (!at) return;
+        hoverAt = *at;
+        hoverArmed = true;
+        const unsigned delay = static_cast<unsigned>(std::max(cfg.mouseNotifyIconShowDelay, 1));
+        ports.timers.Arm(kTrayHoverTimer, delay, [this] {
+            ports.timers.Kill(kTrayHoverTimer);
+            hoverArmed = false;
+            std::optional<platform::PointerPosition> now = ports.screen.Pointer();
+            if (now && now->x == hoverAt.x && now->y == hoverAt.y && !panel.IsVisible())
+                panel.TogglePanel(true);
+        });
+    }
+
+    void ShowTrayMenu() {
+        ports.menus.Popup(TrayMenu(language, config.config().debug == 1, commands.undisturbed()),
+                          [this](int id) { Command(id); });
+    }
+
+    void ReevaluateTrimming(bool visible) {
+        trim.Reevaluate(visible, config.config().enableActiveMemoryManagement == 1);
+    }
+
+    void OnVisibility(bool visible) {
+        ReevaluateTrimming(visible);
+        if (visible) return;
+        if (quit) quit->SaveIfChanged();
+        if (traced)
+            Trace(Format("icon requests %d, last at %.1f ms", traced->requests, traced->last));
+    }
+
+    void Probe(platform::WebView* view, const char* what, const char* script) {
+        if (!view) return;
+        std::string name = what;
+        view->EvaluateToString(script, [this, name](std::optional<std::string> text) {
+            Trace("probe " + name + " " + (text ? *text : std::string("(none)")));
+        });
+    }
+
+    void ScheduleReload() {
+        reload.Schedule();
+        if (!ports.trace) return;
+        Trace("settings saved; reload scheduled");
+        // After the reload and the settings page's own language delay; again later for a busy
+        // machine.
+        for (unsigned delay : {800u, 2500u})
+            After(delay, [this] {
+                Probe(panel.view(), "panel", kPanelProbe);
+                Probe(settings.view(), "settings", kSettingsProbe);
+            });
+    }
+
+    void SettingsKeyCapture(bool on) {
+        // The window is made anew at each opening: so is the grab.
+        settingsCapture.reset();
+        settingsKeyboard.reset();
+        if (!on || !settings.window()) return;
+        settingsKeyboard = ports.panelEvents.KeyGrabFor(
+            *settings.window(), [this](unsigned key, unsigned modifiers) {
+                if (settingsCapture) settingsCapture->OnKeyDown(key, modifiers);
+            });
+        settingsCapture = StartSettingsKeyCapture(settings, settingsKeyboard.get());
+    }
+
+    void OpenSettings() {
+        const bool wasOpen = settings.IsOpen();
+        const bool ok = settings.Open();
+        if (ok && ports.trace && !wasOpen) {
+            // The page builds its controls once its scripts have run; look a little later.
+            settings.view()->SetLoadFinishedHandler([this](const std::string&) {
+                After(600, [this] {
+                    if (settings.IsOpen()) Probe(settings.view(), "settings", kSettingsProbe);
+                });
+            });
+        }
+        // The window's close button (where there is one) closes it like the page's.
+        if (ok) settings.window()->SetCloseHandler([this] { settings.Close(); });
+        if (ports.trace)
+            Trace(Format("settings window %s 0x%lx", ok ? "open" : "failed",
+                         settings.window() ? settings.window()->NativeId() : 0ul));
+    }
+
+    void ConnectPanel() {
+        platform::PanelEventHandlers h;
+        h.pointerLeft = [this] { panel.OnPointerLeft(); };
+        h.focusLost = [this] {
+            // Never keep the keyboard once the focus went to another program.
+            if (hotkeys) hotkeys->EndCapture();
+            panel.OnFocusLost();
+        };
+        h.frameChanged = [this] { panel.OnFrameChanged(); };
+        h.swallowClicks = [this] { return panel.sliding() && config.config().edgeHide == 1; };
+        h.capturing = [this] { return hotkeys && hotkeys->capturing(); };
+        h.keyDown = [this](unsigned key, unsigned modifiers) {
+            if (hotkeys) hotkeys->OnKeyDown(key, modifiers);
+        };
+        h.menuCommand = [this](int id) { Command(id); };
+        h.shellRestarted = [this] {
+            const shell::Config& cfg = config.config();
+            if (hotkeys) hotkeys->RegisterPanelHotKey(cfg.HotKeyEnable == 1, cfg.HotKey);
+        };
+        ports.panelEvents.Connect(std::move(h));
+
+        panel.SetDesktop(&ports.timers, &ports.screen);
+        panel.SetDoNotDisturb([this] { return commands.undisturbed(); });
+        panel.SetCoverTest([this] { return ports.panelEvents.PanelCovered(); });
+        panel.SetRaiser([this] { return ports.panelEvents.RaisePanel(); });
+        panel.SetMenus(&ports.menus);
+        panel.SetSettingsOpener([this] { OpenSettings(); });
+        // Never leave the keyboard held: capture ends when the panel hides.
+        panel.SetVisibilityListener([this](bool visible) {
+            if (!visible && hotkeys) hotkeys->EndCapture();
+        });
+        panel.SetVisibilityObserver([this](bool visible) { OnVisibility(visible); });
+
+        ports.tray.SetHandlers(platform::TrayHandlers{[this] { panel.TogglePanel(false); },
+                                                      [this] { ShowTrayMenu(); },
+                                                      [this] { OnTrayHover(); }});
+        ports.mouse.SetHandlers([this] { HandOverToggle(); }, [this] { return Quiet(); });
+
+        requests.toggle = [this](bool showOnly) { panel.TogglePanel(showOnly); };
+        requests.hide = [this] { panel.Hide(); };
+        // Opening a window or quitting happens after the requester has its answer.
+        requests.openSettings = [this] { ports.postToUi([this] { panel.OpenSettings(); }); };
+        requests.quit = [this] { ports.postToUi([this] { panel.Quit(false); }); };
+        requests.itemDatabase = [this] { return jdb.Load(); };
+        requests.runPageScript = [this](const std::string& script) { RunPageScript(script); };
+        requests.hotkeyReport = [this]() -> std::string {
+            if (!hotkeys) return "error: no global hotkeys on this desktop";
+            return FormatHotkeyReport(hotkeys->Report());
+        };
+    }
+
+    // After the panel exists: the quit sequence, trimming, the window's close request and the
+    // system's end requests.
+    void ConnectQuit() {
+        store::QuitParts q;
+        q.dataDir = app.dataDir;
+        q.memoryCacheOn = [this] { return memoryCacheOn; };
+        q.cache = &memory;
+        q.view = panel.view();
+        q.hidePanel = [this] { ports.panelWindow.Hide(); };
+        q.after = [this](unsigned ms, std::function<void()> fn) { After(ms, std::move(fn)); };
+        q.endLoop = ports.endLoop;
+        quit = std::make_unique<store::QuitSequence>(std::move(q));
+        OnVisibility(ports.panelWindow.IsVisible());
+
+        // The close request: hides when the user chose so, otherwise quits.
+        ports.panelWindow.SetCloseHandler([this] {
+            if (config.config().notExitClose == 1)
+                panel.Hide();
+            else
+                Quit();
+        });
+        ports.process.WatchEnd([this] { Quit(); },
+                               [this] {
+                                   if (quit) quit->SaveIfChanged();
+                               });
+    }
+
+    void Quit() {
+        if (!quit) {
+            ports.endLoop();  // before the panel exists there is nothing to write
+            return;
+        }
+        if (quit->running()) return;
+        if (ports.trace) Trace(Format("quitting after %d extractions", cache.extractions()));
+        quit->Run();
+    }
+};
+
+DesktopApp::DesktopApp(std::unique_ptr<Parts> parts) : p_(std::move(parts)) {}
+
+DesktopApp::~DesktopApp() {
+    Parts& p = *p_;
+    if (p.hotkeys) p.hotkeys->EndCapture();
+    p.settingsCapture.reset();
+    p.settingsKeyboard.reset();
+    p.ports.timers.Kill(kTrayHoverTimer);
+    for (unsigned i = 0; i < kDelayTimerCount; ++i) p.ports.timers.Kill(kFirstDelayTimer + i);
+}
+
+std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppState& app,
+                                               const launch::PathVariables& paths, bool showAtStart,
+                                               int* exitCode) {
+    *exitCode = 0;
+    // Saves of earlier runs that were killed halfway leave temporary siblings; the writers are
+    // gone, so they can go too.
+    for (const std::string& dir :
+         {app.dataDir, app.backupDir, app.dataDir + "cache/", app.dataDir + "cache/icon/"})
+        store::RemoveStaleTemporaries(dir);
+    sys::MakeDirectories(app.engineDataDir);  // failure is silent; the engine works without it
+
+    auto parts = std::make_unique<Parts>(std::move(ports), app, paths);
+    Parts& p = *parts;
+    p.config.ReadMemoryCache();
+    p.memoryCacheOn = p.config.config().MemoryCache == 1;
+    if (p.memoryCacheOn) store::LoadMemoryCache(app.dataDir, p.memory);
+    p.Trace(Format("icons %d px, memory cache %s (%zu entries)", p.pixels,
+                   p.memoryCacheOn ? "on" : "off", p.memory.size()));
+    webhost::PrepareSkinFolder(app.dataDir + "skin");
+    p.ConnectPanel();
+
+    switch (p.panel.Create()) {
+        case webhost::PanelWindow::CreateResult::Ok: break;
+        case webhost::PanelWindow::CreateResult::EngineMissing: *exitCode = 1; return nullptr;
+        case webhost::PanelWindow::CreateResult::ViewFailed: *exitCode = 0; return nullptr;
+    }
+    p.ConnectQuit();
+    if (showAtStart) p.panel.TogglePanel(true);  // started by --show or --toggle
+    return std::unique_ptr<DesktopApp>(new DesktopApp(std::move(parts)));
+}
+
+std::string DesktopApp::AnswerRequest(const std::string& text) {
+    p_->Trace("request " + text.substr(0, 200));
+    if (auto paths = import::ParseImportRequest(text)) {
+        std::vector<import::DroppedEntry> entries;
+        for (auto& path : *paths) entries.push_back(import::DroppedEntry::File(std::move(path)));
+        Import(entries);
+        return {};
+    }
+    return AnswerPanelRequest(text, p_->requests);
+}
+
+std::size_t DesktopApp::Import(const std::vector<import::DroppedEntry>& entries) {
+    Parts& p = *p_;
+    const double start = NowMs();
+    import::ImportContext ctx;
+    ctx.encodePaths = p.config.config().priorityRelativePath == 1;
+    ctx.paths = &p.paths;
+    ctx.separator = p.ports.separator;
+    ctx.locale = p.ports.locale;
+    ctx.isDirectory = [](const std::string& path) { return sys::DirectoryExists(path); };
+    ctx.iconFile = p.ports.themeIconFile;
+    const std::size_t added = import::ImportDroppedFiles(
+        entries, ctx, [&p](const std::string& script) { p.RunPageScript(script); });
+    if (p.ports.trace)
+        p.Trace(Format("imported %zu of %zu dropped in %.1f ms", added, entries.size(),
+                       NowMs() - start));
+    return added;
+}
+
+void DesktopApp::Quit() {
+    p_->Quit();
+}
+
+platform::WebView& DesktopApp::view() {
+    return *p_->panel.view();
+}
+
+}  // namespace tovo::desktop
