@@ -66,8 +66,11 @@ class Desktop:
             "TOVO_TRACE": "1",
             "NO_AT_BRIDGE": "1",
             "GDK_SCALE": "1",
+            # The journeys check the Chinese captions; the language tests set their own locale.
+            "LANG": "zh_CN.UTF-8",
         })
-        self.env.pop("WAYLAND_DISPLAY", None)
+        for name in ("WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES"):
+            self.env.pop(name, None)
         wait_for("the X server", lambda: run(["xdpyinfo"], self.env).returncode == 0)
         wm_log = open(os.path.join(self.tmp, "openbox.log"), "w")
         wm = None
