@@ -226,12 +226,20 @@ def settings_language(d, exe):
     panels, pages = len(probes(d, proc, "panel")), len(probes(d, proc, "settings"))
     click(d, s["x"] + SETTINGS_TABS["routine"][0], s["y"] + SETTINGS_TABS["routine"][1])
     time.sleep(0.5)
-    choose(d, proc, s, LANGUAGE_LIST, "language", ["0", "1", "2"], "2")
+    languages = ["0", "1", "2", "3"]
+    choose(d, proc, s, LANGUAGE_LIST, "language", languages, "2")
     panel = next_probe(d, proc, "panel", panels, lambda p: p["search"].startswith("搜尋"))
     page = next_probe(d, proc, "settings", pages, lambda p: p["title"] == "設定")
     check(page["routine"] == "一般" and page["language"] == "2", "settings page %r" % page)
     check("language=2" in cfg_text(data), "cfg.ini: " + cfg_text(data))
     print("panel after the switch: %r" % panel)
+    # English, the last entry of the list, on a Chinese system.
+    panels, pages = len(probes(d, proc, "panel")), len(probes(d, proc, "settings"))
+    choose(d, proc, s, LANGUAGE_LIST, "language", languages, "3")
+    panel = next_probe(d, proc, "panel", panels, lambda p: p["search"].startswith("Search"))
+    page = next_probe(d, proc, "settings", pages, lambda p: p["title"] == "Settings")
+    check(page["routine"] == "General" and page["language"] == "3", "settings page %r" % page)
+    check("language=3" in cfg_text(data), "cfg.ini: " + cfg_text(data))
     check(proc.poll() is None, "tovo ended")
 
 
