@@ -156,7 +156,7 @@ def settings_open(d, exe):
                  lambda: (lambda s: s if s.get("x") == 320 else None)(d.geometry(sw)), 10)
     check(s == {"x": 320, "y": 165, "width": 640, "height": 470}, "geometry %r" % s)
     page = next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
-    check(page["title"] == "设置" and page["themes"] == ["default.less"], "settings page %r" % page)
+    check(page["title"] == "Settings" and page["themes"] == ["default.less"], "settings page %r" % page)
     check(os.path.isfile(os.path.join(data, "skin", "default.less")), "no skin/default.less")
 
     # A second request raises the same window, centred again.

@@ -66,8 +66,9 @@ class Desktop:
             "TOVO_TRACE": "1",
             "NO_AT_BRIDGE": "1",
             "GDK_SCALE": "1",
-            # The journeys check the Chinese captions; the language tests set their own locale.
-            "LANG": "zh_CN.UTF-8",
+            # One locale for every run (one the C library has): the program shows its English pack.
+            # The language tests set their own.
+            "LANG": "C.UTF-8",
         })
         for name in ("WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES"):
             self.env.pop(name, None)
