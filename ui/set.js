@@ -68,7 +68,7 @@ var HELP_BADGE = ' <open class="label-badge help" href="https://example.com/tovo
 SetPage.tabs = {
     '1002': [
         T('routine', '常规'),
-        L('language', '语言', [['自动', 0, 'auto'], ['简体中文', 1, 'ChineseSimplified'], ['繁体中文', 2, 'ChineseTraditional']]),
+        L('language', '语言', [['自动', 0, 'auto'], ['简体中文', 1, 'ChineseSimplified'], ['繁体中文', 2, 'ChineseTraditional'], ['English', 3, 'English']]),
         C('autoStart', '开机时自动启动'),
         C('hidePanelStart', '启动时在后台运行'),
         C('winTop', '置于顶层'),

@@ -200,7 +200,14 @@ void LaunchEngine::ShowLaunchError(int code, std::string_view file) {
     std::string_view key = CaptionKeyOfCode(code);
     if (key.empty() || !deps_.notice) return;
     std::string caption = deps_.caption ? deps_.caption(key) : std::string();
-    deps_.notice(LaunchErrorText(code, caption, file), platform::NoticeIcon::Error);
+    LaunchErrorLabels labels;
+    for (auto [label, labelKey] :
+         {std::pair{&labels.code, "tips.errCode"}, std::pair{&labels.info, "tips.errInfo"},
+          std::pair{&labels.path, "tips.errPath"}}) {
+        std::string text = deps_.caption ? deps_.caption(labelKey) : std::string();
+        if (!text.empty()) *label = std::move(text);
+    }
+    deps_.notice(LaunchErrorText(code, caption, file, labels), platform::NoticeIcon::Error);
 }
 
 void LaunchEngine::SystemCommand(std::string_view token) {
@@ -255,7 +262,8 @@ bool LaunchEngine::CopyCompletePath(std::string_view target) {
 void LaunchEngine::CopyText(std::string_view text) {
     if (text.empty() || IsAbsentValue(text)) return;
     if (!deps_.clipboard.SetText(text) && deps_.notice) {
-        deps_.notice("复制失败！", platform::NoticeIcon::None);
+        std::string failed = deps_.caption ? deps_.caption("tips.copyFail") : std::string();
+        deps_.notice(failed.empty() ? "复制失败！" : failed, platform::NoticeIcon::None);
     }
 }
 

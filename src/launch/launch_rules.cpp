@@ -138,10 +138,11 @@ std::string_view CaptionKeyOfCode(int code) {
     }
 }
 
-std::string LaunchErrorText(int code, std::string_view caption, std::string_view file) {
-    std::string text = "Code：" + std::to_string(code) + "\r\nInfo：";
+std::string LaunchErrorText(int code, std::string_view caption, std::string_view file,
+                            const LaunchErrorLabels& labels) {
+    std::string text = labels.code + std::to_string(code) + "\r\n" + labels.info;
     text += caption;
-    text += "\r\nPath：";
+    text += "\r\n" + labels.path;
     for (char c : file) {
         if (c == '\0') {
             text += "\\0";

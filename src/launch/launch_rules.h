@@ -65,7 +65,15 @@ std::string WorkingFolderFor(std::string_view target, std::string folder, char s
 /// Caption key of a launch failure code ("tips.errFNF" for 2 ...); empty when the code has none.
 std::string_view CaptionKeyOfCode(int code);
 
+/// The labels of the launch error box's three lines, from the language pack.
+struct LaunchErrorLabels {
+    std::string code = "Code：";
+    std::string info = "Info：";
+    std::string path = "Path：";
+};
+
 /// Text of the launch error box.
-std::string LaunchErrorText(int code, std::string_view caption, std::string_view file);
+std::string LaunchErrorText(int code, std::string_view caption, std::string_view file,
+                            const LaunchErrorLabels& labels = {});
 
 }  // namespace tovo::launch

@@ -269,7 +269,7 @@ void ConfigStore::LoadAll() {
             }
             ok = autoStart_.CreateAutoStartShortcut(link);
         }
-        if (!ok) port_.ShowNotice("开机启动，设置失败", " ");
+        if (!ok) port_.ShowNotice(language_.Caption("tips.autoStartFail"), " ");
     } else if (!shortcut.empty()) {
         autoStart_.RemoveAutoStartShortcut(shortcut);
     }
@@ -289,10 +289,11 @@ void ConfigStore::LoadAll() {
 
     // 9-11. Mouse hook, corner poll, edge docking.
     if (cfg.mouseHotKeyEnable == 1 || cfg.dblclickShowTask == 1) port_.StartMouseHook();
-    if (!port_.SetCornerPoll(cfg.deskCornerShow == 1)) port_.ShowNotice("定时器创建失败！", " ");
+    if (!port_.SetCornerPoll(cfg.deskCornerShow == 1))
+        port_.ShowNotice(language_.Caption("tips.timerFail"), " ");
     if (cfg.deskCornerShow == 1) cfg.edgeHide = 0;
     if (cfg.edgeHide == 1) {
-        if (!port_.SetEdgeDocking(true)) port_.ShowNotice("定时器创建失败！", " ");
+        if (!port_.SetEdgeDocking(true)) port_.ShowNotice(language_.Caption("tips.timerFail"), " ");
     } else {
         port_.SetEdgeDocking(false);
         port_.KeepPanelOnScreen();

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kBasePack = "ui/lang/zh-CN.json";
 constexpr std::string_view kTraditionalPack = "ui/lang/zh-TW.json";
+constexpr std::string_view kEnglishPack = "ui/lang/en.json";
 constexpr std::array<std::string_view, 3> kSectionNames = {"exe", "main", "set"};
 constexpr std::size_t kMaxPlaceholderValues = 5;
 
@@ -38,9 +39,12 @@ std::string LanguageCodeFromLangId(unsigned langId) {
         case 0x0C04:
         case 0x1404:
         case 0x7C04: return "zh-TW";
-        case 0x0409: return "en";
-        default: return "zh-CN";
+        default: break;
     }
+    // A Chinese form missing above still reads Simplified; every other language reads English.
+    constexpr unsigned kPrimaryLanguageMask = 0x3FF;
+    constexpr unsigned kChinese = 0x04;
+    return (langId & kPrimaryLanguageMask) == kChinese ? "zh-CN" : "en";
 }
 
 std::string LanguageCodeFromLocale(std::string_view locale) {
@@ -60,8 +64,7 @@ std::string LanguageCodeFromLocale(std::string_view locale) {
             return "zh-TW";
         return "zh-CN";
     }
-    if (language == "en" && (rest.empty() || rest == "us")) return "en";
-    return "zh-CN";
+    return "en";
 }
 
 void LanguageStore::Select(int languageSetting, std::string_view systemCode) {
@@ -69,6 +72,7 @@ void LanguageStore::Select(int languageSetting, std::string_view systemCode) {
     if (languageSetting == 1 || (languageSetting == 0 && systemCode == "zh-CN")) chosen = kBasePack;
     if (languageSetting == 2 || (languageSetting == 0 && systemCode == "zh-TW"))
         chosen = kTraditionalPack;
+    if (languageSetting == 3 || (languageSetting == 0 && systemCode == "en")) chosen = kEnglishPack;
 
     // The packs are UTF-8; decoding also copes with one saved as GBK.
     const std::string base = store::DecodeUtf8OrGbk(bundle::Find(kBasePack));

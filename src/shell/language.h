@@ -15,13 +15,12 @@
 namespace tovo::shell {
 
 /// System language code from a Windows-style language identifier (0x0804 -> "zh-CN", 0x0C04 ->
-/// "zh-TW", 0x0409 -> "en"); any identifier outside the Chinese and US English families gives
-/// "zh-CN".
+/// "zh-TW"); any identifier outside the Chinese family gives "en" (0x0409, 0x0407, 0x0411...).
 std::string LanguageCodeFromLangId(unsigned langId);
 
 /// System language code from POSIX locale texts (LC_ALL / LC_MESSAGES / LANG values, first
-/// non-empty wins), e.g. "zh_TW.UTF-8" -> "zh-TW", "zh_HK" -> "zh-TW", "en_US" -> "en", anything
-/// else (including an empty text) -> "zh-CN".
+/// non-empty wins), e.g. "zh_TW.UTF-8" -> "zh-TW", "zh_HK" -> "zh-TW", "zh_CN" -> "zh-CN"; any
+/// other language (including "C" and an empty text) -> "en".
 std::string LanguageCodeFromLocale(std::string_view locale);
 
 /// The three language documents of the selected pack, merged over the base (zh-CN) pack.
@@ -32,8 +31,9 @@ public:
     enum class Section { Exe, Main, Set };
 
     /// Rebuilds the three documents from the embedded packs for the `language` setting (0 auto,
-    /// 1 zh-CN, 2 zh-TW, any other value -> zh-CN only) and the system code. A pack that does not
-    /// parse leaves the documents it would have filled empty (base) or unchanged (chosen pack).
+    /// 1 zh-CN, 2 zh-TW, 3 English, any other value -> zh-CN only) and the system code ("zh-CN",
+    /// "zh-TW" or "en"). The zh-CN pack is the base every chosen pack merges over. A pack that does
+    /// not parse leaves the documents it would have filled empty (base) or unchanged (chosen pack).
     void Select(int languageSetting, std::string_view systemCode);
 
     /// Rebuilds the three documents from pack texts: each section of `baseText`, with the same

@@ -145,6 +145,10 @@ std::string BuildPageSettingsJson(const Config& config, bool isAdmin) {
     // The theme file, so that a theme that does not compile can be named; the search engines stay
     // the last member.
     doc.SetText("theme", config.theme);
+    // How the panel is called up, for the empty panel's hint: the hotkey when it is on, and
+    // whether the tray icon is shown.
+    doc.SetText("panelHotKey", config.HotKeyEnable == 1 ? config.HotKey : std::string());
+    doc.SetBool("notifyIcon", config.hideNotifyIcon == 0);
 
     doc.SetEmptyArray("soList");
     for (const auto& engine : ParseSearchEngines(config.soList)) {

@@ -111,8 +111,9 @@ PanelWindow::CreateResult PanelWindow::Create() {
     options.inspectorPath = app.exeDir + "front_end/inspector.html";
     std::string missing;
     if (!p_.engine.Initialize(options, &missing)) {
-        p_.window.ShowNotice(EngineMissingText(missing), kEngineMissingCaption,
-                             platform::NoticeIcon::Error);
+        std::string text = p_.language.Caption("tips.engineMissing", {{"file", missing}});
+        if (text.empty()) text = EngineMissingText(missing);
+        p_.window.ShowNotice(text, kEngineMissingCaption, platform::NoticeIcon::Error);
         return CreateResult::EngineMissing;
     }
     view_ = p_.engine.CreateView(p_.window);

@@ -19,6 +19,13 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     endforeach()
 endif()
 
+# The language pack the program picks from the system's locale and the setting.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    add_test(NAME e2e.bridge_language
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/language_e2e.py $<TARGET_FILE:tovo> bridge_language)
+    set_tests_properties(e2e.bridge_language PROPERTIES TIMEOUT 180 LABELS e2e)
+endif()
+
 # The launcher page's search, editor, dialogs and menus, driven by keys and clicks.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     foreach(case pinyin_search regex_search calc_clipboard new_item edit_target delete_group run_dialog)

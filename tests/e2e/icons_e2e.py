@@ -318,7 +318,7 @@ setTimeout(function () {
     g = d.geometry(panel)
     run(["convert", shot, "-crop", "%dx%d+%d+%d" % (g["width"], g["height"], g["x"], g["y"]),
          "+repage", os.path.join(SCREENSHOTS, "icons-rebuild-failed.png")], d.env)
-    failure = "图标缓存重建失败"
+    failure = "the icon could not be rebuilt"
     check(not r["error"], "the page failed: %s" % r["error"])
     check(failure not in r["afterGood"], "a message after the good rebuild")
     check(r["afterGone"].count(failure) == 1, "the failure message: %r" % r["afterGone"][-200:])

@@ -124,7 +124,7 @@ def new_item(d, exe):
     # name typed over "newItem", Enter. The file then holds the item and a click on its tile runs it.
     recorder, out = recorder_script(d)
     proc, data, wid, g = start_panel(d, exe, None)
-    cancel_at = (400, 300)
+    cancel_at = (200, 300)  # room on the right for the menu, which would open to the left else
     click(d, g, *cancel_at, button=3)
     menu_entry(d, g, *cancel_at, 0, 0)
     time.sleep(0.8)

@@ -160,7 +160,7 @@ def settings_open(d, exe):
                  lambda: (lambda s: s if s.get("x") == 320 else None)(d.geometry(sw)), 10)
     check(s == {"x": 320, "y": 165, "width": 640, "height": 470}, "geometry %r" % s)
     page = next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
-    check(page["title"] == "设置" and page["themes"] == ["default.less"], "settings page %r" % page)
+    check(page["title"] == "Settings" and page["themes"] == ["default.less"], "settings page %r" % page)
     check(os.path.isfile(os.path.join(data, "skin", "default.less")), "no skin/default.less")
 
     # A second request raises the same window, centred again.
@@ -211,9 +211,9 @@ def region_mean(d, x, y, w, h):
 
 
 def settings_licences(d, exe):
-    """The About tab's licences entry shows the notices the program carries, in both Chinese packs;
-    the pictures go to tests/ui/screenshots."""
-    for code, language in (("zh-CN", "1"), ("zh-TW", "2")):
+    """The About tab's licences entry shows the notices the program carries, in every pack; the
+    pictures go to tests/ui/screenshots."""
+    for code, language in (("zh-CN", "1"), ("zh-TW", "2"), ("en", "3")):
         data = d.data_dir("licences-" + code, cfg={"language": language})
         proc, wid, g = start_panel(d, exe, data)
         sw, _ = open_settings(d, proc, g)
@@ -261,12 +261,20 @@ def settings_language(d, exe):
     panels, pages = len(probes(d, proc, "panel")), len(probes(d, proc, "settings"))
     click(d, s["x"] + SETTINGS_TABS["routine"][0], s["y"] + SETTINGS_TABS["routine"][1])
     time.sleep(0.5)
-    choose(d, proc, s, LANGUAGE_LIST, "language", ["0", "1", "2"], "2")
+    languages = ["0", "1", "2", "3"]
+    choose(d, proc, s, LANGUAGE_LIST, "language", languages, "2")
     panel = next_probe(d, proc, "panel", panels, lambda p: p["search"].startswith("搜尋"))
     page = next_probe(d, proc, "settings", pages, lambda p: p["title"] == "設定")
     check(page["routine"] == "一般" and page["language"] == "2", "settings page %r" % page)
     check("language=2" in cfg_text(data), "cfg.ini: " + cfg_text(data))
     print("panel after the switch: %r" % panel)
+    # English, the last entry of the list, on a Chinese system.
+    panels, pages = len(probes(d, proc, "panel")), len(probes(d, proc, "settings"))
+    choose(d, proc, s, LANGUAGE_LIST, "language", languages, "3")
+    panel = next_probe(d, proc, "panel", panels, lambda p: p["search"].startswith("Search"))
+    page = next_probe(d, proc, "settings", pages, lambda p: p["title"] == "Settings")
+    check(page["routine"] == "General" and page["language"] == "3", "settings page %r" % page)
+    check("language=3" in cfg_text(data), "cfg.ini: " + cfg_text(data))
     check(proc.poll() is None, "tovo ended")
 
 

@@ -83,7 +83,7 @@ def hostile_theme(d, exe):
         proc = d.start(exe, data)
         # The page compiles its style before it finishes loading, so the alert comes first.
         alert = wait_for("the theme alert", lambda: notices(d, proc), 60)
-        check(alert == ["主题文件无法解析：evil.less（第 2 行：@plugin）"], "alert %r" % alert)
+        check(alert == ["The theme file cannot be used: evil.less (line 2: @plugin)"], "alert %r" % alert)
         # Close the alert; the panel shows the built-in look, not the theme's dark title bar.
         box = wait_for("the alert box", lambda: [w for w in d.windows(cls=None, pid=proc.pid)
                                                  if "TovoLauncher" not in d.prop(w, "WM_CLASS")], 20)

@@ -66,8 +66,12 @@ class Desktop:
             "TOVO_TRACE": "1",
             "NO_AT_BRIDGE": "1",
             "GDK_SCALE": "1",
+            # One locale for every run (one the C library has): the program shows its English pack.
+            # The language tests set their own.
+            "LANG": "C.UTF-8",
         })
-        self.env.pop("WAYLAND_DISPLAY", None)
+        for name in ("WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES"):
+            self.env.pop(name, None)
         wait_for("the X server", lambda: run(["xdpyinfo"], self.env).returncode == 0)
         wm_log = open(os.path.join(self.tmp, "openbox.log"), "w")
         wm = None

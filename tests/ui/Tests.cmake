@@ -19,3 +19,14 @@ foreach(_test IN LISTS _tovo_ui_tests)
         ENVIRONMENT "TOVO_UI_BUILD=${CMAKE_BINARY_DIR}/ui"
         LABELS ui)
 endforeach()
+
+# The main journeys again with the English pack: the same tests, their captions read from it.
+foreach(_name dialogs input render search settings hint)
+    add_test(NAME ui.en.${_name}
+        COMMAND ${TOVO_NODE} --test --test-concurrency=1 --test-reporter=spec ${CMAKE_CURRENT_LIST_DIR}/${_name}.test.js
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(ui.en.${_name} PROPERTIES
+        TIMEOUT 300
+        ENVIRONMENT "TOVO_UI_BUILD=${CMAKE_BINARY_DIR}/ui;TOVO_UI_LANG=en"
+        LABELS ui)
+endforeach()

@@ -284,7 +284,7 @@ describe('menus and mended behaviour', () => {
   });
 
   it('the page language follows the pack; tile captions break between words', async () => {
-    assert.equal(await p.page.evaluate(() => document.documentElement.lang), 'zh-CN');
+    assert.equal(await p.page.evaluate(() => document.documentElement.lang), LANG.lang);
     const q = await openPanel(env, { lang: langMain('zh-TW'), cfg: { layouNameLine: 1 }, jdb: db([{ id: 1000, name: 'G', items: [{ id: 1000, n: 'Visual Studio Code', u: 'C:\\c.exe' }, { id: 1001, n: '中文名称很长的一个项目', u: 'C:\\d.exe' }] }]) });
     assert.equal(await q.page.evaluate(() => document.documentElement.lang), 'zh-TW');
     const lines = await q.page.evaluate(() => [...document.querySelectorAll('#listIcon p')].map((p) => {

@@ -53,8 +53,12 @@ function mainText() {
   return Buffer.concat(files.map((f) => Buffer.concat([fs.readFileSync(path.join(UI, 'page', f)), Buffer.from('\n;\n')])));
 }
 
-// The "main" section of the base language pack, or the test fixture until the pack exists.
-function langMain(code = 'zh-CN') {
+// The language the pages are shown in unless a test names one: TOVO_UI_LANG ("en" runs the
+// journeys in English), the base pack otherwise.
+const LANG_CODE = process.env.TOVO_UI_LANG || 'zh-CN';
+
+// The "main" section of a language pack, or the test fixture until the base pack exists.
+function langMain(code = LANG_CODE) {
   const pack = path.join(UI, 'lang', code + '.json');
   if (fs.existsSync(pack)) {
     try {
@@ -228,7 +232,7 @@ async function openPanel(env, opts = {}) {
 
 
 // The "set" section of a language pack.
-function langSet(code = 'zh-CN') {
+function langSet(code = LANG_CODE) {
   return JSON.parse(fs.readFileSync(path.join(UI, 'lang', code + '.json'), 'utf8')).set;
 }
 
@@ -302,4 +306,4 @@ async function openSettings(env, opts = {}) {
   };
 }
 
-module.exports = { mainText, launch, openPanel, db, langMain, BASE_CFG, ROOT, UI, langSet, openSettings };
+module.exports = { mainText, launch, openPanel, db, langMain, BASE_CFG, ROOT, UI, langSet, openSettings, LANG_CODE };

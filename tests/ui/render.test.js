@@ -5,6 +5,12 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { launch, openPanel, db, langMain } = require('./harness');
 
+// The texts of the pack the tests run with, placeholders filled.
+const L = langMain();
+const fill = (text, values) => text.replace(/\{(\w+)\}/g, (m, k) => (k in values ? String(values[k]) : m));
+const themeAlert = (file, line, what) => L.tips.themeFail + fill(L.tips.themeFile, { file }) +
+  (line ? fill(L.tips[what ? 'themeLineWhat' : 'themeLine'], { line, what }) : (what ? fill(L.tips.themeWhat, { what }) : ''));
+
 let env;
 before(async () => { env = await launch(); });
 after(async () => { await env.close(); });
@@ -188,7 +194,8 @@ describe('theme compile', () => {
     // A theme is compiled once Less has loaded, after the start.
     for (let i = 0; i < 100 && !p.dialogs.length; i++) await p.page.waitForTimeout(50);
     assert.equal(p.dialogs.length, 1);
-    assert.match(p.dialogs[0], /^主题文件无法解析：broken\.less（第 \d+ 行）$/);
+    const line = Number((/\d+/.exec(p.dialogs[0].slice(themeAlert('broken.less').length)) || [])[0]);
+    assert.equal(p.dialogs[0], themeAlert('broken.less', line));
     assert.equal(await p.page.evaluate(() => getComputedStyle(document.body).visibility), 'hidden');
     await p.page.close();
   });
@@ -224,7 +231,7 @@ describe('a theme is style only', () => {
     for (const [theme, line, what] of cases) {
       const p = await openPanel(env, { theme, cfg: { theme: 'evil.less' } });
       await waitDialog(p);
-      assert.deepEqual(p.dialogs, [`主题文件无法解析：evil.less（第 ${line} 行：${what}）`], theme);
+      assert.deepEqual(p.dialogs, [themeAlert('evil.less', line, what)], theme);
       assert.deepEqual(await look(p), { visible: 'visible', top: BUILT_TOP, less: 'undefined' }, theme);
       assert.deepEqual(foreign(p), [], theme);
       await p.page.close();
@@ -234,7 +241,7 @@ describe('a theme is style only', () => {
   it('an address put together by Less is caught in the compiled style', async () => {
     const p = await openPanel(env, { theme: '@colorPrimary: #222;\n@r: "r";\n.a { background: ~"u@{r}l(http://127.0.0.1:9/i.png)"; }', cfg: { theme: 'evil.less' } });
     await waitDialog(p);
-    assert.deepEqual(p.dialogs, ['主题文件无法解析：evil.less（url(http://127.0.0.1:9/i.png)）']);
+    assert.deepEqual(p.dialogs, [themeAlert('evil.less', 0, 'url(http://127.0.0.1:9/i.png)')]);
     assert.deepEqual(await look(p), { visible: 'visible', top: BUILT_TOP, less: 'object' });
     assert.deepEqual(foreign(p), []);
     // Nothing of it was kept for the next start.
@@ -370,18 +377,20 @@ describe('tooltip', () => {
   };
 
   it('lists name, target, parameters, hotkey, priority and remark in that order', async () => {
-    assert.deepEqual(await tipFor(1000), ['Web', 'https://example.org/a', '启动参数：--x', '快捷键：Ctrl+Alt+W', '进程优先级：高', 'first<br>second']);
+    const tip = (key, values) => fill(L.tipTool[key], values);
+    assert.deepEqual(await tipFor(1000), ['Web', 'https://example.org/a', tip('startupParameter', { p: '--x' }), tip('hotKeys', { key: 'Ctrl+Alt+W' }),
+      tip('processPriority', { level: L.tipTool.pp2 }), 'first<br>second']);
     // System commands have no priority line; empty parameters, keys and remarks are left out.
     assert.deepEqual(await tipFor(1001), ['Off', '$$shutdown']);
     // An unknown priority code has no caption.
-    assert.deepEqual(await tipFor(1002), ['Plain', 'C:\\p.exe', '进程优先级：']);
+    assert.deepEqual(await tipFor(1002), ['Plain', 'C:\\p.exe', tip('processPriority', { level: '' })]);
     await p.page.mouse.move(1, 1);
     await p.page.waitForFunction(() => !document.querySelector('.itemTip'));
   });
 
   it('each line only when its switch is on; off entirely with tipTool false', async () => {
     await applyCfg(p, { tipToolPath: false, tipToolKey: false, tipToolPriority: false });
-    assert.deepEqual(await tipFor(1000), ['Web', '启动参数：--x', 'first<br>second']);
+    assert.deepEqual(await tipFor(1000), ['Web', fill(L.tipTool.startupParameter, { p: '--x' }), 'first<br>second']);
     await applyCfg(p, { tipTool: false });
     await p.page.mouse.move(1, 1);
     await p.page.hover('#listIcon .list-icon-item[data-id="1000"]');
@@ -463,7 +472,7 @@ describe('menus and dialogs', () => {
     assert.equal(d.id, 'modalIndex_0');
     assert.equal(await p.page.$eval('.modal .header .text', (e) => e.textContent), 'T ' + d.rand);
     assert.ok(await p.page.$('#f_' + d.rand));
-    assert.deepEqual(await p.page.$$eval('.modal [data-id]', (e) => e.map((x) => [x.dataset.id, x.textContent])), [['1002', '×'], ['1000', '确定'], ['1001', '取消']]);
+    assert.deepEqual(await p.page.$$eval('.modal [data-id]', (e) => e.map((x) => [x.dataset.id, x.textContent])), [['1002', '×'], ['1000', L.btn.ok], ['1001', L.btn.cancel]]);
     await p.page.waitForFunction(() => window.__log.length === 2);
     // Keys of the panel are off while a dialog is open.
     await p.clearCalls();
@@ -513,7 +522,7 @@ describe('menus and dialogs', () => {
     assert.equal(await p.page.$eval('#listTab .list-tab-item[data-id="1001"]', (e) => e.textContent), 'Renamed');
     await p.page.evaluate(() => Fn.menu.right.delItem(1000, 1000));
     await p.page.waitForSelector('.modal .body');
-    assert.equal(await p.page.$eval('.modal .body', (e) => e.textContent), '删除项目「<b>x</b>」 ?');
+    assert.equal(await p.page.$eval('.modal .body', (e) => e.textContent), fill(L.tips.delItem, { name: '<b>x</b>' }));
     await p.page.waitForFunction(() => getComputedStyle(document.querySelector('.modal .content')).opacity === '1');
     await p.page.click('.modal [data-id="1000"]');
     await p.page.waitForFunction(() => !document.querySelector('.modal'));

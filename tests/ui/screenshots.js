@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Writes PNG screenshots of the launcher panel in every layout and list type, in both languages,
-// to tests/ui/screenshots/. Run: node tests/ui/screenshots.js
+// Writes PNG screenshots of the launcher panel in every layout and list type, in every language,
+// to tests/ui/screenshots/. Run: node tests/ui/screenshots.js [language code...] (all by default)
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -18,28 +18,35 @@ function icon([, id, spec]) {
   return path.join(ICONS, 'app' + (Number(id) % 8) + '.png');
 }
 
+// The user's own names in the data set, by language.
+const NAMES = {
+  'zh-CN': ['文本编辑器', '终端', '浏览器', '音乐播放器', '项目文档', '截图工具', '邮箱', '地图', '常用', '系统', '网站', '工作', '游戏'],
+  'zh-TW': ['文字編輯器', '終端機', '瀏覽器', '音樂播放器', '專案文件', '截圖工具', '郵件', '地圖', '常用', '系統', '網站', '工作', '遊戲'],
+  en: ['Text Editor', 'Terminal', 'Browser', 'Music Player', 'Project Docs', 'Snipping Tool', 'Mail', 'Maps', 'Daily', 'System', 'Web', 'Work', 'Games'],
+};
+
 function dataset(code) {
   const lang = langMain(code);
   const b = lang.builtItems;
-  const tw = code === 'zh-TW';
+  const [editor, terminal, browser, music, docs, snip, mail, maps, daily, sys, webName, work, games] = NAMES[code];
   const apps = [
-    [tw ? '文字編輯器' : '文本编辑器', 'D:\\Tools\\editor.exe'], [tw ? '終端機' : '终端', '%ComSpec%'], ['Visual Studio Code', 'D:\\Apps\\Code\\Code.exe'],
-    [tw ? '瀏覽器' : '浏览器', 'C:\\Program Files\\Browser\\browser.exe'], [tw ? '音樂播放器' : '音乐播放器', 'D:\\Apps\\Music\\player.exe'],
-    [tw ? '專案文件' : '项目文档', 'D:\\Work\\docs'], [b.calc, '%windir%/System32/calc.exe'], [b.notepad, '%windir%/System32/notepad.exe'],
+    [editor, 'D:\\Tools\\editor.exe'], [terminal, '%ComSpec%'], ['Visual Studio Code', 'D:\\Apps\\Code\\Code.exe'],
+    [browser, 'C:\\Program Files\\Browser\\browser.exe'], [music, 'D:\\Apps\\Music\\player.exe'],
+    [docs, 'D:\\Work\\docs'], [b.calc, '%windir%/System32/calc.exe'], [b.notepad, '%windir%/System32/notepad.exe'],
     [b.mspaint, '%windir%/System32/mspaint.exe'], ['<Nightly> & "Build"', 'D:\\ci\\nightly.cmd'], [b.regedit, '%windir%/regedit.exe'],
-    [tw ? '截圖工具' : '截图工具', 'D:\\Apps\\snip.exe'],
+    [snip, 'D:\\Apps\\snip.exe'],
   ];
   const system = ['shutdown', 'reboot', 'sleep', 'lockscreen', 'volumeUp', 'volumeDown', 'volumeMute', 'mediaPlay', 'computer', 'recycle', 'network', 'printers']
     .map((k) => [b[k], (['computer', 'recycle', 'network', 'printers'].includes(k) ? '$' : '$$') + k]);
-  const web = [['GitHub', 'URL:https://github.com'], [tw ? '郵件' : '邮箱', 'URL:https://mail.example.com'], [tw ? '地圖' : '地图', 'URL:https://maps.example.com']];
+  const web = [['GitHub', 'URL:https://github.com'], [mail, 'URL:https://mail.example.com'], [maps, 'URL:https://maps.example.com']];
   let id = 1000;
   const items = (list) => list.map(([n, u]) => ({ id: id++, n, u, t: '' }));
   return db([
-    { id: 1000, name: tw ? '常用' : '常用', items: items(apps) },
-    { id: 1001, name: tw ? '系統' : '系统', order: 1, items: items(system) },
-    { id: 1002, name: tw ? '網站' : '网站', order: 2, items: items(web) },
-    { id: 1003, name: tw ? '工作' : '工作', order: 3 },
-    { id: 1004, name: tw ? '遊戲' : '游戏', order: 4 },
+    { id: 1000, name: daily, items: items(apps) },
+    { id: 1001, name: sys, order: 1, items: items(system) },
+    { id: 1002, name: webName, order: 2, items: items(web) },
+    { id: 1003, name: work, order: 3 },
+    { id: 1004, name: games, order: 4 },
   ]);
 }
 
@@ -61,8 +68,14 @@ async function main() {
   fs.mkdirSync(OUT, { recursive: true });
   const env = await launch();
   try {
-    for (const code of ['zh-CN', 'zh-TW']) {
+    const codes = process.argv.length > 2 ? process.argv.slice(2) : Object.keys(NAMES);
+    for (const code of codes) {
       const base = { jdb: dataset(code), lang: langMain(code), icon, viewport: { width: 600, height: 440 } };
+      // The first start: an empty database, the hint in the item area.
+      const first = await openPanel(env, { ...base, jdb: '', cfg: { getTitle: 'Tovo', panelHotKey: 'Alt+Space', notifyIcon: true } });
+      await first.page.evaluate(() => document.fonts.ready);
+      await first.page.screenshot({ path: path.join(OUT, `${code}-first-start-hint.png`) });
+      await first.page.close();
       const settle = async (p) => {
         await p.page.waitForFunction(() => [...document.querySelectorAll('#listIcon i.load')]
           .every((e) => e.getBoundingClientRect().top > innerHeight));
@@ -105,7 +118,7 @@ async function main() {
         await p.page.waitForTimeout(150);
         await p.page.screenshot({ path: path.join(OUT, `${code}-${name}.png`) });
       };
-      await search('search-engines', code === 'zh-TW' ? 's 天氣' : 's 天气');
+      await search('search-engines', { 'zh-TW': 's 天氣', 'zh-CN': 's 天气' }[code] || 's weather');
       await search('search-items', 'e');
       await search('search-pinyin', 'yy');
       await search('search-calc', 'calc (1+2)*Math.sqrt(16)/5');

@@ -6,7 +6,11 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { launch, openPanel, db } = require('./harness');
+const { launch, openPanel, db, langMain } = require('./harness');
+
+// The separator of "name：text" entries in the pack the tests run with (a full-width colon in the
+// Chinese packs).
+const SEP = langMain().tips.searchCaption.replace('{name}', '').replace('{text}', '');
 
 let env;
 before(async () => { env = await launch(); });
@@ -149,7 +153,7 @@ describe('commands, tools and engines', () => {
     it(JSON.stringify(t), async () => {
       await typeText(p, t);
       const got = await entries(p);
-      assert.deepEqual(got.map((e) => e.caption), captions);
+      assert.deepEqual(got.map((e) => e.caption), captions.map((c) => c.replace('：', SEP)));
       if (got.length) assert.equal(got[0].hover, true);
       assert.deepEqual(await perform(false), calls);
       assert.equal(await p.page.evaluate(() => Fn.menu.top.isSearch()), false);
@@ -179,7 +183,7 @@ describe('commands, tools and engines', () => {
   it('calculator: arithmetic only', async () => {
     for (const [expr, shown] of CALC) {
       await typeText(p, 'calc ' + expr);
-      assert.equal((await entries(p))[0].caption, 'Calc：' + shown, expr);
+      assert.equal((await entries(p))[0].caption, 'Calc' + SEP + shown, expr);
     }
     assert.equal(await p.page.evaluate(() => window.__pwned), undefined);
   });

@@ -151,7 +151,7 @@ describe('saving', () => {
     await p.page.fill('input[name="winName"]', 'Neu');
     await p.page.click('.tab-content.in h6');
     assert.equal(await p.page.$eval('input[name="winName"]', (e) => e.closest('.row').classList.contains('save-failed')), true);
-    assert.equal(await p.page.$eval('#saveState', (e) => !e.classList.contains('hide') && e.textContent), '保存失败：窗口名');
+    assert.equal(await p.page.$eval('#saveState', (e) => !e.classList.contains('hide') && e.textContent), langSet().saveFail.replace('{key}', langSet().winName));
     assert.equal(await p.page.$eval('input[name="winName"]', (e) => e.value), 'Neu');
     await p.page.evaluate(() => { window.__answers['cfg save'] = true; });
     await p.page.focus('input[name="winName"]');
@@ -164,7 +164,7 @@ describe('saving', () => {
 describe('language', () => {
   it('labels every control from the pack and re-labels in place half a second after a switch', async () => {
     const p = await openSettings(env, { cfg: { language: '1', layoutType: '1', HotKey: 'Alt+Space' } });
-    const cn = langSet('zh-CN'), tw = langSet('zh-TW');
+    const cn = langSet(), tw = langSet('zh-TW');
     const label = (k) => p.page.$eval('lang[lang="' + k + '"]', (e) => e.innerHTML);
     assert.equal(await label('HotKeyEnable'), cn.HotKeyEnable);
     assert.equal(await p.page.$eval('#title', (e) => e.textContent), cn.Setting);
@@ -220,8 +220,9 @@ describe('hotkey field, theme list and page requests', () => {
       await p.page.close();
       return got;
     };
-    assert.deepEqual(await state('taken'), ['已被其他程序占用', false]);
-    assert.deepEqual(await state('registered'), ['已生效', true]);
+    const words = langSet().hotKeyStates;
+    assert.deepEqual(await state('taken'), [words.taken, false]);
+    assert.deepEqual(await state('registered'), [words.registered, true]);
     assert.deepEqual(await state('some new state'), ['some new state', false]);
     assert.equal(await state(undefined), null);  // a host that cannot tell shows nothing
   });

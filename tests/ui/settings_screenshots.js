@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Writes PNG screenshots of the six tabs of the settings page in both languages, each whole, to
-// tests/ui/screenshots/. Run: node tests/ui/settings_screenshots.js
+// Writes PNG screenshots of the six tabs of the settings page in every language, each whole, to
+// tests/ui/screenshots/. Run: node tests/ui/settings_screenshots.js [language code...] (all by default)
 'use strict';
 const path = require('path');
 const { launch, openSettings, langSet } = require('./harness');
@@ -31,7 +31,9 @@ function doc(language) {
 async function main() {
   const env = await launch();
   try {
-    for (const [code, language] of [['zh-CN', '1'], ['zh-TW', '2']]) {
+    const all = [['zh-CN', '1'], ['zh-TW', '2'], ['en', '3']];
+    const codes = process.argv.slice(2);
+    for (const [code, language] of all.filter(([c]) => !codes.length || codes.includes(c))) {
       const p = await openSettings(env, { cfg: doc(language), lang: langSet(code), themes: ['default.less', 'night.less'] });
       for (const [id, name] of TABS) {
         await p.page.click('.list-tab-item[data-id="' + id + '"]');

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <regex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "store/json_document.h"
 #include "shell/bundle.h"
@@ -18,9 +23,22 @@ TEST(Language, SystemCodeFromLanguageIdentifier) {
         unsigned id;
         const char* code;
     } cases[] = {
-        {0x0004, "zh-CN"}, {0x0804, "zh-CN"}, {0x1004, "zh-CN"}, {0x7804, "zh-CN"},
-        {0x0404, "zh-TW"}, {0x0C04, "zh-TW"}, {0x1404, "zh-TW"}, {0x7C04, "zh-TW"},
-        {0x0409, "en"},    {0x0809, "zh-CN"}, {0x0411, "zh-CN"}, {0x0000, "zh-CN"},
+        {0x0004, "zh-CN"},
+        {0x0804, "zh-CN"},
+        {0x1004, "zh-CN"},
+        {0x7804, "zh-CN"},
+        {0x0404, "zh-TW"},
+        {0x0C04, "zh-TW"},
+        {0x1404, "zh-TW"},
+        {0x7C04, "zh-TW"},
+        // Every language outside the Chinese family reads English.
+        {0x0409, "en"},
+        {0x0809, "en"},
+        {0x0407, "en"},
+        {0x0411, "en"},
+        {0x0000, "en"},
+        {0x0412, "en"},
+        {0x2C04, "zh-CN"},  // a Chinese form the table does not name
     };
     for (const Case& c : cases) EXPECT_EQ(LanguageCodeFromLangId(c.id), c.code) << std::hex << c.id;
 }
@@ -42,14 +60,32 @@ TEST(Language, SystemCodeFromLocale) {
         {"ZH_tw", "zh-TW"},
         {"en_US.UTF-8", "en"},
         {"en", "en"},
-        {"en_GB.UTF-8", "zh-CN"},
-        {"ja_JP.UTF-8", "zh-CN"},
-        {"C", "zh-CN"},
-        {"POSIX", "zh-CN"},
-        {"", "zh-CN"},
-        {"zht", "zh-CN"},
+        {"en_GB.UTF-8", "en"},
+        {"de_DE.UTF-8", "en"},
+        {"ja_JP.UTF-8", "en"},
+        {"ko_KR.UTF-8", "en"},
+        {"C", "en"},
+        {"C.UTF-8", "en"},
+        {"POSIX", "en"},
+        {"", "en"},
+        {"zht", "en"},
     };
     for (const Case& c : cases) EXPECT_EQ(LanguageCodeFromLocale(c.locale), c.code) << c.locale;
+}
+
+// What a translation must keep of a text: its placeholders, its markup, its line breaks and its
+// menu accelerator letter, sorted.
+std::vector<std::string> Marks(const std::string& text) {
+    static const std::regex kMark(R"(\{[A-Za-z]+\}|<[^>]*>|&nbsp;|&[A-Za-z]|\r\n)");
+    std::vector<std::string> marks;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kMark);
+         it != std::sregex_iterator(); ++it) {
+        std::string mark = it->str();
+        if (mark.size() == 2 && mark[0] == '&') mark[1] = static_cast<char>(std::toupper(mark[1]));
+        marks.push_back(mark);
+    }
+    std::sort(marks.begin(), marks.end());
+    return marks;
 }
 
 // Checks that `b` has exactly the members of `a`, in the same order, with the same shape; arrays
@@ -58,6 +94,7 @@ int CompareShape(const JsonDocument& a, const JsonDocument& b, const std::string
     EXPECT_EQ(a.Type(path), b.Type(path)) << path;
     if (a.Type(path) == JsonType::String) {
         EXPECT_EQ(a.Text(path).empty(), b.Text(path).empty()) << path;
+        EXPECT_EQ(Marks(a.Text(path)), Marks(b.Text(path))) << path;
         return 1;
     }
     EXPECT_EQ(a.Count(path), b.Count(path)) << path;
@@ -71,19 +108,41 @@ int CompareShape(const JsonDocument& a, const JsonDocument& b, const std::string
     return texts;
 }
 
+// True when the UTF-8 text holds a CJK ideograph, CJK punctuation or a full-width form.
+bool HasCjk(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if ((lead & 0xF0) != 0xE0 || i + 2 >= text.size()) continue;  // all of them take 3 bytes
+        const unsigned cp = ((lead & 0x0Fu) << 12) |
+                            ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                            (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+            (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
 TEST(Language, PacksHaveTheSameKeysInTheSameOrder) {
     JsonDocument cn;
-    JsonDocument tw;
     ASSERT_TRUE(cn.Parse(bundle::Find("ui/lang/zh-CN.json")));
-    ASSERT_TRUE(tw.Parse(bundle::Find("ui/lang/zh-TW.json")));
     EXPECT_EQ(cn.Count(), 3u);
-    EXPECT_EQ(CompareShape(cn, tw, ""), 266);
     EXPECT_EQ(cn.Count("set.helpAry"), 22u);
     EXPECT_EQ(cn.Count("exe"), 3u);
     EXPECT_EQ(cn.Count("main"), 8u);  // lang, menu, modal, btn, tips, tipTool, builtItems, a11y
     for (const char* section : {"exe", "main", "set"}) {
         EXPECT_EQ(cn.MemberName(std::string(section)), section);
     }
+    for (const char* name : {"ui/lang/zh-TW.json", "ui/lang/en.json"}) {
+        SCOPED_TRACE(name);
+        JsonDocument other;
+        ASSERT_TRUE(other.Parse(bundle::Find(name)));
+        // Every key of the base in the other pack, in its place, and nothing more.
+        EXPECT_GT(CompareShape(cn, other, ""), 250);
+    }
+    EXPECT_FALSE(HasCjk(bundle::Find("ui/lang/en.json"))) << "the English pack holds Chinese text";
+    EXPECT_TRUE(HasCjk("\xE8\xAE\xA1") && HasCjk("\xEF\xBC\x9A"));
+    EXPECT_FALSE(HasCjk("Caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D"));
 }
 
 TEST(Language, SelectsThePackFromSettingAndSystem) {
@@ -94,10 +153,14 @@ TEST(Language, SelectsThePackFromSettingAndSystem) {
         const char* calc;  // main builtItems.calc
     } cases[] = {
         {0, "zh-CN", "退出", "计算器"},
-        {0, "zh-TW", "結束", "小算盤"},  // e.g. a Hong Kong system, 0x0C04
-        {0, "en", "退出", "计算器"},     // any other system: the base texts alone
+        {0, "zh-TW", "結束", "小算盤"},   // e.g. a Hong Kong system, 0x0C04
+        {0, "en", "Exit", "Calculator"},  // every system outside Chinese
         {1, "zh-TW", "退出", "计算器"},
+        {1, "en", "退出", "计算器"},
         {2, "zh-CN", "結束", "小算盤"},
+        {2, "en", "結束", "小算盤"},
+        {3, "zh-CN", "Exit", "Calculator"},
+        {3, "zh-TW", "Exit", "Calculator"},
         {7, "zh-TW", "退出", "计算器"},  // an unknown setting: the base texts alone
         {-1, "zh-TW", "退出", "计算器"},
     };

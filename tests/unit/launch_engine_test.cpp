@@ -177,9 +177,10 @@ TEST_F(LaunchEngineTest, FailuresShowTheBox) {
         ASSERT_EQ(notices.size(), 1u) << c.target;
         std::string path;
         for (char ch : c.target) path += ch == '\0' ? std::string("\\0") : std::string(1, ch);
-        EXPECT_EQ(notices[0].text, "Code：" + std::to_string(c.code) + "\r\nInfo：<" +
-                                       std::string(CaptionKeyOfCode(c.code)) + ">\r\nPath：" +
-                                       path);
+        // Every line's label and the reason come from the language pack.
+        EXPECT_EQ(notices[0].text,
+                  "<tips.errCode>" + std::to_string(c.code) + "\r\n<tips.errInfo><" +
+                      std::string(CaptionKeyOfCode(c.code)) + ">\r\n<tips.errPath>" + path);
         EXPECT_EQ(notices[0].icon, platform::NoticeIcon::Error);
     }
 
@@ -325,7 +326,7 @@ TEST_F(LaunchEngineTest, OpenDoesNotExpand) {
     Engine().Open("%v%");
     Engine().Open("https://example.com/help");
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].text.find("Path：%v%"), std::string::npos);
+    EXPECT_NE(notices[0].text.find("<tips.errPath>%v%"), std::string::npos);
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_TRUE(launcher.opened[0].isAddress);
 }
@@ -354,7 +355,7 @@ TEST_F(LaunchEngineTest, Clipboard) {
     EXPECT_TRUE(notices.empty());
     Engine().CopyText("y");
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].text, "复制失败！");
+    EXPECT_EQ(notices[0].text, "<tips.copyFail>");
 }
 
 TEST_F(LaunchEngineTest, DesktopShortcuts) {

@@ -177,6 +177,8 @@ TEST(LaunchRules, ErrorCaptionsAndBoxText) {
               "Code：2\r\nInfo：找不到文件\r\nPath：/opt/a");
     EXPECT_EQ(LaunchErrorText(2, "x", std::string_view("/a\0b", 4)),
               "Code：2\r\nInfo：x\r\nPath：/a\\0b");
+    EXPECT_EQ(LaunchErrorText(2, "File not found", "/opt/a", {"Code: ", "Info: ", "Path: "}),
+              "Code: 2\r\nInfo: File not found\r\nPath: /opt/a");
 }
 
 TEST(Arguments, SplitLikeAShellWithoutEvaluating) {

@@ -26,7 +26,20 @@ TEST(PageSettings, DefaultsGiveTheDocumentInItsFixedOrder) {
         R"("dblclickReName":true,"topGroupTip":true,"topBtnSearch":true,"topBtnMenu":true,)"
         R"("topBtnMini":true,"topBtnClose":true,"fullScreenMode":true,"layouNameLine":0,)"
         R"("searchPath":false,"searchRemark":false,"searchCondFirstLetter":true,)"
-        R"("searchCondPinyin":true,"theme":"","soList":[]})");
+        R"("searchCondPinyin":true,"theme":"","panelHotKey":"Alt+Space","notifyIcon":true,)"
+        R"("soList":[]})");
+}
+
+TEST(PageSettings, HowThePanelIsCalledUp) {
+    Config config = test::DefaultConfig();
+    config.HotKey = "Ctrl+Shift+K";
+    config.hideNotifyIcon = 1;
+    Json doc = Json::parse(BuildPageSettingsJson(config, false));
+    EXPECT_EQ(doc["panelHotKey"], "Ctrl+Shift+K");
+    EXPECT_EQ(doc["notifyIcon"], false);
+    config.HotKeyEnable = 0;  // a hotkey that is off is no way to call the panel
+    doc = Json::parse(BuildPageSettingsJson(config, false));
+    EXPECT_EQ(doc["panelHotKey"], "");
 }
 
 TEST(PageSettings, EachSwitchDrivesItsOwnMember) {

@@ -123,9 +123,8 @@ TEST_F(LaunchTest, MissingTargetShowsTheLaunchErrorBox) {
     HWND box = wintest::WaitForWindow(program_->pid(), L"#32770", L" ", 20000);
     ASSERT_TRUE(box);
     const std::string text = wintest::MessageBoxText(box);
-    EXPECT_EQ(text.rfind("Code：2\r\nInfo：", 0), 0u) << text;
-    EXPECT_NE(text.find("\r\nPath：" + missing), std::string::npos) << text;
-    EXPECT_GT(text.find("\r\nPath："), std::string("Code：2\r\nInfo：").size()) << "no caption";
+    // Wine runs under an English locale: every line in the English pack's words.
+    EXPECT_EQ(text, "Code: 2\r\nInfo: File not found\r\nPath: " + missing);
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 

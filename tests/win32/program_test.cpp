@@ -189,9 +189,12 @@ TEST_F(ProgramTest, WithoutAWholeEngineLibraryTheProgramSaysDllErrorAndEnds) {
         const char* engine;
         std::string text;
     } cases[] = {
-        {"absent", nullptr, "同目录下无法找到DLL文件:\"mb.dll\".请与作者联系."},
+        // The tests run Wine under an English locale: the English pack's words.
+        {"absent", nullptr,
+         "The web engine library could not be loaded: \"mb.dll\". Please reinstall Tovo."},
         {"lacking", TOVO_TEST_ENGINE_LACKING,
-         "同目录下无法找到DLL文件:\"mb.dll lacks wkeGetCaretRect\".请与作者联系."},
+         "The web engine library could not be loaded: \"mb.dll lacks wkeGetCaretRect\". Please "
+         "reinstall Tovo."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

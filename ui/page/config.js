@@ -25,6 +25,7 @@ function loadCfg() {
 
     builtItems.forEach(function (b) {
         if (b.l) b.n = Fn.c.lang('builtItems', b.l);
+        if (b.tl) b.t = Fn.c.lang('tips', b.tl);
     });
     $('#searchInput').attr('placeholder', Fn.c.lang('tips', 'search'));
     Fn.a11y.label();
@@ -66,6 +67,7 @@ function loadCfg() {
     document.body.style.opacity = String(op / 100);
 
     Fn.c.loadCss();
+    Fn.h.emptyHint();
 }
 
 // The tab-width rules of the top and bottom layouts: n tabs per row from n × 100 px on (one
@@ -123,10 +125,11 @@ Fn.c.loadCss = function () {
     };
     // The fixed text, then which file failed and where, so the user knows what to mend.
     var alertTheme = function (line, what) {
-        var where = cfg.theme ? '：' + String(cfg.theme) : '';
-        if (line) where += '（第 ' + Number(line) + ' 行' + (what ? '：' + what : '') + '）';
-        else if (what) where += '（' + what + '）';
-        alert('主题文件无法解析' + where);
+        var t = function (key, values) { return Fn.c.fill(Fn.c.lang('tips', key), values); };
+        var where = cfg.theme ? t('themeFile', { file: String(cfg.theme) }) : '';
+        if (line) where += t(what ? 'themeLineWhat' : 'themeLine', { line: Number(line), what: what });
+        else if (what) where += t('themeWhat', { what: what });
+        alert(Fn.c.lang('tips', 'themeFail') + where);
     };
     var developer = typeof window.Debug === 'function';
     var theme = Fn.c.fetchText('file:tova:skin/theme.less?' + Date.now());

@@ -113,7 +113,7 @@ Fn.o.loadJDB = function () {
         } catch (e) {
             JDB = defaultJDB();
             if (isDebug) console.log(e.name + ':' + e.message, e);
-            alert('错误：JDB加载异常\n\n' + e.name + ':' + e.message);
+            alert(Fn.c.lang('tips', 'jdbLoadFail') + '\n\n' + e.name + ':' + e.message);
         }
     }
     itemIconSuffix = Fn.c.parseObj(sendMsg('loadCfg', 'getMemoryCacheKey'));

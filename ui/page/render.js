@@ -49,6 +49,43 @@ Fn.h.loadTabList = function () {
     Fn.a11y.tabs();
 };
 
+// The first-start hint in the empty item area, while the database holds no item at all: how to
+// add items and how to call the panel up. Texts from the language pack, inserted as text; the
+// hint lets clicks and drops through to the area below it.
+Fn.h.emptyHint = function () {
+    var old = document.getElementById('emptyHint');
+    var empty = !Fn.db.groups().some(function (g) { return Fn.db.items(g[0]).length > 0; });
+    if (!empty) {
+        if (old) old.remove();
+        return;
+    }
+    var t = function (key, values) { return Fn.c.fill(Fn.c.lang('tips', key), values || {}); };
+    var box = document.createElement('div');
+    box.id = 'emptyHint';
+    box.className = 'empty-hint';
+    var section = function (title, lines) {
+        var h = document.createElement('h4');
+        h.textContent = title;
+        var ul = document.createElement('ul');
+        lines.forEach(function (line) {
+            if (!line) return;
+            var li = document.createElement('li');
+            li.textContent = line;
+            ul.appendChild(li);
+        });
+        box.appendChild(h);
+        box.appendChild(ul);
+    };
+    section(t('hintAddTitle'), [t('hintDrop'), t('hintMenu', { item: Fn.c.lang('menu', 'creatBlankItem') }),
+        t('hintRun', { run: Fn.c.lang('menu', 'run') })]);
+    var key = Fn.c.str(cfg.panelHotKey);
+    section(t('hintShowTitle'), [key ? t('hintHotkey', { key: key }) : '', cfg.notifyIcon === false ? '' : t('hintTray'),
+        t('hintToggle', { cmd: 'tovo --toggle' })]);
+    var right = document.getElementById('right');
+    if (old) right.replaceChild(box, old);
+    else right.appendChild(box);
+};
+
 // The tiles of the shown group. What the list shows is built at once, the rest in the following
 // tasks, so a group of thousands of items shows without delay; anything that needs every tile
 // (keys, drags, edits) calls flushTiles() first.
@@ -59,6 +96,7 @@ Fn.h.loadIconList = function () {
     var pairs = Fn.db.sorted(Fn.db.items(cID), 'o');
     var list = document.getElementById('listIcon');
     Fn.h.clearTiles(list);
+    Fn.h.emptyHint();
     Fn.h.pending = { cid: String(cID), pairs: pairs, next: 0, list: list };
     // A few tiles first, to learn how many fill the visible part of the list; the rest of that
     // screenful at once, everything below it in the following tasks.

@@ -414,12 +414,16 @@ Fn.search.commands = function (t) {
     if (c === '>' || c === '》') return { only: true, list: [{ action: '@cmd', p: t.substr(1), pic: 'file:/images/search/cmd.png', caption: 'cmd: ' + t.substr(1) }] };
     if (c === '<' || c === '《') return { only: true, list: [{ action: '@run', p: t.substr(1), pic: 'file:/images/search/run.png', caption: 'Run: ' + t.substr(1) }] };
     var out = [];
+    // "name: text" in the pack's punctuation; values are filled in one pass, as text.
+    var caption = function (name, text) {
+        return Fn.c.fill(Fn.c.lang('tips', 'searchCaption') || '{name}: {text}', { name: name, text: text });
+    };
     Fn.search.tool.forEach(function (tool) {
         var n = tool.key.length + 1;
         if (t.substr(0, n).toLowerCase() !== tool.key + ' ') return;
         var r = t.substr(n);
         var v = r === '' ? undefined : tool.fn('list', r);
-        out.push({ action: '@tool', key: tool.key, p: r, caption: tool.name + '：' + (v === undefined || v === '' ? r : String(v)) });
+        out.push({ action: '@tool', key: tool.key, p: r, caption: caption(tool.name, v === undefined || v === '' ? r : String(v)) });
     });
     var all = t.substr(0, 2).toLowerCase() === 's ';
     soList.forEach(function (en) {
@@ -428,7 +432,7 @@ Fn.search.commands = function (t) {
         if (!all && t.substr(0, n).toLowerCase() !== key + ' ') return;
         var r = t.substr(n);
         var pic = en.action ? 'file:/images/search/' + en.action + '.png' : (Fn.c.str(en.ico) !== '' ? 'file:./cache/search/' + en.ico + '.png' : '');
-        out.push({ action: en.action ? String(en.action) : key + Fn.c.str(en.name), p: r, pic: pic, caption: Fn.c.str(en.name) + '：' + r });
+        out.push({ action: en.action ? String(en.action) : key + Fn.c.str(en.name), p: r, pic: pic, caption: caption(Fn.c.str(en.name), r) });
     });
     return { only: false, list: out };
 };

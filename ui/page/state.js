@@ -31,8 +31,8 @@ var builtItems = [
     { l: 'cancellation', u: '$$cancellation' },
     { l: 'lockscreen', u: '$$lockscreen' },
     { l: 'closescreen', u: '$$closescreen' },
-    { l: 'disableCloseScreen', u: '$$disableCloseScreen', t: '屏幕常亮，阻止显示器息屏' },
-    { l: 'enableCloseScreen', u: '$$enableCloseScreen', t: '关闭屏幕常亮，允许显示器息屏' },
+    { l: 'disableCloseScreen', u: '$$disableCloseScreen', tl: 'disableCloseScreenNote' },
+    { l: 'enableCloseScreen', u: '$$enableCloseScreen', tl: 'enableCloseScreenNote' },
     { l: 'volumeUp', u: '$$volumeUp' },
     { l: 'volumeDown', u: '$$volumeDown' },
     { l: 'volumeMute', u: '$$volumeMute' },
@@ -86,8 +86,9 @@ function sendMsg() {
 function saveCfg() {
     // Every change of the document ends here: the search order is taken afresh before the next key.
     if (Fn.search.touch) Fn.search.touch();
+    Fn.h.emptyHint();
     if (Fn.c.isTrue(sendMsg('JDB', 'save', JSON.stringify(JDB)))) return true;
-    alert('配置保存失败！');
+    alert(Fn.c.lang('tips', 'saveCfgFail'));
     return false;
 }
 

@@ -68,9 +68,9 @@ protected:
             deps.threadRun = [this] { return threadRun; };
             deps.caption = [](std::string_view key) {
                 static const std::map<std::string_view, std::string> captions = {
-                    {"tips.errFNF", "找不到文件"},
-                    {"tips.errPNF", "找不到路径"},
-                    {"tips.errOOM", "内存不足"}};
+                    {"tips.errFNF", "找不到文件"}, {"tips.errPNF", "找不到路径"},
+                    {"tips.errOOM", "内存不足"},   {"tips.errCode", "Code："},
+                    {"tips.errInfo", "Info："},    {"tips.errPath", "Path："}};
                 auto it = captions.find(key);
                 return it == captions.end() ? std::string(key) : it->second;
             };
