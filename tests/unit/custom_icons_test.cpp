@@ -33,9 +33,9 @@ public:
     }
 };
 
-// Stands in for the extraction processes: every picture is "\x89PNG " + the spec and the size
-// (with the bytes of the icon file a spec names when it is the picker's scratch file); specs
-// holding "hangs" time out.
+// Stands in for the extraction processes: every picture is "\x89PNG " + the icon source and the
+// size (with the bytes of the icon file an icon spec names when it is the picker's scratch file);
+// specs holding "hangs" time out.
 class TextJobs : public platform::IconJobRunner {
 public:
     std::vector<std::string> jobs;
