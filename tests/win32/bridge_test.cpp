@@ -17,6 +17,20 @@ std::string SourceFile(const std::string& relative) {
     return std::string("Z:") + TOVO_SOURCE_DIR + "/" + relative;
 }
 
+// tovo.exe with the test engine beside it, in a folder of `dir`, once its panel window is up;
+// nothing when it does not get that far.
+std::optional<wintest::Program> StartWithTestEngine(const test::TempDir& dir) {
+    const std::string folder = dir.path() + "app\\";
+    ::CreateDirectoryW(W(folder).c_str(), nullptr);
+    if (!wintest::CopyTo(TOVO_EXE, folder + "tovo.exe") ||
+        !wintest::CopyTo(TOVO_TEST_ENGINE, folder + "mb.dll"))
+        return std::nullopt;
+    auto program = wintest::Program::Start(folder + "tovo.exe", "", dir.path() + "engine.log");
+    if (!program || !wintest::WaitForWindow(program->pid(), L"TovoLauncher", L"Tovo", 30000))
+        return std::nullopt;
+    return program;
+}
+
 TEST(BridgeThroughTheEngine, AnswersEveryCaseOfTheSharedTable) {
     const std::string text = wintest::Slurp(SourceFile("tests/support/bridge_cases.json"));
     ASSERT_FALSE(text.empty());
@@ -25,13 +39,8 @@ TEST(BridgeThroughTheEngine, AnswersEveryCaseOfTheSharedTable) {
     ASSERT_GT(table["cases"].size(), 10u);
 
     test::TempDir dir;
-    const std::string folder = dir.path() + "app\\";
-    ::CreateDirectoryW(W(folder).c_str(), nullptr);
-    ASSERT_TRUE(wintest::CopyTo(TOVO_EXE, folder + "tovo.exe"));
-    ASSERT_TRUE(wintest::CopyTo(TOVO_TEST_ENGINE, folder + "mb.dll"));
-    auto program = wintest::Program::Start(folder + "tovo.exe", "", dir.path() + "engine.log");
+    auto program = StartWithTestEngine(dir);
     ASSERT_TRUE(program);
-    ASSERT_TRUE(wintest::WaitForWindow(program->pid(), L"TovoLauncher", L"Tovo", 30000));
 
     for (const auto& c : table["cases"]) {
         const std::string name = c["name"].get<std::string>();
@@ -55,13 +64,9 @@ TEST(BridgeThroughTheEngine, AnswersEveryCaseOfTheSharedTable) {
 
 TEST(BridgeThroughTheEngine, AnswersOnlyCallsFromTheProgramsOwnPages) {
     test::TempDir dir;
-    const std::string folder = dir.path() + "app\\";
-    ::CreateDirectoryW(W(folder).c_str(), nullptr);
-    ASSERT_TRUE(wintest::CopyTo(TOVO_EXE, folder + "tovo.exe"));
-    ASSERT_TRUE(wintest::CopyTo(TOVO_TEST_ENGINE, folder + "mb.dll"));
-    auto program = wintest::Program::Start(folder + "tovo.exe", "", dir.path() + "engine.log");
+    auto program = StartWithTestEngine(dir);
     ASSERT_TRUE(program);
-    ASSERT_TRUE(wintest::WaitForWindow(program->pid(), L"TovoLauncher", L"Tovo", 30000));
+    const std::string folder = dir.path() + "app\\";
     const std::string reply = dir.path() + "reply.txt";
 
     // The page itself, and a frame of it showing one of the program's pages, get answers.
