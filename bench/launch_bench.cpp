@@ -16,12 +16,12 @@
 
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
-#include "platform/linux/clipboard_gtk.h"
-#include "platform/linux/desktop_shortcuts.h"
-#include "platform/linux/launch_launcher.h"
-#include "platform/linux/launch_threads.h"
-#include "platform/linux/system_control.h"
-#include "platform/linux/system_facts.h"
+#include "platform/linux/clipboard_linux.h"
+#include "platform/linux/shortcuts_linux.h"
+#include "platform/linux/launch_linux.h"
+#include "platform/linux/worker_threads_linux.h"
+#include "platform/linux/system_linux.h"
+#include "platform/linux/system_facts_linux.h"
 
 extern char** environ;
 
@@ -90,13 +90,13 @@ void BM_PlainPosixSpawn(benchmark::State& state) {
 
 void BM_RunRequestToProcessRunning(benchmark::State& state) {
     Fifo fifo;
-    linux_adapter::LinuxSystemFacts facts;
+    platform::linux_os::LinuxSystemFacts facts;
     launch::PathVariables paths(facts, fifo.dir());
-    linux_adapter::LinuxLauncher launcher;
-    linux_adapter::LinuxSystemControl system;
-    linux_adapter::GtkClipboardPort clipboard;
-    linux_adapter::LinuxShortcutWriter shortcuts(fifo.dir());
-    linux_adapter::PosixWorkerThreads threads;
+    platform::linux_os::LinuxLauncher launcher;
+    platform::linux_os::LinuxSystemControl system;
+    platform::linux_os::GtkClipboardPort clipboard;
+    platform::linux_os::LinuxShortcutWriter shortcuts(fifo.dir());
+    platform::linux_os::PosixWorkerThreads threads;
     launch::LaunchDeps deps(launcher, system, clipboard, shortcuts, threads, paths);
     deps.threadRun = [] { return false; };
     bool failed = false;

@@ -22,9 +22,9 @@
 
 #include "icons/icon_image.h"
 #include "platform/files.h"
-#include "platform/win32/icons_jobs_win32.h"
+#include "platform/win32/icon_jobs_win32.h"
 #include "platform/win32/icons_win32.h"
-#include "platform/win32/wide.h"
+#include "platform/win32/wide_win32.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "launch/launch_engine.h"
 #include "launch/launch_rules.h"
 #include "launch/path_vars.h"
-#include "platform/linux/clipboard_gtk.h"
-#include "platform/linux/desktop_shortcuts.h"
-#include "platform/linux/launch_launcher.h"
-#include "platform/linux/launch_threads.h"
-#include "platform/linux/system_control.h"
+#include "platform/linux/clipboard_linux.h"
+#include "platform/linux/shortcuts_linux.h"
+#include "platform/linux/launch_linux.h"
+#include "platform/linux/worker_threads_linux.h"
+#include "platform/linux/system_linux.h"
 #include "shell/app_state.h"
 #include "shell/config.h"
 #include "shell/language.h"
@@ -37,7 +37,7 @@ public:
     }
 
 private:
-    linux_adapter::GtkClipboardPort gtk_;
+    platform::linux_os::GtkClipboardPort gtk_;
 };
 
 }  // namespace
@@ -56,11 +56,11 @@ int RunBridgeCommandLine(const std::vector<std::string>& args, const shell::AppS
     const shell::ConfigFile file(app.cfgPath);
     language.Select(shell::ConfigInt(file.Snapshot().Read("language", "0")), app.languageCode);
 
-    linux_adapter::LinuxLauncher launcher;
-    linux_adapter::LinuxSystemControl systemControl;
+    platform::linux_os::LinuxLauncher launcher;
+    platform::linux_os::LinuxSystemControl systemControl;
     LastingClipboard clipboard;
-    linux_adapter::LinuxShortcutWriter shortcuts;
-    linux_adapter::PosixWorkerThreads workers;
+    platform::linux_os::LinuxShortcutWriter shortcuts;
+    platform::linux_os::PosixWorkerThreads workers;
     std::atomic<bool> noticeShown{false};
     std::string out;
     int code;

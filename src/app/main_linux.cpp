@@ -20,35 +20,35 @@
 #include "import/import_request.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
-#include "platform/linux/clipboard_gtk.h"
-#include "platform/linux/desktop_shortcuts.h"
-#include "platform/linux/drop_target_gtk.h"
-#include "platform/linux/fonts_fc.h"
-#include "platform/linux/icons_dialogs.h"
-#include "platform/linux/icons_gtk.h"
-#include "platform/linux/icons_process.h"
-#include "platform/linux/instance_socket.h"
-#include "platform/linux/launch_launcher.h"
-#include "platform/linux/launch_threads.h"
-#include "platform/linux/panel_events_gtk.h"
-#include "platform/linux/popup_menu_gtk.h"
-#include "platform/linux/portal_shortcuts.h"
+#include "platform/linux/clipboard_linux.h"
+#include "platform/linux/shortcuts_linux.h"
+#include "platform/linux/drop_linux.h"
+#include "platform/linux/fonts_linux.h"
+#include "platform/linux/icon_dialogs_linux.h"
+#include "platform/linux/icons_linux.h"
+#include "platform/linux/icon_jobs_linux.h"
+#include "platform/linux/instance_channel_linux.h"
+#include "platform/linux/launch_linux.h"
+#include "platform/linux/worker_threads_linux.h"
+#include "platform/linux/panel_events_linux.h"
+#include "platform/linux/popup_menu_linux.h"
+#include "platform/linux/hotkeys_portal_linux.h"
 #include "platform/linux/process_linux.h"
-#include "platform/linux/settings_gtk.h"
-#include "platform/linux/system_control.h"
-#include "platform/linux/system_facts.h"
-#include "platform/linux/timers_glib.h"
-#include "platform/linux/tray_gtk.h"
-#include "platform/linux/web_engine_gtk.h"
-#include "platform/linux/window_gtk.h"
+#include "platform/linux/autostart_linux.h"
+#include "platform/linux/system_linux.h"
+#include "platform/linux/system_facts_linux.h"
+#include "platform/linux/timers_linux.h"
+#include "platform/linux/tray_linux.h"
+#include "platform/linux/web_engine_linux.h"
+#include "platform/linux/window_linux.h"
 #include "shell/app_state.h"
 #include "shell/command_line.h"
 #include "shell/language.h"
 #include "webhost/panel_window.h"
 #include "webhost/settings_window.h"
 // X11 last: its macros (None, Bool, Status) would clash with names above.
-#include "platform/linux/x11_hotkeys.h"
-#include "platform/linux/x11_mouse.h"
+#include "platform/linux/hotkeys_linux.h"
+#include "platform/linux/mouse_linux.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ std::string WebExtensionFolder(const std::string& exeDir) {
 // The "createCacheIcon" mode: writes the icon image of `source` to `output` (exit code 0 when
 // written, 1 otherwise), or with "-" for both serves extraction jobs on standard input and
 // output. Needs no display.
-bool MakeIconFile(linux_adapter::GtkIconRenderer& renderer, const std::string& spec,
+bool MakeIconFile(platform::linux_os::GtkIconRenderer& renderer, const std::string& spec,
                   const std::string& out, int pixels) {
     std::string bytes = icons::MakeIconImage(spec, renderer, pixels);
     return !bytes.empty() && sys::WriteFileAtomic(out, bytes);
@@ -153,8 +153,8 @@ int RunCreateCacheIcon(const std::string& source, const std::string& output) {
     int pixels = atoi(EnvOr("TOVO_ICON_PIXELS", "48").c_str());
     if (pixels <= 0 || pixels > 1024) pixels = 48;
     if (source == platform::kIconJobsArgument && output == platform::kIconJobsArgument) {
-        linux_adapter::GtkIconRenderer renderer({theme, {}, {}});
-        linux_adapter::ServeIconJobs(
+        platform::linux_os::GtkIconRenderer renderer({theme, {}, {}});
+        platform::linux_os::ServeIconJobs(
             0, 1, [&renderer](const std::string& spec, const std::string& out, int size) {
                 return MakeIconFile(renderer, spec, out, size);
             });
@@ -162,8 +162,8 @@ int RunCreateCacheIcon(const std::string& source, const std::string& output) {
         _exit(0);  // nothing to tidy: the toolkit's caches die with the process
     }
     if (theme.empty() && getenv("DISPLAY") && gtk_init_check(nullptr, nullptr))
-        theme = linux_adapter::CurrentIconThemeName();
-    linux_adapter::GtkIconRenderer renderer({theme, {}, {}});
+        theme = platform::linux_os::CurrentIconThemeName();
+    platform::linux_os::GtkIconRenderer renderer({theme, {}, {}});
     return MakeIconFile(renderer, source, output, pixels) ? 0 : 1;
 }
 
@@ -182,7 +182,7 @@ int SendImportRequest(const std::string& instanceKey, const std::vector<std::str
         fputs("tovo: too many paths for one import; import them in parts\n", stderr);
         return 1;
     }
-    platform::gtk::UnixInstanceChannel channel;
+    platform::linux_os::UnixInstanceChannel channel;
     if (!channel.Send(instanceKey, request)) {
         fputs("tovo: no running copy of Tovo uses this data folder; start it first\n", stderr);
         return 1;
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
     }
 
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
-    linux_adapter::LinuxSystemFacts systemFacts;
+    platform::linux_os::LinuxSystemFacts systemFacts;
     launch::PathVariables paths(systemFacts, app.exeDir);
 
     if (cl.mode == shell::CommandLine::Mode::Bridge)
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
 
     // One instance per data folder: a second start asks the first to show its panel, or hands it
     // the command of the command line and prints its answer.
-    platform::gtk::UnixInstanceChannel instance;
+    platform::linux_os::UnixInstanceChannel instance;
     if (std::optional<int> code = desktop::SettleWithRunningCopy(
             instance, app, cl, [](const std::string& text, bool error) {
                 fputs(text.c_str(), error ? stderr : stdout);
@@ -258,8 +258,10 @@ int main(int argc, char** argv) {
     }
     app.dpi = ScreenDpi();
 
-    std::unique_ptr<platform::gtk::GtkHostWindow> window = platform::gtk::GtkHostWindow::Create(
-        "TovoLauncher", app.productName, webhost::kPanelDefaultWidth, webhost::kPanelDefaultHeight);
+    std::unique_ptr<platform::linux_os::GtkHostWindow> window =
+        platform::linux_os::GtkHostWindow::Create("TovoLauncher", app.productName,
+                                                  webhost::kPanelDefaultWidth,
+                                                  webhost::kPanelDefaultHeight);
     if (!window) {
         fputs("tovo: cannot create the panel window\n", stderr);
         return 1;
@@ -267,57 +269,57 @@ int main(int argc, char** argv) {
     const bool trace = getenv("TOVO_TRACE") != nullptr;
 
     // The adapters of this desktop.
-    namespace gtk = platform::gtk;
-    gtk::GtkPanelEvents panelEvents(*window);
-    gtk::GtkWebEngine engine(WebExtensionFolder(app.exeDir));
-    gtk::GlibTimers timers;
-    gtk::X11Screen screen([&w = *window] { return w.NativeId(); });
+    platform::linux_os::GtkPanelEvents panelEvents(*window);
+    platform::linux_os::GtkWebEngine engine(WebExtensionFolder(app.exeDir));
+    platform::linux_os::GlibTimers timers;
+    platform::linux_os::X11Screen screen([&w = *window] { return w.NativeId(); });
     // On a Wayland session key grabs see only the keys meant for X programs: the desktop portal
     // binds the panel hotkey there.
     const char* session = g_getenv("XDG_SESSION_TYPE");
     const bool wayland = session && g_strcmp0(session, "wayland") == 0;
-    std::unique_ptr<gtk::X11Hotkeys> x11Hotkeys = wayland ? nullptr : gtk::X11Hotkeys::Create();
-    std::unique_ptr<gtk::PortalShortcuts> portal =
-        x11Hotkeys ? nullptr : gtk::PortalShortcuts::Create();
+    std::unique_ptr<platform::linux_os::X11Hotkeys> x11Hotkeys =
+        wayland ? nullptr : platform::linux_os::X11Hotkeys::Create();
+    std::unique_ptr<platform::linux_os::PortalShortcuts> portal =
+        x11Hotkeys ? nullptr : platform::linux_os::PortalShortcuts::Create();
     platform::HotkeyPort* hotkeys =
         x11Hotkeys ? static_cast<platform::HotkeyPort*>(x11Hotkeys.get()) : portal.get();
-    gtk::DbusNotifier notifier;
-    gtk::LinuxTray tray;
-    gtk::GtkPopupMenus menus;
-    gtk::X11MouseTriggers mouse;
-    linux_adapter::LinuxLauncher launcher;
-    linux_adapter::LinuxSystemControl systemControl;
-    linux_adapter::GtkClipboardPort clipboard;
-    linux_adapter::LinuxShortcutWriter shortcuts;
-    linux_adapter::PosixWorkerThreads workers;
-    gtk::LinuxAutoStart autoStart;
-    const std::string iconTheme = linux_adapter::CurrentIconThemeName();
-    linux_adapter::GtkIconDialogs iconDialogs(window->window());
-    auto iconJobs = std::make_shared<linux_adapter::IconHelperPool>(
+    platform::linux_os::DbusNotifier notifier;
+    platform::linux_os::LinuxTray tray;
+    platform::linux_os::GtkPopupMenus menus;
+    platform::linux_os::X11MouseTriggers mouse;
+    platform::linux_os::LinuxLauncher launcher;
+    platform::linux_os::LinuxSystemControl systemControl;
+    platform::linux_os::GtkClipboardPort clipboard;
+    platform::linux_os::LinuxShortcutWriter shortcuts;
+    platform::linux_os::PosixWorkerThreads workers;
+    platform::linux_os::LinuxAutoStart autoStart;
+    const std::string iconTheme = platform::linux_os::CurrentIconThemeName();
+    platform::linux_os::GtkIconDialogs iconDialogs(window->window());
+    auto iconJobs = std::make_shared<platform::linux_os::IconHelperPool>(
         sys::ExecutablePath(), std::vector<std::string>{"TOVO_ICON_THEME=" + iconTheme});
-    gtk::LinuxProcess process;
+    platform::linux_os::LinuxProcess process;
 
     const std::string settingsTitle = app.productName + "Setting";
     desktop::DesktopPorts ports{*window,   panelEvents,   engine,    timers,    screen,
                                 hotkeys,   notifier,      tray,      menus,     mouse,
                                 launcher,  systemControl, clipboard, shortcuts, workers,
                                 autoStart, iconDialogs,   iconJobs,  process};
-    ports.postToUi = linux_adapter::PostLaterToUiThread;
+    ports.postToUi = platform::linux_os::PostLaterToUiThread;
     ports.endLoop = [] {
         if (gtk_main_level() > 0) gtk_main_quit();
     };
     ports.makeSettingsWindow = [settingsTitle]() -> std::unique_ptr<platform::HostWindow> {
-        return gtk::GtkHostWindow::Create("TovoSetting", settingsTitle, webhost::kSettingsWidth,
-                                          webhost::kSettingsHeight);
+        return platform::linux_os::GtkHostWindow::Create(
+            "TovoSetting", settingsTitle, webhost::kSettingsWidth, webhost::kSettingsHeight);
     };
     // Workers report failures too: hand the box to the UI thread and never wait for it, so a
     // worker cannot hold up the engine's shutdown.
     ports.runNotice = [target = window.get()](const std::string& text, platform::NoticeIcon icon) {
-        linux_adapter::PostToUiThread(
+        platform::linux_os::PostToUiThread(
             [target, text, icon] { target->ShowNotice(text, " ", icon); });
     };
     ports.separator = '/';
-    ports.fontUsable = gtk::FontFamilyUsable;
+    ports.fontUsable = platform::linux_os::FontFamilyUsable;
     ports.locale = MessageLocale();
     ports.themeIconFile = ThemeIconFile;
     if (trace)
@@ -328,12 +330,13 @@ int main(int argc, char** argv) {
         desktop::DesktopApp::Create(std::move(ports), app, paths, cl.requestStarts, &exitCode);
     if (!desktopApp) return exitCode;
 
-    std::unique_ptr<gtk::GtkDropTarget> drops = gtk::GtkDropTarget::Attach(
-        *window, [&desktopApp](const std::vector<std::pair<std::string, std::string>>& parts) {
-            std::vector<import::DropPart> drop;
-            for (const auto& [format, bytes] : parts) drop.push_back({format, bytes});
-            desktopApp->Import(import::ParseDrop(drop));
-        });
+    std::unique_ptr<platform::linux_os::GtkDropTarget> drops =
+        platform::linux_os::GtkDropTarget::Attach(
+            *window, [&desktopApp](const std::vector<std::pair<std::string, std::string>>& parts) {
+                std::vector<import::DropPart> drop;
+                for (const auto& [format, bytes] : parts) drop.push_back({format, bytes});
+                desktopApp->Import(import::ParseDrop(drop));
+            });
     if (!drops) fputs("tovo: the panel takes no drops (no web view found)\n", stderr);
     instance.SetResponder(
         [&desktopApp](const std::string& text) { return desktopApp->AnswerRequest(text); });

@@ -18,10 +18,10 @@ set(core_rooms store shell webhost launch icons import desktop)
 # Adapters that still read a platform-free codec of a core room. Each line is one include; the list
 # only shrinks (a codec moves down to the ports, or into its adapter).
 set(known
-    "platform/linux/desktop_shortcuts.cpp -> launch/desktop_entry.h"
-    "platform/linux/launch_launcher.cpp -> launch/arguments.h"
-    "platform/linux/launch_launcher.cpp -> launch/launch_rules.h"
-    "platform/linux/web_engine_gtk.cpp -> webhost/webview_bridge.h"
+    "platform/linux/shortcuts_linux.cpp -> launch/desktop_entry.h"
+    "platform/linux/launch_linux.cpp -> launch/arguments.h"
+    "platform/linux/launch_linux.cpp -> launch/launch_rules.h"
+    "platform/linux/web_engine_linux.cpp -> webhost/webview_bridge.h"
     "platform/win32/drop_win32.h -> import/drop_data.h"
     "platform/win32/icons_win32.cpp -> icons/icon_resources.h"
     "platform/win32/web_engine_win32.cpp -> webhost/webview_bridge.h")

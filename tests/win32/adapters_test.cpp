@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "platform/win32/instance_win32.h"
+#include "platform/win32/instance_channel_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/ui_thread_win32.h"
 #include "platform/win32/window_win32.h"

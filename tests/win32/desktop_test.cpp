@@ -12,7 +12,7 @@
 #include "desktop/hotkey_text.h"
 #include "desktop/panel_commands.h"
 #include "platform/win32/hotkeys_win32.h"
-#include "platform/win32/instance_win32.h"
+#include "platform/win32/instance_channel_win32.h"
 #include "platform/win32/mouse_win32.h"
 #include "platform/win32/popup_menu_win32.h"
 #include "platform/win32/tray_win32.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/web_engine_win32.h"
-#include "platform/win32/wke_library.h"
+#include "platform/win32/wke_library_win32.h"
 #include "support/temp_dir.h"
 #include "win32/program_fixture.h"
 

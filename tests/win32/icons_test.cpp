@@ -18,8 +18,8 @@
 
 #include "platform/files.h"
 #include "platform/win32/drop_win32.h"
-#include "platform/win32/icons_dialogs_win32.h"
-#include "platform/win32/icons_jobs_win32.h"
+#include "platform/win32/icon_dialogs_win32.h"
+#include "platform/win32/icon_jobs_win32.h"
 #include "platform/win32/icons_win32.h"
 #include "support/temp_dir.h"
 #include "win32/program_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/win32/long_path.h"
+#include "platform/win32/long_path_win32.h"
 #include "support/temp_dir.h"
 #include "win32/program_fixture.h"
 

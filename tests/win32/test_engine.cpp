@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/wke_api.h"
+#include "platform/win32/wke_api_win32.h"
 
 using namespace tovo::wke;
 

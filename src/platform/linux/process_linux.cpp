@@ -4,7 +4,7 @@
 #include <malloc.h>
 #include <signal.h>
 
-namespace tovo::platform::gtk {
+namespace tovo::platform::linux_os {
 
 LinuxProcess::~LinuxProcess() {
     for (guint source : sources_) g_source_remove(source);
@@ -28,4 +28,4 @@ void LinuxProcess::WatchEnd(std::function<void()> quit, std::function<void()>) {
     }
 }
 
-}  // namespace tovo::platform::gtk
+}  // namespace tovo::platform::linux_os

@@ -8,7 +8,7 @@
 
 #include "platform/process_port.h"
 
-namespace tovo::platform::gtk {
+namespace tovo::platform::linux_os {
 
 class LinuxProcess final : public ProcessPort {
 public:
@@ -23,4 +23,4 @@ private:
     std::vector<guint> sources_;
 };
 
-}  // namespace tovo::platform::gtk
+}  // namespace tovo::platform::linux_os

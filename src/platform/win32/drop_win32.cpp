@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/win32/wide.h"
+#include "platform/win32/wide_win32.h"
 
 namespace tovo::platform::win32 {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "icons/icon_resources.h"
 #include "platform/files.h"
-#include "platform/win32/wide.h"
+#include "platform/win32/wide_win32.h"
 
 namespace tovo::platform::win32 {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/win32/ui_thread_win32.h"
-#include "platform/win32/wide.h"
+#include "platform/win32/wide_win32.h"
 #include "platform/window_port.h"
 
 namespace tovo::platform::win32 {

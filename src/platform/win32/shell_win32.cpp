@@ -4,8 +4,8 @@
 #include <shlobj.h>
 
 #include "platform/files.h"
-#include "platform/win32/long_path.h"
-#include "platform/win32/wide.h"
+#include "platform/win32/long_path_win32.h"
+#include "platform/win32/wide_win32.h"
 
 namespace tovo::platform::win32 {
 namespace {

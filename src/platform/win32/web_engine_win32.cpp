@@ -3,7 +3,7 @@
 #include <imm.h>
 
 #include "platform/files.h"
-#include "platform/win32/wide.h"
+#include "platform/win32/wide_win32.h"
 #include "platform/win32/window_win32.h"
 #include "webhost/webview_bridge.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/web_engine.h"
-#include "platform/win32/wke_library.h"
+#include "platform/win32/wke_library_win32.h"
 
 namespace tovo::platform::win32 {
 

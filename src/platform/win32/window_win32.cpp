@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/win32/dialog_template.h"
-#include "platform/win32/wide.h"
+#include "platform/win32/dialog_template_win32.h"
+#include "platform/win32/wide_win32.h"
 
 namespace tovo::platform::win32 {
 namespace {

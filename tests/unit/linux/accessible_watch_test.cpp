@@ -1,12 +1,12 @@
 // A window shown and hidden over and over does not collect "destroy" handlers of GTK's accessible
 // root, and the root still forgets a window destroyed while it is shown.
-#include "platform/linux/accessible_watch_gtk.h"
+#include "platform/linux/accessible_watch_linux.h"
 
 #include <gtest/gtest.h>
 
 #include "support/launch_linux_fixtures.h"
 
-namespace tovo::platform::gtk {
+namespace tovo::platform::linux_os {
 namespace {
 
 class AccessibleWatchTest : public ::testing::Test {
@@ -64,4 +64,4 @@ TEST_F(AccessibleWatchTest, WindowDestroyedWhileShownLeavesTheRoot) {
 }
 
 }  // namespace
-}  // namespace tovo::platform::gtk
+}  // namespace tovo::platform::linux_os

@@ -1,11 +1,11 @@
-#include "platform/linux/fonts_fc.h"
+#include "platform/linux/fonts_linux.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tovo::platform::gtk {
+namespace tovo::platform::linux_os {
 namespace {
 
 // The family fontconfig draws `name` with.
@@ -40,4 +40,4 @@ TEST(FontFamilyUsable, InstalledFamiliesAndTheirMetricAliasesOnly) {
 }
 
 }  // namespace
-}  // namespace tovo::platform::gtk
+}  // namespace tovo::platform::linux_os

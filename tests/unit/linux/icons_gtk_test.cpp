@@ -1,4 +1,4 @@
-#include "platform/linux/icons_gtk.h"
+#include "platform/linux/icons_linux.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -11,10 +11,10 @@
 
 #include "icons/icon_image.h"
 #include "platform/files.h"
-#include "platform/linux/icons_process.h"
+#include "platform/linux/icon_jobs_linux.h"
 #include "support/temp_dir.h"
 
-namespace tovo::linux_adapter {
+namespace tovo::platform::linux_os {
 namespace {
 
 struct Rgb {
@@ -223,4 +223,4 @@ TEST(IconHelperPoolTest, ServedJobsAreAnsweredInOrder) {
 }
 
 }  // namespace
-}  // namespace tovo::linux_adapter
+}  // namespace tovo::platform::linux_os

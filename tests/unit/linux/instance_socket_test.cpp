@@ -1,4 +1,4 @@
-#include "platform/linux/instance_socket.h"
+#include "platform/linux/instance_channel_linux.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -17,7 +17,7 @@
 
 #include "support/temp_dir.h"
 
-namespace tovo::platform::gtk {
+namespace tovo::platform::linux_os {
 namespace {
 
 // A key no other test or running program uses.
@@ -308,4 +308,4 @@ TEST(InstanceSocket, ASocketFileLeftByACrashIsReplaced) {
 }
 
 }  // namespace
-}  // namespace tovo::platform::gtk
+}  // namespace tovo::platform::linux_os

@@ -5,14 +5,14 @@
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
-#include "platform/linux/clipboard_gtk.h"
-#include "platform/linux/launch_launcher.h"
-#include "platform/linux/system_facts.h"
+#include "platform/linux/clipboard_linux.h"
+#include "platform/linux/launch_linux.h"
+#include "platform/linux/system_facts_linux.h"
 #include "support/fake_launch_ports.h"
 #include "support/launch_linux_fixtures.h"
 #include "support/temp_dir.h"
 
-namespace tovo::linux_adapter {
+namespace tovo::platform::linux_os {
 namespace {
 
 class GtkLaunchTest : public ::testing::Test {
@@ -90,4 +90,4 @@ TEST_F(GtkLaunchTest, FreeModeOffersTheApplicationChooser) {
 }
 
 }  // namespace
-}  // namespace tovo::linux_adapter
+}  // namespace tovo::platform::linux_os

@@ -11,16 +11,16 @@
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
-#include "platform/linux/clipboard_gtk.h"
-#include "platform/linux/desktop_shortcuts.h"
-#include "platform/linux/launch_launcher.h"
-#include "platform/linux/launch_threads.h"
-#include "platform/linux/system_control.h"
-#include "platform/linux/system_facts.h"
+#include "platform/linux/clipboard_linux.h"
+#include "platform/linux/shortcuts_linux.h"
+#include "platform/linux/launch_linux.h"
+#include "platform/linux/worker_threads_linux.h"
+#include "platform/linux/system_linux.h"
+#include "platform/linux/system_facts_linux.h"
 #include "support/launch_linux_fixtures.h"
 #include "support/temp_dir.h"
 
-namespace tovo::linux_adapter {
+namespace tovo::platform::linux_os {
 namespace {
 
 // Records its working folder, nice value and arguments into $TOVO_RECORD (written at once by a
@@ -371,4 +371,4 @@ TEST(DefaultHandler, Spawn) {
 }
 
 }  // namespace
-}  // namespace tovo::linux_adapter
+}  // namespace tovo::platform::linux_os

@@ -9,14 +9,14 @@
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
-#include "platform/linux/desktop_shortcuts.h"
-#include "platform/linux/launch_launcher.h"
-#include "platform/linux/system_facts.h"
+#include "platform/linux/shortcuts_linux.h"
+#include "platform/linux/launch_linux.h"
+#include "platform/linux/system_facts_linux.h"
 #include "support/fake_launch_ports.h"
 #include "support/launch_linux_fixtures.h"
 #include "support/temp_dir.h"
 
-namespace tovo::linux_adapter {
+namespace tovo::platform::linux_os {
 namespace {
 
 class DesktopShortcutTest : public ::testing::Test {
@@ -146,4 +146,4 @@ TEST(DesktopShortcut, XdgFolder) {
 }
 
 }  // namespace
-}  // namespace tovo::linux_adapter
+}  // namespace tovo::platform::linux_os

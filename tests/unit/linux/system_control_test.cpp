@@ -4,11 +4,11 @@
 
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
-#include "platform/linux/desktop_shortcuts.h"
-#include "platform/linux/launch_launcher.h"
-#include "platform/linux/launch_threads.h"
-#include "platform/linux/system_control.h"
-#include "platform/linux/system_facts.h"
+#include "platform/linux/shortcuts_linux.h"
+#include "platform/linux/launch_linux.h"
+#include "platform/linux/worker_threads_linux.h"
+#include "platform/linux/system_linux.h"
+#include "platform/linux/system_facts_linux.h"
 #include "support/fake_launch_ports.h"
 #include "support/launch_linux_fixtures.h"
 #include "support/temp_dir.h"
@@ -17,7 +17,7 @@
 #include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
 
-namespace tovo::linux_adapter {
+namespace tovo::platform::linux_os {
 namespace {
 
 class SystemCommandTest : public ::testing::Test {
@@ -231,4 +231,4 @@ TEST_F(SystemCommandTest, MediaAndVolumeKeysArePressedAndReleased) {
 }
 
 }  // namespace
-}  // namespace tovo::linux_adapter
+}  // namespace tovo::platform::linux_os

@@ -1,4 +1,4 @@
-#include "platform/linux/system_facts.h"
+#include "platform/linux/system_facts_linux.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 #include "launch/path_vars.h"
 #include "support/temp_dir.h"
 
-namespace tovo::linux_adapter {
+namespace tovo::platform::linux_os {
 namespace {
 
 TEST(LinuxSystemFacts, ParsesMountInfoWithEscapedNames) {
@@ -54,4 +54,4 @@ TEST(LinuxSystemFacts, EnvironmentLookupIsExactAndRejectsOddNames) {
 }
 
 }  // namespace
-}  // namespace tovo::linux_adapter
+}  // namespace tovo::platform::linux_os

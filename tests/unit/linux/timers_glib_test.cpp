@@ -1,9 +1,9 @@
-#include "platform/linux/timers_glib.h"
+#include "platform/linux/timers_linux.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
-namespace tovo::platform::gtk {
+namespace tovo::platform::linux_os {
 namespace {
 
 // Runs the default main context until `done` or about two seconds have passed.
@@ -50,4 +50,4 @@ TEST(GlibTimers, DestroyingTheOwnerStopsItsTimers) {
 }
 
 }  // namespace
-}  // namespace tovo::platform::gtk
+}  // namespace tovo::platform::linux_os

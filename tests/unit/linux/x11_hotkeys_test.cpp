@@ -1,13 +1,13 @@
 // The key table of the X11 hotkeys: every key of the hotkey texts has a keysym, and the way back.
-#include "platform/linux/x11_hotkeys.h"
+#include "platform/linux/hotkeys_linux.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "desktop/hotkey_text.h"
-#include "platform/linux/portal_shortcuts.h"
+#include "platform/linux/hotkeys_portal_linux.h"
 
-namespace tovo::platform::gtk {
+namespace tovo::platform::linux_os {
 namespace {
 
 TEST(X11Hotkeys, EveryNamedKeyHasAKeysymAndComesBack) {
@@ -44,4 +44,4 @@ TEST(PortalShortcuts, TriggerTexts) {
 }
 
 }  // namespace
-}  // namespace tovo::platform::gtk
+}  // namespace tovo::platform::linux_os

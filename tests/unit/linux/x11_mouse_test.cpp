@@ -1,7 +1,7 @@
 // The root button grab on a private X server: presses replayed to the window under the pointer
 // or kept from it, other buttons untouched, the grab let go at once when switched off; and what
 // lies under the pointer.
-#include "platform/linux/x11_mouse.h"
+#include "platform/linux/mouse_linux.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
-namespace tovo::platform::gtk {
+namespace tovo::platform::linux_os {
 namespace {
 
 int lastError = 0;
@@ -200,4 +200,4 @@ TEST_F(X11MouseTest, WhatLiesUnderThePointer) {
 }
 
 }  // namespace
-}  // namespace tovo::platform::gtk
+}  // namespace tovo::platform::linux_os
