@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "launch/arguments.h"
+#include "platform/arguments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using tovo::launch::QuoteArgument;
-    using tovo::launch::SplitArguments;
+    using tovo::platform::QuoteArgument;
+    using tovo::platform::SplitArguments;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const std::vector<std::string> args = SplitArguments(text);

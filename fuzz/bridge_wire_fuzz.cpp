@@ -10,7 +10,7 @@
 
 #include "store/stored_text.h"
 #include "webhost/main_bridge.h"
-#include "webhost/webview_bridge.h"
+#include "platform/bridge_wire.h"
 
 namespace {
 
@@ -41,21 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = data[0] % 8;
     const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    const std::vector<std::string> args = tovo::webhost::DecodeBridgeArguments(body, count);
+    const std::vector<std::string> args = tovo::platform::DecodeBridgeArguments(body, count);
     if (static_cast<int>(args.size()) != count) __builtin_trap();
     for (const std::string& arg : args) {
         if (!tovo::store::IsValidUtf8(arg)) __builtin_trap();
         // Repairing valid text changes nothing.
-        if (tovo::webhost::ToValidUtf8(arg) != arg) __builtin_trap();
+        if (tovo::platform::ToValidUtf8(arg) != arg) __builtin_trap();
     }
 
     // The decoded arguments, posted again the way the page posts them, decode to themselves.
     std::string again;
     for (const std::string& arg : args) again += EncodeComponent(arg) + "&";
-    if (tovo::webhost::DecodeBridgeArguments(again, count) != args) __builtin_trap();
+    if (tovo::platform::DecodeBridgeArguments(again, count) != args) __builtin_trap();
 
     // Dispatched like "sendMessage" (six arguments); the reply text is valid UTF-8.
-    const std::vector<std::string> call = tovo::webhost::DecodeBridgeArguments(body, 6);
+    const std::vector<std::string> call = tovo::platform::DecodeBridgeArguments(body, 6);
     tovo::webhost::BridgeRequest request;
     request.type = call[0];
     request.action = call[1];
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tovo::webhost::MainBridge bridge(tovo::webhost::MainBridgeServices{});
     const tovo::webhost::BridgeReply reply = bridge.Handle(request);
     if (reply.kind == tovo::webhost::BridgeReply::Kind::Text &&
-        !tovo::store::IsValidUtf8(tovo::webhost::EncodeTextReply(reply.text)))
+        !tovo::store::IsValidUtf8(tovo::platform::EncodeTextReply(reply.text)))
         __builtin_trap();
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_readers.h"
-#include "icons/icon_resources.h"
+#include "platform/icon_resources.h"
 #include "icons/icon_spec.h"
 #include "store/memory_cache.h"
 
@@ -26,19 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (reader) {
         case 0: {
             // Whatever a program holds, an image that comes out reads back as one icon image.
-            const int groups = tovo::icons::CountIconGroups(input);
+            const int groups = tovo::platform::CountIconGroups(input);
             for (int index : {0, 1, -1, groups - 1}) {
-                auto image = tovo::icons::IconGroupImage(input, index, 48);
+                auto image = tovo::platform::IconGroupImage(input, index, 48);
                 if (image && !image->starts_with("\x89PNG") &&
-                    tovo::icons::ReadIcoEntries(*image).size() != 1)
+                    tovo::platform::ReadIcoEntries(*image).size() != 1)
                     __builtin_trap();
             }
             break;
         }
         case 1: {
-            auto entries = tovo::icons::ReadIcoEntries(input);
-            auto best = tovo::icons::BestIconEntry(entries, 48);
-            if (best) (void)tovo::icons::EntryAsImageFile(*best);
+            auto entries = tovo::platform::ReadIcoEntries(input);
+            auto best = tovo::platform::BestIconEntry(entries, 48);
+            if (best) (void)tovo::platform::EntryAsImageFile(*best);
             break;
         }
         case 2: {

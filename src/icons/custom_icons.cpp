@@ -1,7 +1,7 @@
 #include "icons/custom_icons.h"
 
 #include "icons/icon_image.h"
-#include "icons/icon_resources.h"
+#include "platform/icon_resources.h"
 #include "icons/icon_spec.h"
 #include "platform/files.h"
 #include "webhost/item_id.h"
@@ -76,11 +76,11 @@ std::vector<std::string> IconsOfFile(const std::string& file, platform::IconJobR
     if (size && *size <= kMaxIconSourceBytes) bytes = sys::ReadFile(file);
     // Only the resource tables are read here; each picture is drawn by a job from an icon file
     // of that one group, so a large library is not read again for every icon.
-    const int groups = bytes ? CountIconGroups(*bytes) : 0;
+    const int groups = bytes ? platform::CountIconGroups(*bytes) : 0;
     if (groups > 0) {
         const std::string source = scratch + ".ico";
         for (int i = 0; i < groups && i < 4096; ++i) {
-            std::optional<std::string> image = IconGroupImage(*bytes, i, pixels);
+            std::optional<std::string> image = platform::IconGroupImage(*bytes, i, pixels);
             std::string png;
             if (image && sys::WriteFileAtomic(source, *image))
                 png = Draw(source + "|" + source, jobs, scratch, pixels);

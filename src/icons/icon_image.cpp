@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "icons/icon_resources.h"
+#include "platform/icon_resources.h"
 #include "icons/icon_spec.h"
 #include "platform/files.h"
 
@@ -40,15 +40,16 @@ bool IsPeExtension(std::string_view ext) {
 std::string PeIcon(const std::string& path, int index, platform::IconRenderer& r, int pixels) {
     std::optional<std::string> bytes = ReadLimited(path, kMaxIconSourceBytes);
     if (!bytes) return {};
-    std::optional<std::string> image = IconGroupImage(*bytes, index, pixels);
+    std::optional<std::string> image = platform::IconGroupImage(*bytes, index, pixels);
     return image ? r.RenderImage(*image, pixels) : std::string();
 }
 
 std::string IcoIcon(const std::string& path, platform::IconRenderer& r, int pixels) {
     std::optional<std::string> bytes = ReadLimited(path, kMaxIconSourceBytes);
     if (!bytes) return {};
-    std::optional<IconImageEntry> best = BestIconEntry(ReadIcoEntries(*bytes), pixels);
-    return r.RenderImage(best ? EntryAsImageFile(*best) : *bytes, pixels);
+    std::optional<platform::IconImageEntry> best =
+        platform::BestIconEntry(platform::ReadIcoEntries(*bytes), pixels);
+    return r.RenderImage(best ? platform::EntryAsImageFile(*best) : *bytes, pixels);
 }
 
 // An "Icon" value: an absolute path is a picture, anything else a theme name.

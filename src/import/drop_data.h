@@ -6,19 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dropped_entry.h"
+
 namespace tovo::import {
 
-/// One dropped thing: a local path, or else an address with its title.
-struct DroppedEntry {
-    std::string path;   ///< local file or folder; empty for an address
-    std::string url;    ///< the address when `path` is empty
-    std::string title;  ///< text that came with the address (may be empty)
-
-    static DroppedEntry File(std::string p) { return {std::move(p), {}, {}}; }
-    static DroppedEntry Address(std::string u, std::string t = {}) {
-        return {{}, std::move(u), std::move(t)};
-    }
-};
+/// One dropped thing (the adapters hand these over).
+using platform::DroppedEntry;
 
 /// Drop formats, best first: an address with its title (UTF-16, then UTF-8), then a URI list.
 inline constexpr std::string_view kDropFormatMozUrl = "text/x-moz-url";

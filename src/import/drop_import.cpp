@@ -2,7 +2,7 @@
 
 #include "import/desktop_file.h"
 #include "import/internet_shortcut.h"
-#include "launch/arguments.h"
+#include "platform/arguments.h"
 #include "launch/launch_rules.h"
 #include "platform/system_shell_link.h"
 #include "store/stored_text.h"
@@ -121,7 +121,7 @@ std::optional<DroppedItem> FromDesktopFile(const std::string& path, std::string 
     std::string parameters;
     for (std::size_t k = 1; k < args.size(); ++k) {
         if (k > 1) parameters += ' ';
-        parameters += launch::QuoteArgument(args[k]);
+        parameters += platform::QuoteArgument(args[k]);
     }
     item.ico = DropOwnIcon(DesktopIcon(entry->icon, ctx), target);
     item.d = Encoded(SimplifyWorkingDir(entry->path, target, '/'), ctx);

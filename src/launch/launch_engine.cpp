@@ -3,8 +3,8 @@
 #include <random>
 #include <utility>
 
-#include "launch/arguments.h"
-#include "launch/desktop_entry.h"
+#include "platform/arguments.h"
+#include "launch/shortcut_names.h"
 #include "platform/files.h"
 
 namespace tovo::launch {
@@ -182,7 +182,7 @@ long LaunchEngine::ShellLaunch(RunVerb verb, std::string_view file, std::string_
             platform::ProcessStart start;
             start.file = info.path;
             start.parameters = std::string(parameters);
-            start.arguments = SplitArguments(parameters);
+            start.arguments = platform::SplitArguments(parameters);
             start.directory = std::string(folder);
             start.show = show;
             start.elevated = verb == RunVerb::Elevated;

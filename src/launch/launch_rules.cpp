@@ -37,17 +37,6 @@ std::optional<platform::PriorityLevel> PriorityOfMode(std::string_view mode) {
     return level;
 }
 
-int NiceValue(platform::PriorityLevel level) {
-    switch (level) {
-        case platform::PriorityLevel::AboveNormal: return -5;
-        case platform::PriorityLevel::High: return -10;
-        case platform::PriorityLevel::RealTime: return -20;
-        case platform::PriorityLevel::BelowNormal: return 5;
-        case platform::PriorityLevel::Idle: return 19;
-    }
-    return 0;
-}
-
 platform::ShellFolder ShellFolderOfToken(std::string_view token) {
     using platform::ShellFolder;
     struct Row {

@@ -20,10 +20,6 @@ RunVerb VerbOfMode(std::string_view mode);
 /// digit wins); nothing when there is none.
 std::optional<platform::PriorityLevel> PriorityOfMode(std::string_view mode);
 
-/// Nice value of a priority level: above normal -5, high -10, real-time -20, below normal 5,
-/// idle 19.
-int NiceValue(platform::PriorityLevel level);
-
 /// True when `text` contains `word`, comparing ASCII letters without regard to case.
 bool ContainsNoCase(std::string_view text, std::string_view word);
 

@@ -15,19 +15,7 @@ set(rank_desktop 4)
 set(rank_app 5)
 set(core_rooms store shell webhost launch icons import desktop)
 
-# Adapters that still read a platform-free codec of a core room. Each line is one include; the list
-# only shrinks (a codec moves down to the ports, or into its adapter).
-set(known
-    "platform/linux/shortcuts_linux.cpp -> launch/desktop_entry.h"
-    "platform/linux/launch_linux.cpp -> launch/arguments.h"
-    "platform/linux/launch_linux.cpp -> launch/launch_rules.h"
-    "platform/linux/web_engine_linux.cpp -> webhost/webview_bridge.h"
-    "platform/win32/drop_win32.h -> import/drop_data.h"
-    "platform/win32/icons_win32.cpp -> icons/icon_resources.h"
-    "platform/win32/web_engine_win32.cpp -> webhost/webview_bridge.h")
-
 set(failures "")
-set(seen_known "")
 file(GLOB_RECURSE files RELATIVE ${ROOT}/src ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/src/*.c)
 foreach(f IN LISTS files)
     string(REGEX MATCH "^[^/]+" room "${f}")
@@ -59,22 +47,11 @@ foreach(f IN LISTS files)
             set(bad TRUE)
         endif()
         if(bad)
-            set(entry "${f} -> ${inc}")
-            if(entry IN_LIST known)
-                list(APPEND seen_known "${entry}")
-            else()
-                string(APPEND failures "  ${entry}\n")
-            endif()
+            string(APPEND failures "  ${f} -> ${inc}\n")
         endif()
     endforeach()
 endforeach()
 
-# A listed include that is gone must leave the list too, so the list never hides a new one.
-foreach(entry IN LISTS known)
-    if(NOT entry IN_LIST seen_known)
-        string(APPEND failures "  listed but no longer found (take it off the list): ${entry}\n")
-    endif()
-endforeach()
 if(failures)
     message(FATAL_ERROR "Includes against the floors:\n${failures}")
 endif()

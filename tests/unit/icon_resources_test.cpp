@@ -1,4 +1,4 @@
-#include "icons/icon_resources.h"
+#include "platform/icon_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,13 @@
 
 namespace tovo::icons {
 namespace {
+
+using platform::BestIconEntry;
+using platform::CountIconGroups;
+using platform::EntryAsImageFile;
+using platform::IconGroupImage;
+using platform::IconImageEntry;
+using platform::ReadIcoEntries;
 
 std::string Fixture(const char* name) {
     return sys::ReadFile(std::string(TOVO_SOURCE_DIR) + "/tests/fixtures/icons/" + name)

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "launch/arguments.h"
-#include "launch/desktop_entry.h"
+#include "launch/shortcut_names.h"
+#include "platform/arguments.h"
 
 namespace tovo::launch {
 namespace {
 
 using platform::PriorityLevel;
+using platform::QuoteArgument;
 using platform::ShellFolder;
+using platform::SplitArguments;
 using platform::SystemAction;
 
 TEST(LaunchRules, ModeWordsFirstMatchWinsAnyCase) {
@@ -36,7 +38,7 @@ TEST(LaunchRules, ModeWordsFirstMatchWinsAnyCase) {
     for (const auto& c : cases) EXPECT_EQ(VerbOfMode(c.mode), c.verb) << c.mode;
 }
 
-TEST(LaunchRules, PriorityWordsAndNiceValues) {
+TEST(LaunchRules, PriorityWords) {
     EXPECT_EQ(PriorityOfMode("null"), std::nullopt);
     EXPECT_EQ(PriorityOfMode("null|pc-0"), std::nullopt);
     EXPECT_EQ(PriorityOfMode("null|pc-6"), std::nullopt);
@@ -44,13 +46,6 @@ TEST(LaunchRules, PriorityWordsAndNiceValues) {
     EXPECT_EQ(PriorityOfMode("null|noHide|pc-3"), PriorityLevel::RealTime);
     EXPECT_EQ(PriorityOfMode("null|PC-1"), PriorityLevel::AboveNormal);
     EXPECT_EQ(PriorityOfMode("null|pc-5|pc-2"), PriorityLevel::Idle);
-
-    const std::vector<std::pair<PriorityLevel, int>> nice = {{PriorityLevel::AboveNormal, -5},
-                                                             {PriorityLevel::High, -10},
-                                                             {PriorityLevel::RealTime, -20},
-                                                             {PriorityLevel::BelowNormal, 5},
-                                                             {PriorityLevel::Idle, 19}};
-    for (const auto& [level, value] : nice) EXPECT_EQ(NiceValue(level), value);
 }
 
 TEST(LaunchRules, TokensAreExactAndCaseSensitive) {
@@ -218,7 +213,7 @@ TEST(Arguments, QuoteReadsBack) {
     }
 }
 
-TEST(DesktopEntry, NamesReplaceTheNineCharactersAndCollide) {
+TEST(ShortcutNames, NamesReplaceTheNineCharactersAndCollide) {
     EXPECT_EQ(ShortcutBaseName("A/B: test?"), "A_B_ test_");
     EXPECT_EQ(ShortcutBaseName("\\/:*?\"<>|"), "_________");
     EXPECT_EQ(ShortcutBaseName("普通 name.v2"), "普通 name.v2");
@@ -244,42 +239,6 @@ TEST(DesktopEntry, NamesReplaceTheNineCharactersAndCollide) {
     for (char c : many) digits += (c >= '0' && c <= '9');
     EXPECT_GT(digits, 300);
     EXPECT_LT(digits, 700);
-}
-
-TEST(DesktopEntry, ApplicationEntryQuotesExecAndEscapesValues) {
-    platform::ShortcutPlan plan;
-    plan.name = "My App\nx";
-    plan.target = "/opt/my apps/run";
-    plan.arguments = "--name \"a b\" 100% $HOME 'c\\d'";
-    plan.workingFolder = "/opt/my apps/";
-    plan.description = "此快捷方式由 Tovo 创建";
-    std::string text = BuildDesktopEntry(plan, platform::TargetKind::Executable);
-    EXPECT_EQ(text,
-              "[Desktop Entry]\n"
-              "Type=Application\n"
-              "Name=My App\\nx\n"
-              "Comment=此快捷方式由 Tovo 创建\n"
-              "Exec=\"/opt/my apps/run\" --name \"a b\" 100%% \"\\\\$HOME\" \"c\\\\\\\\d\"\n"
-              "Path=/opt/my apps/\n"
-              "Terminal=false\n");
-}
-
-TEST(DesktopEntry, LinksForWebItemsDocumentsAndFolders) {
-    platform::ShortcutPlan web;
-    web.name = "Docs";
-    web.webLink = true;
-    web.target = "https://example.com/a?b=c d";
-    EXPECT_EQ(BuildDesktopEntry(web, platform::TargetKind::Document),
-              "[Desktop Entry]\nType=Link\nName=Docs\nURL=https://example.com/a?b=c d\n");
-
-    platform::ShortcutPlan doc;
-    doc.name = " lead";
-    doc.target = "/home/u/报告 1.pdf";
-    doc.description = "c";
-    EXPECT_EQ(BuildDesktopEntry(doc, platform::TargetKind::Document),
-              "[Desktop Entry]\nType=Link\nName=\\slead\nComment=c\n"
-              "URL=file:///home/u/%E6%8A%A5%E5%91%8A%201.pdf\n");
-    EXPECT_EQ(FileUri("/a#b%c"), "file:///a%23b%25c");
 }
 
 }  // namespace

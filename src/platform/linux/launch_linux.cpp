@@ -14,8 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "launch/arguments.h"
-#include "launch/launch_rules.h"
+#include "platform/arguments.h"
 #include "platform/files.h"
 
 extern char** environ;
@@ -380,7 +379,7 @@ bool LinuxLauncher::OpenTerminal(const std::string& commandLine) {
     if (!commandLine.empty()) {
         // The user typed a command line to run: this is the one place where text goes to a shell,
         // inside the terminal the user sees. The shell stays open afterwards.
-        command = {shell, "-c", commandLine + "\nexec " + launch::QuoteArgument(shell)};
+        command = {shell, "-c", commandLine + "\nexec " + QuoteArgument(shell)};
     }
 
     struct Terminal {
@@ -389,7 +388,7 @@ bool LinuxLauncher::OpenTerminal(const std::string& commandLine) {
     };
     std::vector<Terminal> terminals;
     if (const char* t = std::getenv("TERMINAL"); t && *t) {
-        terminals.push_back({launch::SplitArguments(t), "-e"});
+        terminals.push_back({SplitArguments(t), "-e"});
     }
     for (const Terminal& t : std::initializer_list<Terminal>{{{"x-terminal-emulator"}, "-e"},
                                                              {{"gnome-terminal"}, "--"},
@@ -419,9 +418,20 @@ bool LinuxLauncher::OpenTerminal(const std::string& commandLine) {
     return false;
 }
 
+int NiceValue(platform::PriorityLevel level) {
+    switch (level) {
+        case platform::PriorityLevel::AboveNormal: return -5;
+        case platform::PriorityLevel::High: return -10;
+        case platform::PriorityLevel::RealTime: return -20;
+        case platform::PriorityLevel::BelowNormal: return 5;
+        case platform::PriorityLevel::Idle: return 19;
+    }
+    return 0;
+}
+
 bool LinuxLauncher::SetPriority(long pid, platform::PriorityLevel level) {
     if (pid <= 0) return false;
-    const int nice = launch::NiceValue(level);
+    const int nice = NiceValue(level);
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice) == 0) return true;
     if (level != platform::PriorityLevel::RealTime || (errno != EACCES && errno != EPERM))
         return false;

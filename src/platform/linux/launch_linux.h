@@ -22,6 +22,10 @@ struct LauncherOptions {
     std::function<void(std::function<void()>)> postToUiThread;
 };
 
+/// Nice value of a priority level: above normal -5, high -10, real-time -20, below normal 5,
+/// idle 19.
+int NiceValue(platform::PriorityLevel level);
+
 class LinuxLauncher final : public platform::Launcher {
 public:
     explicit LinuxLauncher(LauncherOptions options = {});

@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 #include <sys/stat.h>
 
-#include "launch/desktop_entry.h"
+#include "platform/linux/desktop_entry_linux.h"
 #include "platform/files.h"
 #include "platform/linux/gobject_ptr_linux.h"
 
@@ -27,7 +27,7 @@ std::string LinuxShortcutWriter::DesktopFolder() const {
 
 bool LinuxShortcutWriter::Write(const platform::ShortcutPlan& plan) {
     if (plan.file.empty() || plan.file.find('\0') != std::string::npos) return false;
-    const std::string text = launch::BuildDesktopEntry(plan, plan.targetKind);
+    const std::string text = BuildDesktopEntry(plan, plan.targetKind);
     if (!sys::WriteFileAtomic(plan.file, text)) return false;
     ::chmod(plan.file.c_str(), 0755);
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/linux/window_linux.h"
-#include "webhost/webview_bridge.h"
+#include "platform/bridge_wire.h"
 
 namespace tovo::platform::linux_os {
 
@@ -153,7 +153,7 @@ public:
         // A page named "tova:" + name is loaded under its "file:///tova:" form: its requests of
         // the "file:" forms then come from a "file:" document, which the engine lets through.
         if (StartsWith(u, "tova:")) u = "file:///" + u;
-        if (webhost::IsOwnPageUrl(u)) {
+        if (IsOwnPageUrl(u)) {
             LoadOwnPage(u);
         } else {
             g_warning("refused to load %s: not one of the program's pages", u.c_str());
@@ -161,7 +161,7 @@ public:
     }
     void Reload() override {
         const char* uri = webkit_web_view_get_uri(view_);
-        if (uri && webhost::IsOwnPageUrl(uri)) LoadOwnPage(uri);
+        if (uri && IsOwnPageUrl(uri)) LoadOwnPage(uri);
     }
 
     void SetUrlBeginHandler(UrlBeginHandler handler) override { urlHandler_ = std::move(handler); }
@@ -239,7 +239,7 @@ public:
     void HandleRequest(WebKitURISchemeRequest* request) {
         const char* raw = webkit_uri_scheme_request_get_uri(request);
         std::string uri = raw ? raw : "";
-        if (StartsWith(uri, webhost::kBridgeUrlPrefix)) {
+        if (StartsWith(uri, kBridgeUrlPrefix)) {
             HandleBridge(request, uri);
             return;
         }
@@ -281,11 +281,11 @@ private:
     void HandleBridge(WebKitURISchemeRequest* request, const std::string& uri) {
         const char* method = webkit_uri_scheme_request_get_http_method(request);
         const char* page = webkit_web_view_get_uri(view_);
-        std::string name = webhost::BridgeFunctionName(uri);
+        std::string name = BridgeFunctionName(uri);
         auto it = functions_.find(name);
         // Only the program's own pages reach the host, and only by POST.
-        if (!method || std::string_view(method) != "POST" || !page ||
-            !webhost::IsOwnPageUrl(page) || it == functions_.end()) {
+        if (!method || std::string_view(method) != "POST" || !page || !IsOwnPageUrl(page) ||
+            it == functions_.end()) {
             FinishError(request, "refused");
             return;
         }
@@ -294,14 +294,14 @@ private:
             FinishError(request, "unreadable request");
             return;
         }
-        std::vector<std::string> args = webhost::DecodeBridgeArguments(*body, it->second.argCount);
+        std::vector<std::string> args = DecodeBridgeArguments(*body, it->second.argCount);
         BoundFunction function = it->second.function;  // the handler may rebind
         ScriptResult result = function ? function(args) : ScriptResult::Undefined();
         std::string reply;
         switch (result.kind) {
-            case ScriptResult::Kind::Undefined: reply = webhost::EncodeUndefinedReply(); break;
-            case ScriptResult::Kind::Bool: reply = webhost::EncodeBoolReply(result.flag); break;
-            case ScriptResult::Kind::Text: reply = webhost::EncodeTextReply(result.text); break;
+            case ScriptResult::Kind::Undefined: reply = EncodeUndefinedReply(); break;
+            case ScriptResult::Kind::Bool: reply = EncodeBoolReply(result.flag); break;
+            case ScriptResult::Kind::Text: reply = EncodeTextReply(result.text); break;
         }
         FinishBytes(request, std::move(reply), "text/plain");
     }
@@ -325,7 +325,7 @@ private:
 
     void RebuildScript() {
         webkit_user_content_manager_remove_all_scripts(manager_.get());
-        std::string source = webhost::BridgeBootstrapScript(names_, navigatorValues_);
+        std::string source = BridgeBootstrapScript(names_, navigatorValues_);
         // The script checks its document itself: only the program's own pages get the functions.
         WebKitUserScript* script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -358,7 +358,7 @@ private:
             return TRUE;
         }
         webkit_policy_decision_ignore(decision);
-        if (webhost::IsOwnPageUrl(uri)) {
+        if (IsOwnPageUrl(uri)) {
             // location.href / reload of one of the program's pages: load its bytes again.
             // (After the decision returns: a load started inside it would be cancelled by it.)
             if (self->pendingLoadSource_) g_source_remove(self->pendingLoadSource_);
@@ -430,7 +430,7 @@ private:
     DeferredUrlHandler deferredHandler_;
     PageDialogHandlers dialogs_;
     std::map<std::string, Bound> functions_;
-    std::vector<webhost::BoundName> names_;
+    std::vector<BoundName> names_;
     std::vector<std::pair<std::string, std::string>> navigatorValues_;
     std::function<void(const std::string&)> loadFinished_;
     std::string pendingOwnLoad_;

@@ -124,15 +124,15 @@ private:
 
 }  // namespace
 
-std::vector<import::DroppedEntry> DroppedEntries(IDataObject* data) {
-    std::vector<import::DroppedEntry> entries;
+std::vector<DroppedEntry> DroppedEntries(IDataObject* data) {
+    std::vector<DroppedEntry> entries;
     if (!data) return entries;
     FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM medium{};
     if (data->GetData(&f, &medium) == S_OK) {
         if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
             for (std::string& path : DroppedPaths(static_cast<HDROP>(medium.hGlobal)))
-                entries.push_back(import::DroppedEntry::File(std::move(path)));
+                entries.push_back(DroppedEntry::File(std::move(path)));
         }
         ::ReleaseStgMedium(&medium);
         if (!entries.empty()) return entries;
@@ -164,7 +164,7 @@ std::vector<import::DroppedEntry> DroppedEntries(IDataObject* data) {
             title = sys::Narrow(name);
         }
     }
-    entries.push_back(import::DroppedEntry::Address(std::move(url), std::move(title)));
+    entries.push_back(DroppedEntry::Address(std::move(url), std::move(title)));
     return entries;
 }
 
@@ -237,7 +237,7 @@ std::unique_ptr<Win32DropTarget> Win32DropTarget::Attach(HWND window, Handler ha
     if (t->oleStarted_) {
         Win32DropTarget* self = t.get();
         auto* target = new OleTarget(window, [self](IDataObject* data) {
-            std::vector<import::DroppedEntry> entries = DroppedEntries(data);
+            std::vector<DroppedEntry> entries = DroppedEntries(data);
             if (self->handler_ && !entries.empty()) self->handler_(entries);
         });
         if (SUCCEEDED(::RegisterDragDrop(window, target)))
@@ -272,11 +272,11 @@ LRESULT CALLBACK Win32DropTarget::Proc(HWND hwnd, UINT message, WPARAM wParam, L
     auto next = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kNextProperty));
     if (message == WM_DROPFILES && self) {
         HDROP drop = reinterpret_cast<HDROP>(wParam);
-        std::vector<import::DroppedEntry> entries;
+        std::vector<DroppedEntry> entries;
         // Nothing is taken while a modal dialog has disabled the window.
         if (::IsWindowEnabled(hwnd)) {
             for (std::string& path : DroppedPaths(drop))
-                entries.push_back(import::DroppedEntry::File(std::move(path)));
+                entries.push_back(DroppedEntry::File(std::move(path)));
         }
         ::DragFinish(drop);
         if (self->handler_ && !entries.empty()) self->handler_(entries);

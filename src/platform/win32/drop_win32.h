@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "import/drop_data.h"
+#include "platform/dropped_entry.h"
 
 namespace tovo::platform::win32 {
 
@@ -22,11 +22,11 @@ std::vector<std::string> DroppedPaths(HDROP drop);
 
 /// What a drag carries: its files, or else its link with the link's title; empty when it carries
 /// neither.
-std::vector<import::DroppedEntry> DroppedEntries(IDataObject* data);
+std::vector<DroppedEntry> DroppedEntries(IDataObject* data);
 
 class Win32DropTarget {
 public:
-    using Handler = std::function<void(const std::vector<import::DroppedEntry>& entries)>;
+    using Handler = std::function<void(const std::vector<DroppedEntry>& entries)>;
     /// Accepts drops on `window` from now on; nothing when the window is invalid or already has a
     /// target. Call on the window's thread.
     static std::unique_ptr<Win32DropTarget> Attach(HWND window, Handler handler);

@@ -13,7 +13,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "icons/icon_resources.h"
+#include "platform/icon_resources.h"
 #include "platform/files.h"
 #include "platform/win32/wide_win32.h"
 
@@ -321,10 +321,9 @@ std::string Win32IconRenderer::RenderImage(std::string_view bytes, int pixels) {
     std::string entry;
     if (IsIcoFile(bytes)) {
         // The image of an icon file that shows best at the size.
-        std::optional<icons::IconImageEntry> best =
-            icons::BestIconEntry(icons::ReadIcoEntries(bytes), pixels);
+        std::optional<IconImageEntry> best = BestIconEntry(ReadIcoEntries(bytes), pixels);
         if (!best) return {};
-        entry = icons::EntryAsImageFile(*best);
+        entry = EntryAsImageFile(*best);
         bytes = entry;
     }
     if (IsIcoFile(bytes)) {

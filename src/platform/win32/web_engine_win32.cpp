@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "platform/win32/wide_win32.h"
 #include "platform/win32/window_win32.h"
-#include "webhost/webview_bridge.h"
+#include "platform/bridge_wire.h"
 
 namespace tovo::platform::win32 {
 
@@ -102,10 +102,10 @@ bool CalledFromOwnPage(const wke::Api& api, wke::ExecState state) {
     wke::View view = api.jsGetWebView(state);
     wke::Frame main = view ? api.WebFrameGetMainFrame(view) : nullptr;
     const char* shown = main ? api.GetFrameUrl(view, main) : nullptr;
-    if (!shown || !webhost::IsOwnPageUrl(shown)) return false;
+    if (!shown || !IsOwnPageUrl(shown)) return false;
     const wchar_t* caller =
         api.jsToStringW(state, api.jsEvalExW(state, L"return String(location.href);", true));
-    return caller && webhost::IsOwnPageUrl(sys::Narrow(caller));
+    return caller && IsOwnPageUrl(sys::Narrow(caller));
 }
 
 // The engine calls every bound function through here; `param` is its Binding.
@@ -276,7 +276,7 @@ bool WkeView::OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job
     auto* v = static_cast<WkeView*>(self);
     // A load that would leave the program (the network, a file share) is stopped here: the
     // engine never starts it.
-    if (!url || !webhost::IsOwnRequestUrl(url)) {
+    if (!url || !IsOwnRequestUrl(url)) {
         v->api_.NetCancelRequest(job);
         return true;
     }
@@ -289,7 +289,7 @@ bool WkeView::OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job
 
 bool WkeView::OnNavigation(wke::View, void* self, int, wke::String url) {
     // The view only ever shows the program's own pages.
-    return webhost::IsOwnPageUrl(static_cast<WkeView*>(self)->Text(url));
+    return IsOwnPageUrl(static_cast<WkeView*>(self)->Text(url));
 }
 
 void WkeView::OnAlert(wke::View, void* self, wke::String message) {

@@ -166,6 +166,15 @@ TEST_F(LaunchProcessTest, WorkingFolderAndThreadRun) {
     EXPECT_TRUE(Notices().empty());
 }
 
+TEST(LinuxLauncherRules, NiceValueOfEachPriority) {
+    const std::vector<std::pair<PriorityLevel, int>> nice = {{PriorityLevel::AboveNormal, -5},
+                                                             {PriorityLevel::High, -10},
+                                                             {PriorityLevel::RealTime, -20},
+                                                             {PriorityLevel::BelowNormal, 5},
+                                                             {PriorityLevel::Idle, 19}};
+    for (const auto& [level, value] : nice) EXPECT_EQ(NiceValue(level), value);
+}
+
 TEST_F(LaunchProcessTest, PriorityBecomesANiceValue) {
     const int base = OwnNice();
     const bool mayRaise = ::geteuid() == 0;

@@ -5,10 +5,10 @@
 
 #include <regex>
 
-#include "launch/desktop_entry.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
+#include "platform/linux/desktop_entry_linux.h"
 #include "platform/linux/shortcuts_linux.h"
 #include "platform/linux/launch_linux.h"
 #include "platform/linux/system_facts_linux.h"
@@ -60,8 +60,7 @@ TEST_F(DesktopShortcutTest, ForbiddenCharactersBecomeUnderscores) {
         ASSERT_TRUE(engine->CreateDesktopShortcut(program, name, "")) << name;
         std::string file = "n" + std::to_string(i) + "_x.desktop";
         EXPECT_TRUE(sys::FileExists(Desk() + file)) << file;
-        EXPECT_NE(Read(file).find("\nName=" + launch::EscapeEntryValue(name) + "\n"),
-                  std::string::npos)
+        EXPECT_NE(Read(file).find("\nName=" + EscapeEntryValue(name) + "\n"), std::string::npos)
             << Read(file);
     }
     EXPECT_EQ(sys::ListFiles(Desk()).size(), forbidden.size());
@@ -143,6 +142,42 @@ TEST(DesktopShortcut, XdgFolder) {
                                  "XDG_CONFIG_HOME=" + home.path() + "config"}),
               0);
     EXPECT_TRUE(sys::DirectoryExists(home.path() + "Schreibtisch"));
+}
+
+TEST(DesktopEntry, ApplicationEntryQuotesExecAndEscapesValues) {
+    ShortcutPlan plan;
+    plan.name = "My App\nx";
+    plan.target = "/opt/my apps/run";
+    plan.arguments = "--name \"a b\" 100% $HOME 'c\\d'";
+    plan.workingFolder = "/opt/my apps/";
+    plan.description = "此快捷方式由 Tovo 创建";
+    std::string text = BuildDesktopEntry(plan, TargetKind::Executable);
+    EXPECT_EQ(text,
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=My App\\nx\n"
+              "Comment=此快捷方式由 Tovo 创建\n"
+              "Exec=\"/opt/my apps/run\" --name \"a b\" 100%% \"\\\\$HOME\" \"c\\\\\\\\d\"\n"
+              "Path=/opt/my apps/\n"
+              "Terminal=false\n");
+}
+
+TEST(DesktopEntry, LinksForWebItemsDocumentsAndFolders) {
+    ShortcutPlan web;
+    web.name = "Docs";
+    web.webLink = true;
+    web.target = "https://example.com/a?b=c d";
+    EXPECT_EQ(BuildDesktopEntry(web, TargetKind::Document),
+              "[Desktop Entry]\nType=Link\nName=Docs\nURL=https://example.com/a?b=c d\n");
+
+    ShortcutPlan doc;
+    doc.name = " lead";
+    doc.target = "/home/u/报告 1.pdf";
+    doc.description = "c";
+    EXPECT_EQ(BuildDesktopEntry(doc, TargetKind::Document),
+              "[Desktop Entry]\nType=Link\nName=\\slead\nComment=c\n"
+              "URL=file:///home/u/%E6%8A%A5%E5%91%8A%201.pdf\n");
+    EXPECT_EQ(FileUri("/a#b%c"), "file:///a%23b%25c");
 }
 
 }  // namespace

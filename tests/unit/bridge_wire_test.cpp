@@ -1,13 +1,13 @@
-#include "webhost/webview_bridge.h"
+#include "platform/bridge_wire.h"
 
 #include <gtest/gtest.h>
 
 #include "support/fake_web_window.h"
 
-namespace tovo::webhost {
+namespace tovo::platform {
 namespace {
 
-TEST(WebviewBridge, DecodesArgumentsToExactlyTheBoundCount) {
+TEST(BridgeWire, DecodesArgumentsToExactlyTheBoundCount) {
     struct Case {
         const char* name;
         std::string body;
@@ -37,7 +37,7 @@ TEST(WebviewBridge, DecodesArgumentsToExactlyTheBoundCount) {
 
 // Every engine's views refuse the same bindings: the port checks name and count once, before the
 // engine sees them.
-TEST(WebviewBridge, EveryViewChecksTheNameAndCountOfABindingOnce) {
+TEST(BridgeWire, EveryViewChecksTheNameAndCountOfABindingOnce) {
     struct Case {
         const char* name;
         int count;
@@ -55,7 +55,7 @@ TEST(WebviewBridge, EveryViewChecksTheNameAndCountOfABindingOnce) {
     }
 }
 
-TEST(WebviewBridge, MegabyteArgumentRoundTrips) {
+TEST(BridgeWire, MegabyteArgumentRoundTrips) {
     std::string big(1 << 20, 'x');
     big[12345] = '&';
     std::string body = "t&" + big.substr(0, 12345) + "%26" + big.substr(12346) + "&";
@@ -64,7 +64,7 @@ TEST(WebviewBridge, MegabyteArgumentRoundTrips) {
     EXPECT_EQ(args[1], big);
 }
 
-TEST(WebviewBridge, ValidUtf8) {
+TEST(BridgeWire, ValidUtf8) {
     struct Case {
         std::string in, out;
     } cases[] = {
@@ -79,7 +79,7 @@ TEST(WebviewBridge, ValidUtf8) {
     for (const auto& c : cases) EXPECT_EQ(ToValidUtf8(c.in), c.out);
 }
 
-TEST(WebviewBridge, Replies) {
+TEST(BridgeWire, Replies) {
     EXPECT_EQ(EncodeUndefinedReply(), "N");
     EXPECT_EQ(EncodeBoolReply(true), "B1");
     EXPECT_EQ(EncodeBoolReply(false), "B0");
@@ -87,7 +87,7 @@ TEST(WebviewBridge, Replies) {
     EXPECT_EQ(EncodeTextReply("a\xFF"), "Ta\xEF\xBF\xBD");
 }
 
-TEST(WebviewBridge, OwnPagesAndBridgeUrls) {
+TEST(BridgeWire, OwnPagesAndBridgeUrls) {
     struct Case {
         const char* url;
         bool own;
@@ -144,7 +144,7 @@ TEST(WebviewBridge, OwnPagesAndBridgeUrls) {
     EXPECT_EQ(BridgeFunctionName("tova:ui/main.js"), "");
 }
 
-TEST(WebviewBridge, BootstrapBindsOnlyPlainNamesAndQuotesValues) {
+TEST(BridgeWire, BootstrapBindsOnlyPlainNamesAndQuotesValues) {
     std::string s = BridgeBootstrapScript(
         {{"sendMessage", 6}, {"Debug", 5}, {"bad name", 1}, {"x');alert(1);//", 1}},
         {{"navigator.platform", "Li'nux</script>"}, {"window.x", "1"}});
@@ -158,4 +158,4 @@ TEST(WebviewBridge, BootstrapBindsOnlyPlainNamesAndQuotesValues) {
 }
 
 }  // namespace
-}  // namespace tovo::webhost
+}  // namespace tovo::platform

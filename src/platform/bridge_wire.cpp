@@ -1,8 +1,8 @@
-#include "webhost/webview_bridge.h"
+#include "platform/bridge_wire.h"
 
 #include <cstdint>
 
-namespace tovo::webhost {
+namespace tovo::platform {
 
 namespace {
 
@@ -230,4 +230,4 @@ std::string EncodeTextReply(std::string_view text) {
     return "T" + ToValidUtf8(text);
 }
 
-}  // namespace tovo::webhost
+}  // namespace tovo::platform

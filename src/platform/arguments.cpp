@@ -1,6 +1,6 @@
-#include "launch/arguments.h"
+#include "platform/arguments.h"
 
-namespace tovo::launch {
+namespace tovo::platform {
 namespace {
 
 bool IsBlank(char c) {
@@ -88,4 +88,4 @@ std::string QuoteArgument(std::string_view argument) {
     return out;
 }
 
-}  // namespace tovo::launch
+}  // namespace tovo::platform

@@ -1,8 +1,8 @@
-#include "icons/icon_resources.h"
+#include "platform/icon_resources.h"
 
 #include <cstdint>
 
-namespace tovo::icons {
+namespace tovo::platform {
 namespace {
 
 constexpr std::uint32_t kIconType = 3;        // RT_ICON
@@ -294,4 +294,4 @@ std::optional<std::string> IconGroupImage(std::string_view pe, int index, int pi
     return EntryAsImageFile(*best);
 }
 
-}  // namespace tovo::icons
+}  // namespace tovo::platform

@@ -9,7 +9,7 @@
 
 #include "platform/web_engine.h"
 
-namespace tovo::webhost {
+namespace tovo::platform {
 
 /// The URL the page functions post to; the function name follows.
 inline constexpr std::string_view kBridgeUrlPrefix = "tova:bridge/";
@@ -19,9 +19,6 @@ struct BoundName {
     std::string name;
     int argCount = 0;
 };
-
-/// True for a plain script identifier (see platform/web_engine.h).
-using platform::IsPlainIdentifier;
 
 /// True when `url` is one of the program's own page addresses: "tova:" + name, "file:tova:" +
 /// name or "file:///tova:" + name (schemes without regard to case). Anything else, including
@@ -62,4 +59,4 @@ std::string EncodeBoolReply(bool value);
 /// The text is made valid UTF-8 first.
 std::string EncodeTextReply(std::string_view text);
 
-}  // namespace tovo::webhost
+}  // namespace tovo::platform

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovo::icons {
+namespace tovo::platform {
 
 /// One image of an icon: its size in pixels (256 for the "0" of the directory), colour depth and
 /// bytes (a PNG file, or a DIB as icon files store it).
@@ -38,4 +38,4 @@ int CountIconGroups(std::string_view pe);
 /// resource id is -index. Nothing when there is no such group or it cannot be read.
 std::optional<std::string> IconGroupImage(std::string_view pe, int index, int pixels);
 
-}  // namespace tovo::icons
+}  // namespace tovo::platform

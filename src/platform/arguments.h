@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovo::launch {
+namespace tovo::platform {
 
 /// Splits at unquoted blanks (space, tab, line feed, carriage return; a NUL byte counts as one).
 /// 'single quotes' keep everything literally; "double quotes" keep everything but a backslash
@@ -18,4 +18,4 @@ std::vector<std::string> SplitArguments(std::string_view text);
 /// Quotes one argument so that SplitArguments (and a POSIX shell) read it back unchanged.
 std::string QuoteArgument(std::string_view argument);
 
-}  // namespace tovo::launch
+}  // namespace tovo::platform
