@@ -7,9 +7,12 @@
 #include <cstdio>
 
 #include "desktop/hotkeys.h"
+#include "desktop/memory_trim.h"
 #include "desktop/mouse_triggers.h"
 #include "desktop/panel_commands.h"
 #include "desktop/panel_requests.h"
+#include "desktop/quit_sequence.h"
+#include "desktop/stale_temporaries.h"
 #include "icons/custom_icons.h"
 #include "icons/icon_cache.h"
 #include "icons/icon_memory.h"
@@ -24,9 +27,6 @@
 #include "shell/language.h"
 #include "store/jdb_store.h"
 #include "store/memory_cache.h"
-#include "store/memory_trim.h"
-#include "store/quit_sequence.h"
-#include "store/stale_temporaries.h"
 #include "webhost/main_bridge.h"
 #include "webhost/panel_window.h"
 #include "webhost/resource_server.h"
@@ -207,8 +207,8 @@ struct DesktopApp::Parts {
     PanelRequestHandlers requests;
     shell::ReloadScheduler reload;
     webhost::SettingsWindow settings;
-    store::MemoryTrim trim;
-    std::unique_ptr<store::QuitSequence> quit;
+    MemoryTrim trim;
+    std::unique_ptr<QuitSequence> quit;
 
     // Key capture in the settings window's hotkey field.
     std::unique_ptr<platform::KeyboardGrabPort> settingsKeyboard;
@@ -496,7 +496,7 @@ struct DesktopApp::Parts {
     // After the panel exists: the quit sequence, trimming, the window's close request and the
     // system's end requests.
     void ConnectQuit() {
-        store::QuitParts q;
+        QuitParts q;
         q.dataDir = app.dataDir;
         q.memoryCacheOn = [this] { return memoryCacheOn; };
         q.cache = &memory;
@@ -504,7 +504,7 @@ struct DesktopApp::Parts {
         q.hidePanel = [this] { ports.panelWindow.Hide(); };
         q.after = [this](unsigned ms, std::function<void()> fn) { After(ms, std::move(fn)); };
         q.endLoop = ports.endLoop;
-        quit = std::make_unique<store::QuitSequence>(std::move(q));
+        quit = std::make_unique<QuitSequence>(std::move(q));
         OnVisibility(ports.panelWindow.IsVisible());
 
         // The close request: hides when the user chose so, otherwise quits.
@@ -550,7 +550,7 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
     // gone, so they can go too.
     for (const std::string& dir :
          {app.dataDir, app.backupDir, app.dataDir + "cache/", app.dataDir + "cache/icon/"})
-        store::RemoveStaleTemporaries(dir);
+        RemoveStaleTemporaries(dir);
     sys::MakeDirectories(app.engineDataDir);  // failure is silent; the engine works without it
 
     auto parts = std::make_unique<Parts>(std::move(ports), app, paths);

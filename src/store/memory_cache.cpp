@@ -1,7 +1,12 @@
 #include "store/memory_cache.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
+
+#include "platform/files.h"
+#include "store/json_document.h"
+#include "store/stored_text.h"
 
 namespace tovo::store {
 namespace {
@@ -44,6 +49,13 @@ bool ReadItem(std::string_view file, std::uint32_t kind, std::uint32_t word, std
         }
         default: return false;
     }
+}
+
+std::string CacheDir(const std::string& dataDir) {
+    const char sep = sys::PathSeparator();
+    std::string dir = dataDir;
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += sep;
+    return dir + "cache" + sep;
 }
 
 }  // namespace
@@ -113,6 +125,47 @@ bool MemoryCache::Load(std::string_view file) {
     }
     entries_ = std::move(loaded);
     return true;
+}
+
+std::string MemoryCacheFile(const std::string& dataDir) {
+    return CacheDir(dataDir) + "MemoryCache.dat";
+}
+
+std::string MemoryCacheKeyFile(const std::string& dataDir) {
+    return CacheDir(dataDir) + "MemoryCacheKey.json";
+}
+
+bool LoadMemoryCache(const std::string& dataDir, MemoryCache& cache) {
+    cache.Clear();
+    const std::string path = MemoryCacheFile(dataDir);
+    std::optional<unsigned long long> size = sys::FileSize(path);
+    if (!size || *size > MemoryCache::kMaxFileBytes) return false;
+    std::optional<std::string> bytes = sys::ReadFile(path);
+    return bytes && cache.Load(*bytes);
+}
+
+bool SaveMemoryCache(const std::string& dataDir, MemoryCache& cache,
+                     const std::optional<std::string>& keysJson) {
+    if (!sys::MakeDirectories(CacheDir(dataDir))) return false;
+    // Keys that are not a JSON object (a page that did not answer sensibly) are not written.
+    JsonDocument doc;
+    const bool haveKeys = keysJson && doc.Parse(*keysJson) && doc.Type() == JsonType::Object;
+    if (haveKeys) {
+        // Entries under keys the page no longer uses would otherwise pile up from run to run.
+        std::set<std::string, std::less<>> live;
+        for (std::size_t i = 0; i < doc.Count(); ++i) {
+            if (auto child = doc.Child({}, i)) live.insert(child->Text());
+        }
+        MemoryCache kept;
+        for (const std::string& key : live) {
+            if (auto bytes = cache.Find(key)) kept.Store(key, *bytes);
+        }
+        cache = std::move(kept);
+    }
+    bool ok = sys::WriteFileAtomic(MemoryCacheFile(dataDir), cache.Serialize());
+    if (haveKeys)
+        ok = sys::WriteFileAtomic(MemoryCacheKeyFile(dataDir), EncodeStoredText(*keysJson)) && ok;
+    return ok;
 }
 
 }  // namespace tovo::store

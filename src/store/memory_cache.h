@@ -48,4 +48,21 @@ private:
     unsigned long long changes_ = 0;
 };
 
+/// The two files of the memory cache in a data folder.
+std::string MemoryCacheFile(const std::string& dataDir);
+std::string MemoryCacheKeyFile(const std::string& dataDir);
+
+/// Loads "cache/MemoryCache.dat" into `cache`; a missing, unreadable or damaged file leaves it
+/// empty. Returns false then.
+bool LoadMemoryCache(const std::string& dataDir, MemoryCache& cache);
+
+/// Writes `cache` to "cache/MemoryCache.dat", keeping only entries whose key is one of the
+/// values of `keysJson` (the page's map from item id to cache key), and writes `keysJson` to
+/// "cache/MemoryCacheKey.json" in the stored-text encoding; keys that are not a JSON object are
+/// neither used nor written.
+/// Both files are replaced atomically; the folder is made when missing. Returns false when a
+/// write failed.
+bool SaveMemoryCache(const std::string& dataDir, MemoryCache& cache,
+                     const std::optional<std::string>& keysJson);
+
 }  // namespace tovo::store

@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "shell/config.h"
 #include "store/jdb_store.h"
-#include "store/stale_temporaries.h"
+#include "desktop/stale_temporaries.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     const auto large = tovo::sys::ReadFile(argv[4]);
     if (!small || !large || (kind != "jdb" && kind != "cfg")) return 2;
     const std::string first = argv[5];
-    const int removed = tovo::store::RemoveStaleTemporaries(dir);
+    const int removed = tovo::desktop::RemoveStaleTemporaries(dir);
     if (first == "clean") {
         printf("removed %d\n", removed);
         return 0;

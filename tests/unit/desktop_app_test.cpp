@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
+#include "desktop/memory_trim.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
 #include "shell/app_state.h"
 #include "shell/command_line.h"
 #include "shell/config.h"
-#include "store/memory_trim.h"
 #include "support/fake_desktop_ports.h"
 #include "support/fake_system_facts.h"
 #include "support/temp_dir.h"
@@ -108,7 +108,7 @@ TEST(DesktopApp, TrimmingFollowsItsSettingWhenTheSettingsAreSaved) {
     Desktop d("enableActiveMemoryManagement=0\n");
     ASSERT_TRUE(d.Start());
     d.Request("Hide");
-    EXPECT_EQ(d.fake.timers.armed.count(store::kTrimTimerId), 0u);
+    EXPECT_EQ(d.fake.timers.armed.count(kTrimTimerId), 0u);
     EXPECT_EQ(d.fake.process.releases, 0);
 
     d.Request("Settings");
@@ -117,7 +117,7 @@ TEST(DesktopApp, TrimmingFollowsItsSettingWhenTheSettingsAreSaved) {
     for (const char* on : {"1", "0"}) {
         page.Call("sendMessage_set", {"cfg", "save", "enableActiveMemoryManagement", on});
         ASSERT_TRUE(d.fake.timers.Fire(kReloadTimer));
-        const bool armed = d.fake.timers.armed.count(store::kTrimTimerId) == 1;
+        const bool armed = d.fake.timers.armed.count(kTrimTimerId) == 1;
         EXPECT_EQ(armed, std::string(on) == "1") << on;
     }
     // Turning it on trimmed at once: the heap, the engine and the idle extraction helpers.

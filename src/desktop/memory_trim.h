@@ -5,7 +5,7 @@
 
 #include "platform/timer_port.h"
 
-namespace tovo::store {
+namespace tovo::desktop {
 
 inline constexpr unsigned kTrimTimerId = 7201;
 inline constexpr unsigned kTrimIntervalMs = 10000;
@@ -25,4 +25,4 @@ private:
     std::function<void()> trim_;
 };
 
-}  // namespace tovo::store
+}  // namespace tovo::desktop

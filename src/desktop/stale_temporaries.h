@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovo::store {
+namespace tovo::desktop {
 
 /// The writer's process id when `fileName` has the form of a save's temporary sibling, else 0.
 unsigned long TemporaryWriterPid(std::string_view fileName);
@@ -14,4 +14,4 @@ unsigned long TemporaryWriterPid(std::string_view fileName);
 /// running; a save in progress in another process is left alone. Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& dir);
 
-}  // namespace tovo::store
+}  // namespace tovo::desktop

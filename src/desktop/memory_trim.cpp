@@ -1,6 +1,6 @@
-#include "store/memory_trim.h"
+#include "desktop/memory_trim.h"
 
-namespace tovo::store {
+namespace tovo::desktop {
 
 void MemoryTrim::Reevaluate(bool panelVisible, bool enabled) {
     if (panelVisible || !enabled) {
@@ -11,4 +11,4 @@ void MemoryTrim::Reevaluate(bool panelVisible, bool enabled) {
     trim_();
 }
 
-}  // namespace tovo::store
+}  // namespace tovo::desktop

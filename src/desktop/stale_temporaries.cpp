@@ -1,9 +1,9 @@
-#include "store/stale_temporaries.h"
+#include "desktop/stale_temporaries.h"
 
 #include "platform/files.h"
 #include "platform/process.h"
 
-namespace tovo::store {
+namespace tovo::desktop {
 namespace {
 
 // Parses a run of decimal digits filling all of `text`; 0 when it is not one or too long.
@@ -44,4 +44,4 @@ int RemoveStaleTemporaries(const std::string& dir) {
     return removed;
 }
 
-}  // namespace tovo::store
+}  // namespace tovo::desktop

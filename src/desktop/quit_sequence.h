@@ -15,29 +15,12 @@ namespace tovo::platform {
 class WebView;
 }
 
-namespace tovo::store {
-
-/// The two files of the memory cache in a data folder.
-std::string MemoryCacheFile(const std::string& dataDir);
-std::string MemoryCacheKeyFile(const std::string& dataDir);
-
-/// Loads "cache/MemoryCache.dat" into `cache`; a missing, unreadable or damaged file leaves it
-/// empty. Returns false then.
-bool LoadMemoryCache(const std::string& dataDir, MemoryCache& cache);
-
-/// Writes `cache` to "cache/MemoryCache.dat", keeping only entries whose key is one of the
-/// values of `keysJson` (the page's map from item id to cache key), and writes `keysJson` to
-/// "cache/MemoryCacheKey.json" in the stored-text encoding; keys that are not a JSON object are
-/// neither used nor written.
-/// Both files are replaced atomically; the folder is made when missing. Returns false when a
-/// write failed.
-bool SaveMemoryCache(const std::string& dataDir, MemoryCache& cache,
-                     const std::optional<std::string>& keysJson);
+namespace tovo::desktop {
 
 struct QuitParts {
     std::string dataDir;
     std::function<bool()> memoryCacheOn;  ///< the `MemoryCache` setting as read at start-up
-    MemoryCache* cache = nullptr;
+    store::MemoryCache* cache = nullptr;
     platform::WebView* view = nullptr;  ///< the launcher page, asked for "getCacheKey()"
     std::function<void()> hidePanel;    ///< hides the panel at once (may be empty)
     std::function<void()> removeTray;   ///< removes the tray icon (may be empty)
@@ -70,4 +53,4 @@ private:
     unsigned long long savedChanges_ = 0;
 };
 
-}  // namespace tovo::store
+}  // namespace tovo::desktop
