@@ -350,8 +350,9 @@ struct DesktopApp::Parts {
         if (error == 0 || mouseErrorTold) return;
         mouseErrorTold = true;
         ports.postToUi([this, error] {
-            ports.panelWindow.ShowNotice("MouseHookErrorCode：" + std::to_string(error), " ",
-                                         platform::NoticeIcon::None);
+            ports.panelWindow.ShowNotice(
+                language.Caption("tips.mouseHookFail", {{"code", std::to_string(error)}}), " ",
+                platform::NoticeIcon::None);
         });
     }
 

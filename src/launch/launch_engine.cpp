@@ -204,8 +204,7 @@ void LaunchEngine::ShowLaunchError(int code, std::string_view file) {
     for (auto [label, labelKey] :
          {std::pair{&labels.code, "tips.errCode"}, std::pair{&labels.info, "tips.errInfo"},
           std::pair{&labels.path, "tips.errPath"}}) {
-        std::string text = deps_.caption ? deps_.caption(labelKey) : std::string();
-        if (!text.empty()) *label = std::move(text);
+        if (deps_.caption) *label = deps_.caption(labelKey);
     }
     deps_.notice(LaunchErrorText(code, caption, file, labels), platform::NoticeIcon::Error);
 }
@@ -262,8 +261,8 @@ bool LaunchEngine::CopyCompletePath(std::string_view target) {
 void LaunchEngine::CopyText(std::string_view text) {
     if (text.empty() || IsAbsentValue(text)) return;
     if (!deps_.clipboard.SetText(text) && deps_.notice) {
-        std::string failed = deps_.caption ? deps_.caption("tips.copyFail") : std::string();
-        deps_.notice(failed.empty() ? "复制失败！" : failed, platform::NoticeIcon::None);
+        deps_.notice(deps_.caption ? deps_.caption("tips.copyFail") : std::string(),
+                     platform::NoticeIcon::None);
     }
 }
 

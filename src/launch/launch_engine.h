@@ -81,7 +81,8 @@ public:
     /// Copies the target without a leading "URL:". False when the clipboard could not be set.
     bool CopyCompletePath(std::string_view target) override;
 
-    /// Copies the text unless it is empty, "null" or "undefined"; a failure shows "复制失败！".
+    /// Copies the text unless it is empty, "null" or "undefined"; a failure shows the
+    /// "tips.copyFail" caption.
     void CopyText(std::string_view text) override;
 
     /// Writes a shortcut of the item to the desktop. False when nothing was written (also for a

@@ -63,13 +63,13 @@ std::string_view CaptionKeyOfCode(int code);
 
 /// The labels of the launch error box's three lines, from the language pack.
 struct LaunchErrorLabels {
-    std::string code = "Code：";
-    std::string info = "Info：";
-    std::string path = "Path：";
+    std::string code;
+    std::string info;
+    std::string path;
 };
 
 /// Text of the launch error box.
 std::string LaunchErrorText(int code, std::string_view caption, std::string_view file,
-                            const LaunchErrorLabels& labels = {});
+                            const LaunchErrorLabels& labels);
 
 }  // namespace tovo::launch

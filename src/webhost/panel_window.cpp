@@ -55,10 +55,6 @@ platform::WebResource ToWebResource(ResourceAnswer answer) {
 
 }  // namespace
 
-std::string EngineMissingText(const std::string& component) {
-    return "同目录下无法找到DLL文件:\"" + component + "\".请与作者联系.";
-}
-
 PanelWindow::PanelWindow(PanelParts parts) : p_(std::move(parts)) {}
 
 PanelWindow::~PanelWindow() {
@@ -112,15 +108,14 @@ PanelWindow::CreateResult PanelWindow::Create() {
     std::string missing;
     if (!p_.engine.Initialize(options, &missing)) {
         std::string text = p_.language.Caption("tips.engineMissing", {{"file", missing}});
-        if (text.empty()) text = EngineMissingText(missing);
-        p_.window.ShowNotice(text, kEngineMissingCaption, platform::NoticeIcon::Error);
+        p_.window.ShowNotice(text, p_.language.Caption("tips.engineMissingTitle"),
+                             platform::NoticeIcon::Error);
         return CreateResult::EngineMissing;
     }
     view_ = p_.engine.CreateView(p_.window);
     if (!view_) {
-        std::string text = p_.language.Caption("tips.creatWinFail");
-        if (text.empty()) text = "窗口创建失败";
-        p_.window.ShowNotice(text, app.productName, platform::NoticeIcon::Error);
+        p_.window.ShowNotice(p_.language.Caption("tips.creatWinFail"), app.productName,
+                             platform::NoticeIcon::Error);
         return CreateResult::ViewFailed;
     }
     view_->SetTransparent(true);
@@ -174,9 +169,7 @@ void PanelWindow::ConfigureView() {
     };
     dialogs.confirm = [&window](const std::string& text) { return window.AskYesNo(text, ""); };
     dialogs.prompt = [&window, &language](const std::string& text, const std::string& def) {
-        std::string title = language.Caption("tips.pleaseEnter");
-        if (title.empty()) title = "请输入：";
-        return window.AskText(text, title, def);
+        return window.AskText(text, language.Caption("tips.pleaseEnter"), def);
     };
     view_->SetDialogHandlers(std::move(dialogs));
 
@@ -576,8 +569,8 @@ void PanelWindow::Quit(bool ask) {
             SetVisible(false);
             return;
         }
-        std::string text = p_.language.Caption("tips.exitBtn", {{"name", p_.app.productName}});
-        if (text.empty()) text = "确定退出？";
+        const std::string text =
+            p_.language.Caption("tips.exitBtn", {{"name", p_.app.productName}});
         if (!p_.window.AskYesNo(text, "")) {
             SetVisible(false);
             return;

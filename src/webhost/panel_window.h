@@ -32,11 +32,6 @@ class MainBridge;
 /// The address the panel loads.
 inline constexpr const char* kPanelPageUrl = "file:///tova:Index.html";
 
-/// The text of the box shown when the engine cannot start: names the missing component.
-std::string EngineMissingText(const std::string& component);
-/// Caption of that box.
-inline constexpr const char* kEngineMissingCaption = "DLL ERROR";
-
 /// What the panel is built from. Every reference must outlive the panel.
 struct PanelParts {
     shell::AppState& app;

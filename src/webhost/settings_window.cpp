@@ -123,9 +123,7 @@ void SettingsWindow::ConfigureView() {
     dialogs.confirm = [window](const std::string& text) { return window->AskYesNo(text, ""); };
     const shell::LanguageStore& language = p_.language;
     dialogs.prompt = [window, &language](const std::string& text, const std::string& def) {
-        std::string title = language.Caption("tips.pleaseEnter");
-        if (title.empty()) title = "请输入：";
-        return window->AskText(text, title, def);
+        return window->AskText(text, language.Caption("tips.pleaseEnter"), def);
     };
     view_->SetDialogHandlers(std::move(dialogs));
 

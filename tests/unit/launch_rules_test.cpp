@@ -168,9 +168,10 @@ TEST(LaunchRules, ErrorCaptionsAndBoxText) {
         {33, ""},
     };
     for (const auto& [code, key] : keys) EXPECT_EQ(CaptionKeyOfCode(code), key) << code;
-    EXPECT_EQ(LaunchErrorText(2, "找不到文件", "/opt/a"),
+    const LaunchErrorLabels zh{"Code：", "Info：", "Path："};
+    EXPECT_EQ(LaunchErrorText(2, "找不到文件", "/opt/a", zh),
               "Code：2\r\nInfo：找不到文件\r\nPath：/opt/a");
-    EXPECT_EQ(LaunchErrorText(2, "x", std::string_view("/a\0b", 4)),
+    EXPECT_EQ(LaunchErrorText(2, "x", std::string_view("/a\0b", 4), zh),
               "Code：2\r\nInfo：x\r\nPath：/a\\0b");
     EXPECT_EQ(LaunchErrorText(2, "File not found", "/opt/a", {"Code: ", "Info: ", "Path: "}),
               "Code: 2\r\nInfo: File not found\r\nPath: /opt/a");

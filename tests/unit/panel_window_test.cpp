@@ -151,6 +151,7 @@ protected:
         app.dbPath = dir.path() + "JDB.json";
         app.engineDataDir = dir.path() + "engine/";
         app.dpi = dpi;
+        language.Select(1, "zh-CN");  // the boxes' texts come from the pack
         config = std::make_unique<shell::ConfigStore>(app, port, port, language);
         MainBridgeServices s;
         s.app = &app;

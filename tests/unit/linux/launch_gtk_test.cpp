@@ -37,6 +37,9 @@ TEST_F(GtkLaunchTest, ClipboardTakesTheText) {
     launch::LaunchDeps deps(launcher, system, port, shortcuts, threads, paths);
     std::vector<std::string> notices;
     deps.notice = [&](const std::string& text, platform::NoticeIcon) { notices.push_back(text); };
+    deps.caption = [](std::string_view key) {
+        return key == "tips.copyFail" ? std::string("复制失败！") : std::string();
+    };
     launch::LaunchEngine engine(std::move(deps));
 
     GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
