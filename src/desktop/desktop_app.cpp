@@ -175,7 +175,8 @@ struct DesktopApp::Parts {
                       : nullptr),
           bridge(BridgeServices()),
           panel(webhost::PanelParts{app, config, language, ports.panelWindow, ports.engine, bridge,
-                                    Resources(), [this] { Quit(); }}),
+                                    ports.timers, ports.screen, ports.menus, Resources(),
+                                    PanelHandlersOf()}),
           launchEngine(LaunchDepsOf()),
           commands(PanelTargets(panel, [this](const std::string& s) { RunPageScript(s); })),
           reload(ports.timers, app, config),
@@ -443,6 +444,21 @@ struct DesktopApp::Parts {
                          settings.window() ? settings.window()->NativeId() : 0ul));
     }
 
+    webhost::PanelHandlers PanelHandlersOf() {
+        webhost::PanelHandlers h;
+        h.quit = [this] { Quit(); };
+        h.openSettings = [this] { OpenSettings(); };
+        h.doNotDisturb = [this] { return commands.undisturbed(); };
+        h.covered = [this] { return ports.panelEvents.PanelCovered(); };
+        h.raise = [this] { return ports.panelEvents.RaisePanel(); };
+        h.visibilityChanged = [this](bool visible) {
+            OnVisibility(visible);
+            // Never leave the keyboard held: capture ends when the panel hides.
+            if (!visible && hotkeys) hotkeys->EndCapture();
+        };
+        return h;
+    }
+
     void ConnectPanel() {
         platform::PanelEventHandlers h;
         h.pointerLeft = [this] { panel.OnPointerLeft(); };
@@ -463,18 +479,6 @@ struct DesktopApp::Parts {
             if (hotkeys) hotkeys->RegisterPanelHotKey(cfg.HotKeyEnable == 1, cfg.HotKey);
         };
         ports.panelEvents.Connect(std::move(h));
-
-        panel.SetDesktop(&ports.timers, &ports.screen);
-        panel.SetDoNotDisturb([this] { return commands.undisturbed(); });
-        panel.SetCoverTest([this] { return ports.panelEvents.PanelCovered(); });
-        panel.SetRaiser([this] { return ports.panelEvents.RaisePanel(); });
-        panel.SetMenus(&ports.menus);
-        panel.SetSettingsOpener([this] { OpenSettings(); });
-        // Never leave the keyboard held: capture ends when the panel hides.
-        panel.SetVisibilityListener([this](bool visible) {
-            if (!visible && hotkeys) hotkeys->EndCapture();
-        });
-        panel.SetVisibilityObserver([this](bool visible) { OnVisibility(visible); });
 
         ports.tray.SetHandlers(platform::TrayHandlers{[this] { panel.TogglePanel(false); },
                                                       [this] { ShowTrayMenu(); },

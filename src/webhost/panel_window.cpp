@@ -59,12 +59,10 @@ PanelWindow::PanelWindow(PanelParts parts) : p_(std::move(parts)) {}
 
 PanelWindow::~PanelWindow() {
     if (savePending_ && settled_ && !sliding_) SavePanelGeometry();
-    if (watching_ && screen_) screen_->StopWatchingPointer();
-    if (timers_) {
-        for (unsigned id : {kSlideTimer, kEdgePollTimer, kEdgeDelayTimer, kCornerPollTimer,
-                            kSaveTimer, kSettleTimer})
-            timers_->Kill(id);
-    }
+    if (watching_) p_.screen.StopWatchingPointer();
+    for (unsigned id :
+         {kSlideTimer, kEdgePollTimer, kEdgeDelayTimer, kCornerPollTimer, kSaveTimer, kSettleTimer})
+        p_.timers.Kill(id);
 }
 
 PanelWindow::CreateResult PanelWindow::Create() {
@@ -231,8 +229,7 @@ void PanelWindow::SetVisible(bool visible) {
     }
     p_.app.panelVisible = visible ? 1 : 0;
     if (view_ && created_) view_->RunScript(visible ? PanelShownScript() : PanelHiddenScript());
-    if (visibilityObserver_) visibilityObserver_(visible);
-    if (visibilityListener_) visibilityListener_(visible);
+    if (p_.handlers.visibilityChanged) p_.handlers.visibilityChanged(visible);
 }
 
 void PanelWindow::TogglePanel(bool showOnly) {
@@ -245,7 +242,8 @@ void PanelWindow::TogglePanel(bool showOnly) {
     facts.keepOnTop = cfg.winTop == 1;
     facts.sliding = sliding_;
     // The cover test walks the window stack: only ask it when the answer matters.
-    facts.covered = facts.visible && !facts.keepOnTop && covered_ && covered_();
+    facts.covered =
+        facts.visible && !facts.keepOnTop && p_.handlers.covered && p_.handlers.covered();
     switch (DecideToggle(facts)) {
         case ToggleAction::Nothing: return;
         case ToggleAction::SlideIn:
@@ -255,7 +253,7 @@ void PanelWindow::TogglePanel(bool showOnly) {
             if (!SlideOutToEdge() && !sliding_ && p_.window.IsVisible()) SetVisible(false);
             return;
         case ToggleAction::BringToFront:
-            if (!raise_ || !raise_()) {
+            if (!p_.handlers.raise || !p_.handlers.raise()) {
                 p_.window.Show(true);
                 p_.window.SetTopmost(true);
                 p_.window.SetTopmost(cfg.winTop == 1);
@@ -272,8 +270,8 @@ void PanelWindow::TogglePanel(bool showOnly) {
 }
 
 bool PanelWindow::IsFullScreenActive() const {
-    const bool dnd = doNotDisturb_ && doNotDisturb_();
-    return webhost::IsFullScreenActive(dnd, !dnd && screen_ && screen_->FrontWindowFullScreen());
+    const bool dnd = p_.handlers.doNotDisturb && p_.handlers.doNotDisturb();
+    return webhost::IsFullScreenActive(dnd, !dnd && p_.screen.FrontWindowFullScreen());
 }
 
 bool PanelWindow::TriggersQuiet() const {
@@ -289,8 +287,7 @@ ScreenRect PanelWindow::PrimaryRect() const {
 }
 
 std::optional<ScreenPoint> PanelWindow::Cursor() const {
-    if (!screen_) return std::nullopt;
-    std::optional<platform::PointerPosition> p = screen_->Pointer();
+    std::optional<platform::PointerPosition> p = p_.screen.Pointer();
     if (!p) return std::nullopt;
     return ScreenPoint{p->x, p->y};
 }
@@ -327,8 +324,8 @@ void PanelWindow::RunSlide(std::vector<ScreenPoint> path, std::function<void()> 
     slideIndex_ = 0;
     slideDone_ = std::move(done);
     // The first step at once, then one after each pause.
-    if (timers_ && slidePath_.size() > 1 &&
-        timers_->Arm(kSlideTimer, kSlidePauseMs, [this] { SlideStep(); })) {
+    if (slidePath_.size() > 1 &&
+        p_.timers.Arm(kSlideTimer, kSlidePauseMs, [this] { SlideStep(); })) {
         SlideStep();
         return;
     }
@@ -343,7 +340,7 @@ void PanelWindow::SlideStep() {
         p_.window.Move(at.x, at.y);
     }
     if (slideIndex_ < slidePath_.size()) return;
-    if (timers_) timers_->Kill(kSlideTimer);
+    p_.timers.Kill(kSlideTimer);
     auto done = std::move(slideDone_);
     slideDone_ = nullptr;
     if (done) done();
@@ -352,8 +349,8 @@ void PanelWindow::SlideStep() {
 void PanelWindow::EndSlide() {
     sliding_ = false;
     // Moves the window system still reports for the slide must not be saved.
-    if (timers_ && timers_->Arm(kSettleTimer, kSettleDelayMs, [this] {
-            timers_->Kill(kSettleTimer);
+    if (p_.timers.Arm(kSettleTimer, kSettleDelayMs, [this] {
+            p_.timers.Kill(kSettleTimer);
             settled_ = !sliding_;
         }))
         return;
@@ -372,7 +369,7 @@ bool PanelWindow::SlideOutToEdge() {
     if (edge == ScreenEdge::None) return false;
     sliding_ = true;
     settled_ = false;
-    if (timers_) timers_->Kill(kSaveTimer);
+    p_.timers.Kill(kSaveTimer);
     savePending_ = false;
     RunSlide(SlideOutPath(panel, PrimaryRect(), edge), [this, panel] {
         if (p_.window.IsVisible()) SetVisible(false);
@@ -406,23 +403,23 @@ bool PanelWindow::SlideInFromEdge() {
 // else on a timer of their own.
 bool PanelWindow::ArmPoll(unsigned timerId, bool armed) {
     bool& flag = timerId == kEdgePollTimer ? edgePoll_ : cornerPoll_;
-    if (timers_) timers_->Kill(timerId);
+    p_.timers.Kill(timerId);
     flag = false;
     if (!armed) {
-        if (!edgePoll_ && !cornerPoll_ && watching_ && screen_) {
-            screen_->StopWatchingPointer();
+        if (!edgePoll_ && !cornerPoll_ && watching_) {
+            p_.screen.StopWatchingPointer();
             watching_ = false;
         }
         return true;
     }
-    if (!watching_ && screen_)
-        watching_ = screen_->WatchPointer(kPollIntervalMs, [this] {
+    if (!watching_)
+        watching_ = p_.screen.WatchPointer(kPollIntervalMs, [this] {
             if (edgePoll_) PollEdge();
             if (cornerPoll_) PollCorner();
         });
     if (!watching_) {
         auto poll = [this, timerId] { timerId == kEdgePollTimer ? PollEdge() : PollCorner(); };
-        if (!timers_ || !timers_->Arm(timerId, kPollIntervalMs, poll)) return false;
+        if (!p_.timers.Arm(timerId, kPollIntervalMs, poll)) return false;
     }
     flag = true;
     return true;
@@ -430,7 +427,7 @@ bool PanelWindow::ArmPoll(unsigned timerId, bool armed) {
 
 bool PanelWindow::SetEdgeDocking(bool docked) {
     if (!docked) {
-        if (timers_) timers_->Kill(kEdgeDelayTimer);
+        p_.timers.Kill(kEdgeDelayTimer);
         edgeRest_.reset();
         return ArmPoll(kEdgePollTimer, false);
     }
@@ -452,7 +449,7 @@ void PanelWindow::PollEdge() {
     std::optional<ScreenPoint> cursor = Cursor();
     if (!cursor || !EdgeStripHit(*cursor, PanelRect(), PrimaryRect())) {
         edgeRest_.reset();
-        if (timers_) timers_->Kill(kEdgeDelayTimer);
+        p_.timers.Kill(kEdgeDelayTimer);
         return;
     }
     if (TriggersQuiet()) return;  // asked only on the strip: it reads the window in front
@@ -462,8 +459,8 @@ void PanelWindow::PollEdge() {
     }
     if (edgeRest_) return;  // a rest is being timed
     edgeRest_ = cursor;
-    timers_->Arm(kEdgeDelayTimer, static_cast<unsigned>(cfg.edgeShowDelay), [this] {
-        timers_->Kill(kEdgeDelayTimer);
+    p_.timers.Arm(kEdgeDelayTimer, static_cast<unsigned>(cfg.edgeShowDelay), [this] {
+        p_.timers.Kill(kEdgeDelayTimer);
         std::optional<ScreenPoint> before = edgeRest_;
         edgeRest_.reset();
         std::optional<ScreenPoint> now = Cursor();
@@ -519,8 +516,8 @@ void PanelWindow::OnFrameChanged() {
     const bool resized = now.width != saved_.width || now.height != saved_.height;
     if (!((moved && cfg.lockPanelPosition == 0) || (resized && cfg.lockPanelSize == 0))) return;
     savePending_ = true;
-    if (timers_ && timers_->Arm(kSaveTimer, kSaveDelayMs, [this] {
-            timers_->Kill(kSaveTimer);
+    if (p_.timers.Arm(kSaveTimer, kSaveDelayMs, [this] {
+            p_.timers.Kill(kSaveTimer);
             if (savePending_ && settled_ && !sliding_) SavePanelGeometry();
         }))
         return;
@@ -576,18 +573,18 @@ void PanelWindow::Quit(bool ask) {
             return;
         }
     }
-    if (p_.quit) p_.quit();
+    if (p_.handlers.quit) p_.handlers.quit();
 }
 
 void PanelWindow::OpenSettings() {
-    if (openSettings_) openSettings_();
+    if (p_.handlers.openSettings) p_.handlers.openSettings();
 }
 
 void PanelWindow::ShowTextMenu() {
-    if (!menus_ || !view_) return;
+    if (!view_) return;
     platform::WebView* view = view_.get();
-    menus_->ShowAtPointer(p_.window, TextMenuEntries(p_.language),
-                          [view](int command) { RunTextMenuCommand(*view, command); });
+    p_.menus.ShowAtPointer(p_.window, TextMenuEntries(p_.language),
+                           [view](int command) { RunTextMenuCommand(*view, command); });
 }
 
 void PanelWindow::ReloadPage() {

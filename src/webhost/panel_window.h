@@ -32,88 +32,19 @@ class MainBridge;
 /// The address the panel loads.
 inline constexpr const char* kPanelPageUrl = "file:///tova:Index.html";
 
-/// What the panel is built from. Every reference must outlive the panel.
-struct PanelParts {
-    shell::AppState& app;
-    shell::ConfigStore& config;
-    shell::LanguageStore& language;
-    platform::HostWindow& window;
-    platform::WebEngine& engine;
-    MainBridge& bridge;
-    /// Services of the resource server (exeDir, paths, icons, memory cache); the settings fields
-    /// (debug, theme, memoryCache) are taken from the configuration at each request.
-    ResourceContext resources;
+/// What the panel asks of the desktop around it. Each may be empty.
+struct PanelHandlers {
     /// Ends the program's loop (a quit without asking, or an accepted quit).
     std::function<void()> quit;
-};
-
-class PanelWindow final : public PanelService, public DeveloperService {
-public:
-    enum class CreateResult {
-        Ok,
-        EngineMissing,  ///< the engine could not start: "DLL ERROR" was shown; end the process
-        ViewFailed,     ///< no view: `tips.creatWinFail` was shown; end the process with code 0
-    };
-
-    explicit PanelWindow(PanelParts parts);
-    ~PanelWindow() override;
-
-    /// Runs the creation handler. The window is hidden when it is called.
-    CreateResult Create();
-
-    /// The view, or null before a successful Create.
-    platform::WebView* view() const { return view_.get(); }
-
-    /// Moves the panel back onto its monitor (full monitor area); does nothing during an edge
-    /// slide unless `force`.
-    void KeepOnScreen(bool force);
-    /// Handles a request text of a second start: "@Tova-IPC:WinShow" shows and activates the
-    /// panel; anything else is ignored.
-    void OnInstanceRequest(const std::string& text);
-    /// Shows (and activates) or hides the panel, telling the page.
-    void SetVisible(bool visible);
-    /// True while the panel window is shown.
-    bool IsVisible() const { return p_.window.IsVisible(); }
-    /// The request of every trigger (hotkey, tray icon, command line, second start): shows a
-    /// hidden panel; a visible one is hidden, unless `showOnly`, or brought to the front instead
-    /// when it is not kept above other windows and another window covers it.
-    void TogglePanel(bool showOnly);
-    /// Answers whether another window covers the visible panel; none: never covered.
-    void SetCoverTest(std::function<bool()> covered) { covered_ = std::move(covered); }
-    /// Brings the shown panel above the other windows and gives it the focus, answering false when
-    /// the system offers nothing better; then (or with none) the window is shown again and passed
-    /// through the top-most band.
-    void SetRaiser(std::function<bool()> raise) { raise_ = std::move(raise); }
-    /// Called after every show (true) and hide (false) of the panel.
-    void SetVisibilityListener(std::function<void(bool visible)> listener) {
-        visibilityListener_ = std::move(listener);
-    }
-    /// Set while an edge slide moves the panel.
-    void SetSliding(bool sliding) { sliding_ = sliding; }
-    /// What opens (or raises) the settings window.
-    void SetSettingsOpener(std::function<void()> open) { openSettings_ = std::move(open); }
-    /// The native menus; without them the text-field menu does nothing.
-    void SetMenus(platform::PopupMenuPort* menus) { menus_ = menus; }
-    /// Told after the panel was shown (true) or hidden (false).
-    void SetVisibilityObserver(std::function<void(bool visible)> observer) {
-        visibilityObserver_ = std::move(observer);
-    }
+    /// Opens (or raises) the settings window.
+    std::function<void()> openSettings;
+    /// The do-not-disturb flag (the tray menu flips it); off when empty.
+    std::function<bool()> doNotDisturb;
+    /// Answers whether another window covers the visible panel; empty: never covered.
+    std::function<bool()> covered;
     /// True while a slide runs (requests are then dropped).
     bool sliding() const { return sliding_; }
 
-    /// Connects the timers that pace the slides, run the edge and corner polls and delay the
-    /// saving of the geometry, and the desktop facts (pointer, window in front). Without them
-    /// slides jump to their end and the polls cannot be armed.
-    void SetDesktop(platform::TimerPort* timers, platform::ScreenPort* screen) {
-        if (watching_ && screen_ && screen != screen_) {
-            screen_->StopWatchingPointer();
-            watching_ = false;
-        }
-        timers_ = timers;
-        screen_ = screen;
-    }
-    /// Where the do-not-disturb flag is read (the tray menu flips it); off when not set.
-    void SetDoNotDisturb(std::function<bool()> flag) { doNotDisturb_ = std::move(flag); }
     /// Do not disturb is on, or the window in front fills its monitor.
     bool IsFullScreenActive() const;
     /// The triggers keep quiet: `fullScreenMode` is on and IsFullScreenActive.
@@ -194,15 +125,9 @@ private:
     bool sliding_ = false;
     bool settled_ = false;
     bool created_ = false;
-    std::function<void()> openSettings_;
-    platform::PopupMenuPort* menus_ = nullptr;
-    std::function<void(bool)> visibilityObserver_;
     bool showFromRequest_ = false;
     bool savePending_ = false;
     ScreenRect saved_;
-    platform::TimerPort* timers_ = nullptr;
-    platform::ScreenPort* screen_ = nullptr;
-    std::function<bool()> doNotDisturb_;
     std::vector<ScreenPoint> slidePath_;
     size_t slideIndex_ = 0;
     std::function<void()> slideDone_;
@@ -211,9 +136,6 @@ private:
     bool edgePoll_ = false;
     bool cornerPoll_ = false;
     bool watching_ = false;
-    std::function<bool()> covered_;
-    std::function<bool()> raise_;
-    std::function<void(bool)> visibilityListener_;
 };
 
 }  // namespace tovo::webhost

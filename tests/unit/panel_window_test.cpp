@@ -11,6 +11,7 @@
 #include "shell/config.h"
 #include "shell/language.h"
 #include "support/fake_settings_port.h"
+#include "support/fake_web_window.h"
 #include "support/temp_dir.h"
 #include "webhost/main_bridge.h"
 
@@ -157,12 +158,16 @@ protected:
         s.app = &app;
         s.config = &config->config();
         bridge = std::make_unique<MainBridge>(s);
+        PanelHandlers handlers;
+        handlers.quit = [this] { ++quits; };
+        handlers.doNotDisturb = [this] { return dnd; };
+        handlers.covered = [this] { return covered; };
+        handlers.visibilityChanged = [this](bool v) { seen.push_back(v); };
         panel = std::make_unique<PanelWindow>(PanelParts{app, *config, language, window, engine,
-                                                         *bridge, ResourceContext{},
-                                                         [this] { ++quits; }});
+                                                         *bridge, timers, screen, menus,
+                                                         ResourceContext{}, std::move(handlers)});
         bridge->services().panel = panel.get();
         bridge->services().developer = panel.get();
-        panel->SetDesktop(&timers, &screen);
         return panel->Create();
     }
     std::string Cfg() {
@@ -173,6 +178,11 @@ protected:
     test::TempDir dir;
     test::FakeTimerPort timers;  // outlive the panel, which stops its timers when it goes
     FakeScreen screen;
+    test::FakePopupMenus menus;
+    // What the desktop answers the panel, and what it was told.
+    bool dnd = false;
+    bool covered = false;
+    std::vector<bool> seen;
     shell::AppState app;
     test::FakeSettingsPort port;
     shell::LanguageStore language;
@@ -256,8 +266,17 @@ TEST_F(PanelWindowTest, EngineFailuresEndTheStartWithTheirBoxes) {
     window.notices.clear();
     RecordingEngine noView;
     noView.makeView = false;
-    PanelWindow other(
-        PanelParts{app, *config, language, window, noView, *bridge, ResourceContext{}, {}});
+    PanelWindow other(PanelParts{app,
+                                 *config,
+                                 language,
+                                 window,
+                                 noView,
+                                 *bridge,
+                                 timers,
+                                 screen,
+                                 menus,
+                                 ResourceContext{},
+                                 {}});
     EXPECT_EQ(other.Create(), PanelWindow::CreateResult::ViewFailed);
     ASSERT_EQ(window.notices.size(), 1u);
     EXPECT_EQ(window.notices[0], "Tovo|窗口创建失败");
@@ -322,10 +341,7 @@ namespace {
 TEST_F(PanelWindowTest, TogglePanel) {
     WriteCfg("hidePanelStart=1\nwinTop=0\n");
     ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
-    std::vector<bool> seen;
-    panel->SetVisibilityListener([&](bool v) { seen.push_back(v); });
-    bool covered = false;
-    panel->SetCoverTest([&] { return covered; });
+    seen.clear();
 
     panel->TogglePanel(false);
     EXPECT_TRUE(window.visible);
@@ -501,8 +517,6 @@ TEST_F(PanelBehaviourTest, UndockedPanelWithEdgeDockingHidesNormally) {
 TEST_F(PanelBehaviourTest, FullScreenAndDoNotDisturbQuietTheTriggers) {
     WriteCfg("hidePanelStart=1\n");
     ASSERT_EQ(Create(), PanelWindow::CreateResult::Ok);
-    bool dnd = false;
-    panel->SetDoNotDisturb([&] { return dnd; });
     screen.fullScreen = true;
     panel->TriggerToggle(false);
     EXPECT_FALSE(window.visible);

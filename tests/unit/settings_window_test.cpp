@@ -9,6 +9,7 @@
 #include "shell/app_state.h"
 #include "shell/config.h"
 #include "shell/language.h"
+#include "support/fake_desktop_ports.h"
 #include "support/fake_host_services.h"
 #include "support/fake_settings_port.h"
 #include "support/fake_web_window.h"
@@ -204,16 +205,19 @@ protected:
         s.config = &config->config();
         s.language = &language;
         bridge = std::make_unique<MainBridge>(s);
+        PanelHandlers handlers;
+        handlers.quit = [this] { ++quits; };
+        handlers.openSettings = [this] { settings->Open(); };
         panel = std::make_unique<PanelWindow>(PanelParts{app, *config, language, panelWindow,
-                                                         engine, *bridge, ResourceContext{},
-                                                         [this] { ++quits; }});
+                                                         engine, *bridge, timers, screen, menus,
+                                                         ResourceContext{}, std::move(handlers)});
         bridge->services().panel = panel.get();
         ASSERT_EQ(panel->Create(), PanelWindow::CreateResult::Ok);
         panelView = engine.view;
-        panel->SetMenus(&menus);
-        panel->SetSettingsOpener([this] { settings->Open(); });
     }
     test::FakeHostWindow panelWindow;
+    test::FakeTimerPort timers;
+    test::FakeScreen screen;
     std::unique_ptr<MainBridge> bridge;
     std::unique_ptr<PanelWindow> panel;
     test::FakeWebView* panelView = nullptr;
