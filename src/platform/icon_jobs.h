@@ -128,4 +128,56 @@ private:
     int started_ = 0;
 };
 
+/// A pool of helper processes that run icon jobs: the job's bytes, the taking and giving back of
+/// helpers and the time limit are the same on every system; a system starts a helper (Spawn) and
+/// trades one job for its answer (Exchange).
+template <class Helper>
+class IconHelperPoolBase : public IconJobRunner {
+public:
+    IconJobResult Run(const std::string& spec, const std::string& outPath, int pixels) final {
+        const std::optional<std::string> job = EncodeIconJob(spec, outPath, pixels);
+        if (!job) return IconJobResult::Failed;
+        std::unique_ptr<Helper> helper = helpers_.Take([this] { return Spawn(); });
+        if (!helper) return IconJobResult::Failed;
+        bool timedOut = false;
+        const std::optional<char> answer = Exchange(*helper, *job, timeoutMs_, timedOut);
+        if (timedOut) return IconJobResult::TimedOut;
+        if (!answer) return IconJobResult::Failed;  // the helper died
+        helpers_.GiveBack(std::move(helper));
+        return IconJobResultOf(*answer);
+    }
+    /// Ends the helpers waiting for work (their memory goes back to the system); the next job
+    /// starts a new one.
+    void EndIdleHelpers() override { helpers_.EndIdle(); }
+    /// Helpers started so far (for tests).
+    int started() const { return helpers_.started(); }
+
+protected:
+    /// `program` is the executable to start; `environment` entries ("NAME=value") are added to
+    /// the helpers' environment. A job taking longer than `timeoutMs` ends its helper.
+    IconHelperPoolBase(std::string program, std::vector<std::string> environment, int timeoutMs)
+        : program_(std::move(program)),
+          environment_(std::move(environment)),
+          timeoutMs_(timeoutMs) {}
+
+    /// A new helper running "createCacheIcon - -", or null when none could be started.
+    virtual std::unique_ptr<Helper> Spawn() = 0;
+    /// Sends `job` to the helper and reads its answer byte within `timeoutMs`: the byte, or
+    /// nothing when the helper failed. A helper too slow is ended at once (the file it may still
+    /// write is not trusted either) and `timedOut` set.
+    virtual std::optional<char> Exchange(Helper& helper, const std::string& job, int timeoutMs,
+                                         bool& timedOut) = 0;
+
+    const std::string& program() const { return program_; }
+    const std::vector<std::string>& environment() const { return environment_; }
+    /// Ends the idle helpers before a system resource they depend on goes.
+    IdleHelpers<Helper>& helpers() { return helpers_; }
+
+private:
+    std::string program_;
+    std::vector<std::string> environment_;
+    int timeoutMs_;
+    IdleHelpers<Helper> helpers_;
+};
+
 }  // namespace tovo::platform

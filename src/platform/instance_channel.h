@@ -42,7 +42,11 @@ enum class InstanceRole {
 
 class InstanceChannel {
 public:
+    InstanceChannel() = default;
     virtual ~InstanceChannel() = default;
+    InstanceChannel(const InstanceChannel&) = delete;
+    InstanceChannel& operator=(const InstanceChannel&) = delete;
+
     /// Tries to own the channel of `instanceKey`.
     virtual InstanceRole Claim(std::string_view instanceKey) = 0;
     /// Second instance: sends `text` to the owner. Returns false when it could not be delivered.
@@ -53,10 +57,19 @@ public:
                                                std::string_view text) = 0;
     /// First instance: `receiver` is called on the UI thread with each request text received from
     /// a process of the same user.
-    virtual void SetReceiver(std::function<void(const std::string& text)> receiver) = 0;
+    void SetReceiver(std::function<void(const std::string& text)> receiver) {
+        receiver_ = std::move(receiver);
+    }
     /// First instance: like the receiver, but its result is sent back to the requesting process.
     /// Takes the place of the receiver when both are set.
-    virtual void SetResponder(std::function<std::string(const std::string& text)> responder) = 0;
+    void SetResponder(std::function<std::string(const std::string& text)> responder) {
+        responder_ = std::move(responder);
+    }
+
+protected:
+    /// What the channel hands each request to (either may be empty).
+    std::function<void(const std::string&)> receiver_;
+    std::function<std::string(const std::string&)> responder_;
 };
 
 }  // namespace tovo::platform

@@ -40,10 +40,10 @@ long long NowMs() {
 
 }  // namespace
 
-struct IconHelperPool::Helper {
+struct IconHelper {
     pid_t pid = -1;
     UniqueFd socket;
-    ~Helper() {
+    ~IconHelper() {
         socket.reset();  // the helper sees the end of its input and leaves
         if (pid > 0) {
             // A helper that does not leave at once is ended.
@@ -59,19 +59,11 @@ struct IconHelperPool::Helper {
 
 IconHelperPool::IconHelperPool(std::string program, std::vector<std::string> environment,
                                int timeoutMs)
-    : program_(std::move(program)), environment_(std::move(environment)), timeoutMs_(timeoutMs) {}
+    : IconHelperPoolBase(std::move(program), std::move(environment), timeoutMs) {}
 
 IconHelperPool::~IconHelperPool() = default;
 
-void IconHelperPool::EndIdleHelpers() {
-    helpers_.EndIdle();
-}
-
-int IconHelperPool::started() const {
-    return helpers_.started();
-}
-
-std::unique_ptr<IconHelperPool::Helper> IconHelperPool::Spawn() {
+std::unique_ptr<IconHelper> IconHelperPool::Spawn() {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return nullptr;
     UniqueFd parent(fds[0]), child(fds[1]);
@@ -81,50 +73,43 @@ std::unique_ptr<IconHelperPool::Helper> IconHelperPool::Spawn() {
     posix_spawn_file_actions_adddup2(&actions, child.get(), 1);
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-    for (const std::string& extra : environment_) env.push_back(extra);
+    for (const std::string& extra : environment()) env.push_back(extra);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string a0 = program_, a1 = "createCacheIcon", a2 = platform::kIconJobsArgument,
+    std::string a0 = program(), a1 = "createCacheIcon", a2 = platform::kIconJobsArgument,
                 a3 = platform::kIconJobsArgument;
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, envp.data());
+    int rc = posix_spawn(&pid, program().c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return nullptr;
-    auto helper = std::make_unique<Helper>();
+    auto helper = std::make_unique<IconHelper>();
     helper->pid = pid;
     helper->socket = std::move(parent);
     return helper;
 }
 
-platform::IconJobResult IconHelperPool::Run(const std::string& spec, const std::string& outPath,
-                                            int pixels) {
-    const std::optional<std::string> job = platform::EncodeIconJob(spec, outPath, pixels);
-    if (!job) return platform::IconJobResult::Failed;
-    std::unique_ptr<Helper> helper = helpers_.Take([this] { return Spawn(); });
-    if (!helper) return platform::IconJobResult::Failed;
-
-    if (!SendAll(helper->socket.get(), *job)) return platform::IconJobResult::Failed;
-
-    const long long deadline = NowMs() + timeoutMs_;
+std::optional<char> IconHelperPool::Exchange(IconHelper& helper, const std::string& job,
+                                             int timeoutMs, bool& timedOut) {
+    if (!SendAll(helper.socket.get(), job)) return std::nullopt;
+    const long long deadline = NowMs() + timeoutMs;
     for (;;) {
         long long left = deadline - NowMs();
         if (left <= 0) {
-            // Too slow: ended at once, never waited for (the file is not trusted either).
-            kill(helper->pid, SIGKILL);
-            return platform::IconJobResult::TimedOut;
+            kill(helper.pid, SIGKILL);  // never waited for
+            timedOut = true;
+            return std::nullopt;
         }
-        pollfd p{helper->socket.get(), POLLIN, 0};
+        pollfd p{helper.socket.get(), POLLIN, 0};
         int n = poll(&p, 1, static_cast<int>(left));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) continue;
         char answer = 0;
-        ssize_t got = recv(helper->socket.get(), &answer, 1, 0);
+        ssize_t got = recv(helper.socket.get(), &answer, 1, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got != 1) return platform::IconJobResult::Failed;  // the helper died
-        helpers_.GiveBack(std::move(helper));
-        return platform::IconJobResultOf(answer);
+        if (got != 1) return std::nullopt;
+        return answer;
     }
 }
 

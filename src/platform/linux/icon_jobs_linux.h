@@ -5,7 +5,7 @@
 // started for the next job), so a hanging extraction never holds the panel up.
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,31 +14,18 @@
 
 namespace tovo::platform::linux_os {
 
-class IconHelperPool final : public platform::IconJobRunner {
+/// One helper process and our end of its socket.
+struct IconHelper;
+
+class IconHelperPool final : public platform::IconHelperPoolBase<IconHelper> {
 public:
-    /// `program` is the executable to start; `environment` entries ("NAME=value") are added to
-    /// the helpers' environment. A job taking longer than `timeoutMs` ends its helper.
     IconHelperPool(std::string program, std::vector<std::string> environment, int timeoutMs = 5000);
     ~IconHelperPool() override;
 
-    platform::IconJobResult Run(const std::string& spec, const std::string& outPath,
-                                int pixels) override;
-
-    /// Ends the helpers waiting for work (their memory goes back to the system); the next job
-    /// starts a new one.
-    void EndIdleHelpers() override;
-
-    /// Helpers started so far (for tests).
-    int started() const;
-
 private:
-    struct Helper;
-    std::unique_ptr<Helper> Spawn();
-
-    std::string program_;
-    std::vector<std::string> environment_;
-    int timeoutMs_;
-    platform::IdleHelpers<Helper> helpers_;
+    std::unique_ptr<IconHelper> Spawn() override;
+    std::optional<char> Exchange(IconHelper& helper, const std::string& job, int timeoutMs,
+                                 bool& timedOut) override;
 };
 
 /// The helper's side: reads jobs from `in` and answers them on `out` until `in` ends. `make`

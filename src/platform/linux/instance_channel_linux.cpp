@@ -212,15 +212,6 @@ std::optional<std::string> UnixInstanceChannel::Request(std::string_view instanc
     return ReadText(fd.get(), kMaxAnswer, kAnswerTimeoutMs);
 }
 
-void UnixInstanceChannel::SetResponder(
-    std::function<std::string(const std::string& text)> responder) {
-    responder_ = std::move(responder);
-}
-
-void UnixInstanceChannel::SetReceiver(std::function<void(const std::string& text)> receiver) {
-    receiver_ = std::move(receiver);
-}
-
 gboolean UnixInstanceChannel::OnAccept(gint listenFd, GIOCondition, gpointer data) {
     auto* self = static_cast<UnixInstanceChannel*>(data);
     for (;;) {

@@ -27,15 +27,11 @@ public:
     /// `folder` holds the socket files; empty means DefaultFolder().
     explicit UnixInstanceChannel(std::string folder = {});
     ~UnixInstanceChannel() override;
-    UnixInstanceChannel(const UnixInstanceChannel&) = delete;
-    UnixInstanceChannel& operator=(const UnixInstanceChannel&) = delete;
 
     InstanceRole Claim(std::string_view instanceKey) override;
     bool Send(std::string_view instanceKey, std::string_view text) override;
     std::optional<std::string> Request(std::string_view instanceKey,
                                        std::string_view text) override;
-    void SetReceiver(std::function<void(const std::string& text)> receiver) override;
-    void SetResponder(std::function<std::string(const std::string& text)> responder) override;
 
     /// "$XDG_RUNTIME_DIR/tovo" when the variable names an existing absolute folder, else
     /// "/tmp/tovo-<uid>".
@@ -64,8 +60,6 @@ private:
     UniqueFd listener_;
     guint source_ = 0;
     std::vector<std::unique_ptr<Peer>> peers_;
-    std::function<void(const std::string&)> receiver_;
-    std::function<std::string(const std::string&)> responder_;
 };
 
 }  // namespace tovo::platform::linux_os

@@ -105,11 +105,11 @@ long Finish(HANDLE pipe, OVERLAPPED& ov, BOOL started, HANDLE process, ULONGLONG
 
 }  // namespace
 
-struct Win32IconHelperPool::Helper {
+struct Win32IconHelper {
     Handle process;
     Handle pipe;   // our end, overlapped
     Handle event;  // for the overlapped operations
-    ~Helper() {
+    ~Win32IconHelper() {
         pipe.reset();  // the helper sees the end of its input and leaves
         if (process.h && ::WaitForSingleObject(process.h, 100) != WAIT_OBJECT_0)
             ::TerminateProcess(process.h, 1);
@@ -118,7 +118,7 @@ struct Win32IconHelperPool::Helper {
 
 Win32IconHelperPool::Win32IconHelperPool(std::string program, std::vector<std::string> environment,
                                          int timeoutMs)
-    : program_(std::move(program)), environment_(std::move(environment)), timeoutMs_(timeoutMs) {
+    : IconHelperPoolBase(std::move(program), std::move(environment), timeoutMs) {
     // Helpers end with the program, however it ends.
     job_ = ::CreateJobObjectW(nullptr, nullptr);
     if (job_) {
@@ -133,20 +133,12 @@ Win32IconHelperPool::~Win32IconHelperPool() {
     if (job_) ::CloseHandle(job_);
 }
 
-void Win32IconHelperPool::EndIdleHelpers() {
-    helpers_.EndIdle();
-}
-
-int Win32IconHelperPool::started() const {
-    return helpers_.started();
-}
-
-std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
+std::unique_ptr<Win32IconHelper> Win32IconHelperPool::Spawn() {
     static std::atomic<unsigned> counter{0};
     const std::wstring name =
         L"\\\\.\\pipe\\tovo-icons-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
         std::to_wstring(counter.fetch_add(1)) + L"-" + std::to_wstring(::GetTickCount64());
-    auto helper = std::make_unique<Helper>();
+    auto helper = std::make_unique<Win32IconHelper>();
     helper->pipe.reset(::CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64 * 1024,
@@ -155,9 +147,9 @@ std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
     helper->event.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!helper->pipe.h || !helper->event.h) return nullptr;
 
-    std::wstring cmd = Quote(sys::Wide(program_)) + L" createCacheIcon - -";
-    std::wstring env = EnvironmentBlock(environment_);
-    const std::wstring exe = sys::Wide(program_);
+    std::wstring cmd = Quote(sys::Wide(program())) + L" createCacheIcon - -";
+    std::wstring env = EnvironmentBlock(environment());
+    const std::wstring exe = sys::Wide(program());
     PROCESS_INFORMATION pi{};
     {
         std::lock_guard<std::mutex> spawning(SpawnMutex());
@@ -196,46 +188,36 @@ std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
     return helper;
 }
 
-IconJobResult Win32IconHelperPool::Run(const std::string& spec, const std::string& outPath,
-                                       int pixels) {
-    const std::optional<std::string> encoded = EncodeIconJob(spec, outPath, pixels);
-    if (!encoded) return IconJobResult::Failed;
-    const std::string& job = *encoded;
-    std::unique_ptr<Helper> helper = helpers_.Take([this] { return Spawn(); });
-    if (!helper) return IconJobResult::Failed;
-
-    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs_);
-
+std::optional<char> Win32IconHelperPool::Exchange(Win32IconHelper& helper, const std::string& job,
+                                                  int timeoutMs, bool& timedOut) {
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    auto tooSlow = [&] {
+        ::TerminateProcess(helper.process.h, 1);
+        timedOut = true;
+        return std::nullopt;
+    };
     size_t sent = 0;
     while (sent < job.size()) {
         OVERLAPPED ov{};
-        ov.hEvent = helper->event.h;
+        ov.hEvent = helper.event.h;
         ::ResetEvent(ov.hEvent);
-        const BOOL started = ::WriteFile(helper->pipe.h, job.data() + sent,
+        const BOOL started = ::WriteFile(helper.pipe.h, job.data() + sent,
                                          static_cast<DWORD>(job.size() - sent), nullptr, &ov);
-        const long n = Finish(helper->pipe.h, ov, started, helper->process.h, deadline);
-        if (n == -2) {
-            ::TerminateProcess(helper->process.h, 1);
-            return IconJobResult::TimedOut;
-        }
-        if (n <= 0) return IconJobResult::Failed;
+        const long n = Finish(helper.pipe.h, ov, started, helper.process.h, deadline);
+        if (n == -2) return tooSlow();
+        if (n <= 0) return std::nullopt;
         sent += static_cast<size_t>(n);
     }
 
     char answer = 0;
     OVERLAPPED ov{};
-    ov.hEvent = helper->event.h;
+    ov.hEvent = helper.event.h;
     ::ResetEvent(ov.hEvent);
-    const BOOL started = ::ReadFile(helper->pipe.h, &answer, 1, nullptr, &ov);
-    const long n = Finish(helper->pipe.h, ov, started, helper->process.h, deadline);
-    if (n == -2) {
-        // Too slow: ended at once (the file it may still write is not trusted either).
-        ::TerminateProcess(helper->process.h, 1);
-        return IconJobResult::TimedOut;
-    }
-    if (n != 1) return IconJobResult::Failed;  // the helper died
-    helpers_.GiveBack(std::move(helper));
-    return IconJobResultOf(answer);
+    const BOOL started = ::ReadFile(helper.pipe.h, &answer, 1, nullptr, &ov);
+    const long n = Finish(helper.pipe.h, ov, started, helper.process.h, deadline);
+    if (n == -2) return tooSlow();
+    if (n != 1) return std::nullopt;
+    return answer;
 }
 
 void ServeIconJobs(HANDLE in, HANDLE out,

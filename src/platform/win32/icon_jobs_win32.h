@@ -8,7 +8,7 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,32 +17,21 @@
 
 namespace tovo::platform::win32 {
 
-class Win32IconHelperPool final : public IconJobRunner {
+/// One helper process, our end of its pipe and the event of the overlapped operations.
+struct Win32IconHelper;
+
+class Win32IconHelperPool final : public IconHelperPoolBase<Win32IconHelper> {
 public:
-    /// `program` is the executable to start; `environment` entries ("NAME=value") are added to
-    /// the helpers' environment. A job taking longer than `timeoutMs` ends its helper.
     Win32IconHelperPool(std::string program, std::vector<std::string> environment,
                         int timeoutMs = 5000);
     ~Win32IconHelperPool() override;
-    Win32IconHelperPool(const Win32IconHelperPool&) = delete;
-    Win32IconHelperPool& operator=(const Win32IconHelperPool&) = delete;
-
-    IconJobResult Run(const std::string& spec, const std::string& outPath, int pixels) override;
-
-    /// Ends the helpers waiting for work; the next job starts a new one.
-    void EndIdleHelpers() override;
-    /// Helpers started so far (for tests).
-    int started() const;
 
 private:
-    struct Helper;
-    std::unique_ptr<Helper> Spawn();
+    std::unique_ptr<Win32IconHelper> Spawn() override;
+    std::optional<char> Exchange(Win32IconHelper& helper, const std::string& job, int timeoutMs,
+                                 bool& timedOut) override;
 
-    std::string program_;
-    std::vector<std::string> environment_;
-    int timeoutMs_;
     HANDLE job_ = nullptr;
-    IdleHelpers<Helper> helpers_;
 };
 
 /// The helper's side: reads jobs from `in` and answers them on `out` until `in` ends. `make`

@@ -20,8 +20,6 @@ public:
     /// `className` and `title` identify the panel windows of running copies.
     EventInstanceChannel(std::uint32_t instanceCode, std::string className, std::string title);
     ~EventInstanceChannel() override;
-    EventInstanceChannel(const EventInstanceChannel&) = delete;
-    EventInstanceChannel& operator=(const EventInstanceChannel&) = delete;
 
     InstanceRole Claim(std::string_view instanceKey) override;
     /// Sends to every window of the class whose title matches exactly; false when none took it.
@@ -31,13 +29,6 @@ public:
     /// the request without answering (it did not act on it) gives an "error: " answer.
     std::optional<std::string> Request(std::string_view instanceKey,
                                        std::string_view text) override;
-    void SetReceiver(std::function<void(const std::string& text)> receiver) override {
-        receiver_ = std::move(receiver);
-    }
-    /// Answers go back to requests that carry a reply window; it takes the receiver's place.
-    void SetResponder(std::function<std::string(const std::string& text)> responder) override {
-        responder_ = std::move(responder);
-    }
 
     /// The window side: a WM_COPYDATA carrying `number` and `bytes`. Returns false (pass it on)
     /// when the number is not this installation's code; otherwise hands the text, read up to its
@@ -69,8 +60,6 @@ private:
     std::wstring className_;
     std::wstring title_;
     HANDLE event_ = nullptr;
-    std::function<void(const std::string&)> receiver_;
-    std::function<std::string(const std::string&)> responder_;
     std::function<std::optional<DWORD>(DWORD pid)> integrityOf_;
 };
 
