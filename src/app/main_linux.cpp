@@ -220,18 +220,12 @@ int main(int argc, char** argv) {
     const double startEpoch = EpochMs();
     std::vector<std::string> args(argv + 1, argv + argc);
     shell::CommandLine cl = shell::ParseCommandLine(args);
-    switch (cl.mode) {
-        case shell::CommandLine::Mode::Help: fputs(shell::UsageText().c_str(), stdout); return 0;
-        case shell::CommandLine::Mode::Version: printf("Tovo %s\n", TOVO_VERSION); return 0;
-        case shell::CommandLine::Mode::Invalid:
-            fprintf(stderr, "tovo: %s\n%s", cl.error.c_str(), shell::UsageText().c_str());
-            return 2;
-        case shell::CommandLine::Mode::CreateCacheIcon:
-            return RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
-        case shell::CommandLine::Mode::Bridge:
-        case shell::CommandLine::Mode::Import:
-        case shell::CommandLine::Mode::Run: break;
-    }
+    const std::optional<int> answered = shell::AnswerWithoutStarting(
+        cl, [](const std::string& text) { fputs(text.c_str(), stdout); },
+        [](const std::string& text) { fputs(text.c_str(), stderr); });
+    if (answered) return *answered;
+    if (cl.mode == shell::CommandLine::Mode::CreateCacheIcon)
+        return RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
 
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
     platform::linux_os::LinuxSystemFacts systemFacts;

@@ -164,20 +164,11 @@ int SendImportRequest(std::uint32_t instanceCode, const std::string& className,
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     shell::CommandLine cl = shell::ParseCommandLine(Arguments());
-    switch (cl.mode) {
-        case shell::CommandLine::Mode::Help: app::PrintOut(shell::UsageText()); return 0;
-        case shell::CommandLine::Mode::Version:
-            app::PrintOut(std::string("Tovo ") + TOVO_VERSION + "\n");
-            return 0;
-        case shell::CommandLine::Mode::Invalid:
-            app::PrintErr("tovo: " + cl.error + "\n" + shell::UsageText());
-            return 2;
-        case shell::CommandLine::Mode::CreateCacheIcon:
-            return RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
-        case shell::CommandLine::Mode::Import:
-        case shell::CommandLine::Mode::Bridge:
-        case shell::CommandLine::Mode::Run: break;
-    }
+    const std::optional<int> answered =
+        shell::AnswerWithoutStarting(cl, app::PrintOut, app::PrintErr);
+    if (answered) return *answered;
+    if (cl.mode == shell::CommandLine::Mode::CreateCacheIcon)
+        return RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
     win32::Win32SystemFacts systemFacts;
     launch::PathVariables paths(systemFacts, app.exeDir);

@@ -97,6 +97,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return cl;
 }
 
+std::optional<int> AnswerWithoutStarting(const CommandLine& cl,
+                                         const std::function<void(const std::string&)>& out,
+                                         const std::function<void(const std::string&)>& err) {
+    switch (cl.mode) {
+        case CommandLine::Mode::Help: out(UsageText()); return 0;
+        case CommandLine::Mode::Version: out(std::string("Tovo ") + TOVO_VERSION + "\n"); return 0;
+        case CommandLine::Mode::Invalid: err("tovo: " + cl.error + "\n" + UsageText()); return 2;
+        case CommandLine::Mode::Run:
+        case CommandLine::Mode::CreateCacheIcon:
+        case CommandLine::Mode::Bridge:
+        case CommandLine::Mode::Import: break;
+    }
+    return std::nullopt;
+}
+
 std::string UsageText() {
     std::string text =
         "Usage: tovo [--data-dir DIR]\n"

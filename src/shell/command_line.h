@@ -1,5 +1,6 @@
 #pragma once
 // The program's command line, and the show request a second start sends to the running copy.
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 /// The text printed for "--help".
 std::string UsageText();
+
+/// The answer of a command line that ends the process before anything starts: "--help" and
+/// "--version" write their text to `out` (exit code 0), bad input writes the error and the usage
+/// text to `err` (exit code 2). Nothing for the modes that go on.
+std::optional<int> AnswerWithoutStarting(const CommandLine& cl,
+                                         const std::function<void(const std::string&)>& out,
+                                         const std::function<void(const std::string&)>& err);
 
 /// The show requests the instance channel carries (platform/instance_channel.h).
 using platform::BuildShowRequest;

@@ -83,6 +83,33 @@ TEST(CommandLine, ReportsBadInput) {
     EXPECT_NE(shell::UsageText().find("--data-dir DIR"), std::string::npos);
 }
 
+TEST(CommandLine, HelpVersionAndBadInputAnswerWithoutStarting) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<int> code;
+        std::string outStart;
+        std::string errStart;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: tovo", ""},
+        {{"--version"}, 0, std::string("Tovo ") + TOVO_VERSION + "\n", ""},
+        {{"--frobnicate"}, 2, "", "tovo: "},
+        {{}, std::nullopt, "", ""},
+        {{"createCacheIcon", "a", "b"}, std::nullopt, "", ""},
+        {{"--bridge", "cfg", "get"}, std::nullopt, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string out, err;
+        const std::optional<int> code = shell::AnswerWithoutStarting(
+            shell::ParseCommandLine(c.args), [&](const std::string& t) { out += t; },
+            [&](const std::string& t) { err += t; });
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(out.rfind(c.outStart, 0), 0u) << out;
+        EXPECT_EQ(out.empty(), c.outStart.empty()) << out;
+        EXPECT_EQ(err.rfind(c.errStart, 0), 0u) << err;
+        EXPECT_EQ(err.empty(), c.errStart.empty()) << err;
+    }
+}
+
 TEST(ShowRequest, IsThePrefixAndTheCommand) {
     EXPECT_EQ(shell::kShowRequestPrefix.size(), 10u);
     EXPECT_EQ(shell::BuildShowRequest(shell::kShowCommand), "@Tova-IPC:WinShow");
