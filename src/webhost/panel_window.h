@@ -42,6 +42,65 @@ struct PanelHandlers {
     std::function<bool()> doNotDisturb;
     /// Answers whether another window covers the visible panel; empty: never covered.
     std::function<bool()> covered;
+    /// Brings the shown panel above the other windows and gives it the focus, answering false
+    /// when the system offers nothing better; then (or when empty) the window is shown again and
+    /// passed through the top-most band.
+    std::function<bool()> raise;
+    /// Told after every show (true) and hide (false) of the panel.
+    std::function<void(bool visible)> visibilityChanged;
+};
+
+/// What the panel is built from. Every reference must outlive the panel.
+struct PanelParts {
+    shell::AppState& app;
+    shell::ConfigStore& config;
+    shell::LanguageStore& language;
+    platform::HostWindow& window;
+    platform::WebEngine& engine;
+    MainBridge& bridge;
+    /// Pace the slides, run the edge and corner polls and delay the saving of the geometry.
+    platform::TimerPort& timers;
+    /// The desktop facts: the pointer, the window in front.
+    platform::ScreenPort& screen;
+    /// The native menus (the text-field menu).
+    platform::PopupMenuPort& menus;
+    /// Services of the resource server (exeDir, paths, icons, memory cache); the settings fields
+    /// (debug, theme, memoryCache) are taken from the configuration at each request.
+    ResourceContext resources;
+    PanelHandlers handlers;
+};
+
+class PanelWindow final : public PanelService, public DeveloperService {
+public:
+    enum class CreateResult {
+        Ok,
+        EngineMissing,  ///< the engine could not start: "DLL ERROR" was shown; end the process
+        ViewFailed,     ///< no view: `tips.creatWinFail` was shown; end the process with code 0
+    };
+
+    explicit PanelWindow(PanelParts parts);
+    ~PanelWindow() override;
+
+    /// Runs the creation handler. The window is hidden when it is called.
+    CreateResult Create();
+
+    /// The view, or null before a successful Create.
+    platform::WebView* view() const { return view_.get(); }
+
+    /// Moves the panel back onto its monitor (full monitor area); does nothing during an edge
+    /// slide unless `force`.
+    void KeepOnScreen(bool force);
+    /// Handles a request text of a second start: "@Tova-IPC:WinShow" shows and activates the
+    /// panel; anything else is ignored.
+    void OnInstanceRequest(const std::string& text);
+    /// Shows (and activates) or hides the panel, telling the page.
+    void SetVisible(bool visible);
+    /// True while the panel window is shown.
+    bool IsVisible() const { return p_.window.IsVisible(); }
+    /// The request of every trigger (hotkey, tray icon, command line, second start): shows a
+    /// hidden panel; a visible one is hidden, unless `showOnly`, or brought to the front instead
+    /// when it is not kept above other windows and another window covers it.
+    void TogglePanel(bool showOnly);
     /// True while a slide runs (requests are then dropped).
     bool sliding() const { return sliding_; }
 
