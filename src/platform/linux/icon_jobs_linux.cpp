@@ -19,8 +19,6 @@ extern char** environ;
 namespace tovo::platform::linux_os {
 namespace {
 
-using platform::linux_os::UniqueFd;
-
 bool SendAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -40,22 +38,18 @@ long long NowMs() {
 
 }  // namespace
 
-struct IconHelper {
-    pid_t pid = -1;
-    UniqueFd socket;
-    ~IconHelper() {
-        socket.reset();  // the helper sees the end of its input and leaves
-        if (pid > 0) {
-            // A helper that does not leave at once is ended.
-            for (int i = 0; i < 50; ++i) {
-                if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-                usleep(2000);
-            }
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+IconHelper::~IconHelper() {
+    socket.reset();  // the helper sees the end of its input and leaves
+    if (pid > 0) {
+        // A helper that does not leave at once is ended.
+        for (int i = 0; i < 50; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+            usleep(2000);
         }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
-};
+}
 
 IconHelperPool::IconHelperPool(std::string program, std::vector<std::string> environment,
                                int timeoutMs)

@@ -3,6 +3,8 @@
 // "tovo createCacheIcon - -", which reads jobs from its standard input and answers each on its
 // standard output. A helper that does not answer within the time limit is killed (and a new one
 // started for the next job), so a hanging extraction never holds the panel up.
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,11 +13,17 @@
 
 #include "platform/icon_jobs.h"
 #include "platform/icon_port.h"
+#include "platform/linux/gobject_ptr_linux.h"
 
 namespace tovo::platform::linux_os {
 
 /// One helper process and our end of its socket.
-struct IconHelper;
+struct IconHelper {
+    pid_t pid = -1;
+    UniqueFd socket;
+    /// Ends the helper: it sees the end of its input and leaves, or is killed.
+    ~IconHelper();
+};
 
 class IconHelperPool final : public platform::IconHelperPoolBase<IconHelper> {
 public:

@@ -8,24 +8,6 @@
 namespace tovo::platform::win32 {
 namespace {
 
-struct Handle {
-    HANDLE h = nullptr;
-    Handle() = default;
-    explicit Handle(HANDLE v) : h(v == INVALID_HANDLE_VALUE ? nullptr : v) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-    void reset(HANDLE v = nullptr) {
-        if (h) ::CloseHandle(h);
-        h = v;
-    }
-    HANDLE release() {
-        HANDLE v = h;
-        h = nullptr;
-        return v;
-    }
-};
-
 // Handles made inheritable for one start live only while that start runs: starts take turns so
 // no helper inherits another helper's pipe (which would keep that pipe open after its owner has
 // closed its end).
@@ -105,16 +87,11 @@ long Finish(HANDLE pipe, OVERLAPPED& ov, BOOL started, HANDLE process, ULONGLONG
 
 }  // namespace
 
-struct Win32IconHelper {
-    Handle process;
-    Handle pipe;   // our end, overlapped
-    Handle event;  // for the overlapped operations
-    ~Win32IconHelper() {
-        pipe.reset();  // the helper sees the end of its input and leaves
-        if (process.h && ::WaitForSingleObject(process.h, 100) != WAIT_OBJECT_0)
-            ::TerminateProcess(process.h, 1);
-    }
-};
+Win32IconHelper::~Win32IconHelper() {
+    pipe.reset();  // the helper sees the end of its input and leaves
+    if (process.h && ::WaitForSingleObject(process.h, 100) != WAIT_OBJECT_0)
+        ::TerminateProcess(process.h, 1);
+}
 
 Win32IconHelperPool::Win32IconHelperPool(std::string program, std::vector<std::string> environment,
                                          int timeoutMs)
@@ -154,8 +131,8 @@ std::unique_ptr<Win32IconHelper> Win32IconHelperPool::Spawn() {
     {
         std::lock_guard<std::mutex> spawning(SpawnMutex());
         SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-        Handle child(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &sa,
-                                   OPEN_EXISTING, 0, nullptr));
+        OwnedHandle child(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &sa,
+                                        OPEN_EXISTING, 0, nullptr));
         if (!child.h) return nullptr;
 
         SIZE_T attrSize = 0;

@@ -17,8 +17,33 @@
 
 namespace tovo::platform::win32 {
 
+/// Closes the handle it holds.
+struct OwnedHandle {
+    HANDLE h = nullptr;
+    OwnedHandle() = default;
+    explicit OwnedHandle(HANDLE v) : h(v == INVALID_HANDLE_VALUE ? nullptr : v) {}
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle() { reset(); }
+    void reset(HANDLE v = nullptr) {
+        if (h) ::CloseOwnedHandle(h);
+        h = v;
+    }
+    HANDLE release() {
+        HANDLE v = h;
+        h = nullptr;
+        return v;
+    }
+};
+
 /// One helper process, our end of its pipe and the event of the overlapped operations.
-struct Win32IconHelper;
+struct Win32IconHelper {
+    OwnedHandle process;
+    OwnedHandle pipe;   // our end, overlapped
+    OwnedHandle event;  // for the overlapped operations
+    /// Ends the helper: it sees the end of its input and leaves, or is ended.
+    ~Win32IconHelper();
+};
 
 class Win32IconHelperPool final : public IconHelperPoolBase<Win32IconHelper> {
 public:
