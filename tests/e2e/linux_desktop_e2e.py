@@ -183,7 +183,9 @@ def log_off_forced(d, exe):
 
 
 SMALL_CLIENT = """#!/usr/bin/python3
-from gi.repository import Gtk
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk  # noqa: E402
 w = Gtk.Window(title="small client")
 w.connect("destroy", Gtk.main_quit)
 w.show_all()

@@ -6,6 +6,7 @@
 #include "platform/linux/x11_mouse.h"
 // X11 last: its macros (None, Bool, Status) would clash with names above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 namespace tovo::platform::gtk {
 namespace {
@@ -117,6 +118,10 @@ void GtkPanelEvents::Connect(PanelEventHandlers handlers) {
     hide_ = DropAccessibleWatchesOnHide(w);
     GdkDisplay* display = gtk_widget_get_display(w);
     if (display && GDK_IS_X11_DISPLAY(display)) {
+        int event = 0, error = 0;
+        if (!XQueryExtension(GDK_DISPLAY_XDISPLAY(display), "XInputExtension", &xiOpcode_, &event,
+                             &error))
+            xiOpcode_ = -1;
         gdk_window_add_filter(nullptr, FocusWhileGrabbed, this);
         filtering_ = true;
     }
@@ -171,10 +176,21 @@ gboolean GtkPanelEvents::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
 
 GdkFilterReturn GtkPanelEvents::FocusWhileGrabbed(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkPanelEvents*>(data);
-    const auto* e = static_cast<XEvent*>(xevent);
-    if (e->type != FocusOut || e->xfocus.mode != NotifyWhileGrabbed ||
-        e->xfocus.detail == NotifyInferior || !self->keyboard_.held())
-        return GDK_FILTER_CONTINUE;
+    auto* e = static_cast<XEvent*>(xevent);
+    if (!self->keyboard_.held()) return GDK_FILTER_CONTINUE;
+    int mode = -1, detail = -1;
+    if (e->type == FocusOut) {
+        mode = e->xfocus.mode;
+        detail = e->xfocus.detail;
+    } else if (e->type == GenericEvent && e->xcookie.extension == self->xiOpcode_ &&
+               e->xcookie.evtype == XI_FocusOut && e->xcookie.data) {
+        // GDK reads focus changes through XInput 2 where the server has it (data fetched).
+        const auto* fe = static_cast<XIFocusOutEvent*>(e->xcookie.data);
+        mode = fe->mode;
+        detail = fe->detail;
+    }
+    // The core and the XInput 2 codes of the mode and detail are the same.
+    if (mode != NotifyWhileGrabbed || detail == NotifyInferior) return GDK_FILTER_CONTINUE;
     if (self->grabbedFocusCheck_) g_source_remove(self->grabbedFocusCheck_);
     self->grabbedFocusCheck_ = g_timeout_add(
         kFocusCheckMs,

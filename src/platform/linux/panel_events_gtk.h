@@ -45,6 +45,7 @@ private:
     guint focusCheck_ = 0;
     guint grabbedFocusCheck_ = 0;
     bool filtering_ = false;
+    int xiOpcode_ = -1;  ///< the XInput extension's major opcode, -1 without it
     gulong leave_ = 0, focusOut_ = 0, configure_ = 0, add_ = 0, hide_ = 0;
 };
 
