@@ -130,14 +130,18 @@ def trim_web_process(d, exe):
 
 RUN_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>run check</title></head>
 <body><script>
-// Runs one item through the panel's bridge as the launcher page does, and reports the answer.
-var answer = sendMessage('listIcon', 'RUN', '@MODE@', '@TARGET@', '', '');
-sendMessage('JDB', 'save', JSON.stringify({ ran: String(answer) }));
+// Runs items through the panel's bridge as the launcher page does, one after the other, and
+// reports the answers.
+var ran = [];
+@TARGETS@.forEach(function (target) { ran.push(String(sendMessage('listIcon', 'RUN', '@MODE@', target, '', ''))); });
+sendMessage('JDB', 'save', JSON.stringify({ ran: ran }));
 </script></body></html>"""
 
 
-def run_page(d, name, mode, target, cfg=None):
-    page = RUN_PAGE.replace("@MODE@", mode).replace("@TARGET@", target)
+def run_page(d, name, mode, targets, cfg=None):
+    if isinstance(targets, str):
+        targets = [targets]
+    page = RUN_PAGE.replace("@MODE@", mode).replace("@TARGETS@", json.dumps(targets))
     return d.data_dir(name, cfg=dict({"debug": "1", "left": "100", "top": "100"}, **(cfg or {})),
                       files={"ui/index.html": page})
 
@@ -151,17 +155,22 @@ def fake_session(d, kind):
     return log
 
 
-def log_off(d, exe):
-    # The panel's "$$cancellation" asks the desktop's session manager for an orderly log-out;
-    # logind, which would end every program at once, hears nothing.
+def system_commands(d, exe):
+    # System commands from the panel reach the desktop's services: the screen lock and the keep-awake
+    # request, and "$$cancellation" asks the session manager for an orderly log-out; logind's
+    # Terminate, which would end every program at once, is never called.
     private_bus(d)
     d.env["DBUS_SYSTEM_BUS_ADDRESS"] = d.env["DBUS_SESSION_BUS_ADDRESS"]  # logind's fake on it too
     logind = fake_session(d, "logind")
     gnome = fake_session(d, "gnome")
-    proc = d.start(exe, run_page(d, "logoff", "null", "$$cancellation"))
+    saver = fake_session(d, "screensaver")
+    proc = d.start(exe, run_page(d, "system", "null", ["$$lockscreen", "$$disableCloseScreen",
+                                                        "$$enableCloseScreen", "$$cancellation"]))
     wait_for("the session manager's Logout", lambda: jsonl(gnome), 30)
-    check(jsonl(gnome) == [{"method": "Logout", "args": [1]}], "calls %r" % jsonl(gnome))
-    check(jsonl(logind) == [], "logind was asked %r" % jsonl(logind))
+    check(jsonl(gnome) == [{"method": "Logout", "args": [1]}], "session manager calls %r" % jsonl(gnome))
+    check(jsonl(logind) == [{"method": "Lock", "args": []}], "logind calls %r" % jsonl(logind))
+    check([c["method"] for c in jsonl(saver)] == ["Inhibit", "UnInhibit"], "screen saver calls %r" % jsonl(saver))
+    check(jsonl(saver)[1]["args"] == [7], "UnInhibit %r" % jsonl(saver)[1])
     check(proc.poll() is None, "tovo ended")
 
 
@@ -223,7 +232,7 @@ def start_minimised(d, exe):
 
 
 CASES = {f.__name__: f for f in (side_buttons, sigterm_page_alert, sigterm_theme_alert,
-                                 capture_lost_activation, trim_web_process, log_off, log_off_forced,
+                                 capture_lost_activation, trim_web_process, system_commands, log_off_forced,
                                  start_minimised)}
 
 if __name__ == "__main__":
