@@ -33,6 +33,7 @@
 #include "platform/linux/panel_events_linux.h"
 #include "platform/linux/popup_menu_linux.h"
 #include "platform/linux/hotkeys_portal_linux.h"
+#include "platform/linux/modal_loops_linux.h"
 #include "platform/linux/process_linux.h"
 #include "platform/linux/autostart_linux.h"
 #include "platform/linux/system_linux.h"
@@ -213,6 +214,17 @@ std::string ThemeIconFile(const std::string& name) {
     return {};
 }
 
+// Asked before logind ends the session by force when no session manager took the log-out.
+std::string ForcedLogOutQuestion(const std::string& languageCode) {
+    if (languageCode == "zh-CN")
+        return "没有会话管理器响应注销请求。\n\n是否强制结束会话？其他程序中未保存的内容将丢失。";
+    if (languageCode == "zh-TW")
+        return "沒有工作階段管理員回應登出要求。\n\n是否強制結束工作階段？其他程式中未儲存的內容將"
+               "遺失。";
+    return "No session manager answered the request to sign out.\n\nEnd the session by force? "
+           "Unsaved work in other programs will be lost.";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +295,10 @@ int main(int argc, char** argv) {
     platform::linux_os::X11MouseTriggers mouse;
     platform::linux_os::LinuxLauncher launcher;
     platform::linux_os::LinuxSystemControl systemControl;
+    systemControl.SetForcedLogOutQuestion(
+        [&w = *window, question = ForcedLogOutQuestion(app.languageCode)] {
+            return w.AskYesNo(question, "");
+        });
     platform::linux_os::GtkClipboardPort clipboard;
     platform::linux_os::LinuxShortcutWriter shortcuts;
     platform::linux_os::PosixWorkerThreads workers;
@@ -300,6 +316,8 @@ int main(int argc, char** argv) {
                                 autoStart, iconDialogs,   iconJobs,  process};
     ports.postToUi = platform::linux_os::PostLaterToUiThread;
     ports.endLoop = [] {
+        platform::linux_os::EndModalLoops();  // a box opened since the quit began must not hold the
+                                              // loop
         if (gtk_main_level() > 0) gtk_main_quit();
     };
     ports.makeSettingsWindow = [settingsTitle]() -> std::unique_ptr<platform::HostWindow> {

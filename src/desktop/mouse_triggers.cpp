@@ -8,8 +8,8 @@ std::optional<TriggerButton> TriggerButtonFor(int mouseHotKey) {
         case 517: return TriggerButton{3, true};
         case 519: return TriggerButton{2, false};
         case 520: return TriggerButton{2, true};
-        case 523: return TriggerButton{8, true};
-        case 524: return TriggerButton{9, true};
+        case 523: return TriggerButton{9, true};  // forward (XBUTTON2)
+        case 524: return TriggerButton{8, true};  // back (XBUTTON1)
         default: return std::nullopt;
     }
 }

@@ -21,8 +21,8 @@ struct MouseTriggerSettings {
 };
 
 /// The button of a `mouseHotKey` value (a mouse message number of the other platform) in X
-/// numbering: 514 left release, 517 right release, 519 middle press, 520 middle release, 523 and
-/// 524 the side buttons 8 and 9, released. Nothing for any other value.
+/// numbering: 514 left release, 517 right release, 519 middle press, 520 middle release, 523 the
+/// forward side button 9, 524 the back side button 8, released. Nothing for any other value.
 struct TriggerButton {
     int button = 0;          ///< X button number
     bool onRelease = false;  ///< the toggle comes with the release (else with the press)

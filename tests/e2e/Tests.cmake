@@ -106,3 +106,14 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()
+
+# The Linux desktop's own paths: side buttons, the session's end with a box open, starting
+# minimised, system commands through the session manager.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case side_buttons sigterm_page_alert sigterm_theme_alert capture_lost_activation
+                 trim_web_process system_commands log_off_forced start_minimised)
+        add_test(NAME e2e.linux.${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/linux_desktop_e2e.py $<TARGET_FILE:tovo> ${case})
+        set_tests_properties(e2e.linux.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()

@@ -132,11 +132,21 @@ private:
 };
 
 /// Fake desktop services on a bus: org.freedesktop.login1 (manager and the "auto" session),
-/// org.freedesktop.ScreenSaver and org.freedesktop.FileManager1. Every call is recorded as
-/// "Method(arguments)".
+/// org.freedesktop.ScreenSaver, org.freedesktop.FileManager1 and, when asked for, the session
+/// managers of GNOME, KDE and Xfce (kRefusing: GNOME's answers every call with an error, as one
+/// does when a program inhibits the log-out). Every call is recorded as "Method(arguments)".
 class FakeDesktopServices {
 public:
-    enum : unsigned { kLogind = 1, kScreenSaver = 2, kFileManager = 4, kAll = 7 };
+    enum : unsigned {
+        kLogind = 1,
+        kScreenSaver = 2,
+        kFileManager = 4,
+        kAll = 7,
+        kGnomeSession = 8,
+        kKdeSession = 16,
+        kXfceSession = 32,
+        kRefusing = 64,
+    };
 
     FakeDesktopServices(const std::string& address, unsigned services = kAll)
         : services_(services) {
@@ -205,6 +215,17 @@ private:
         "<arg type='u' direction='out'/></method>"
         "<method name='UnInhibit'><arg type='u' direction='in'/></method>"
         "</interface>"
+        "<interface name='org.gnome.SessionManager'>"
+        "<method name='Logout'><arg type='u' direction='in'/></method>"
+        "</interface>"
+        "<interface name='org.kde.KSMServerInterface'>"
+        "<method name='logout'><arg type='i' direction='in'/><arg type='i' direction='in'/>"
+        "<arg type='i' direction='in'/></method>"
+        "</interface>"
+        "<interface name='org.xfce.Session.Manager'>"
+        "<method name='Logout'><arg type='b' direction='in'/><arg type='b' direction='in'/>"
+        "</method>"
+        "</interface>"
         "<interface name='org.freedesktop.FileManager1'>"
         "<method name='ShowItems'><arg type='as' direction='in'/><arg type='s' "
         "direction='in'/></method>"
@@ -226,6 +247,11 @@ private:
             return;
         }
         if (std::string(method) == "UnInhibit") --me->active_;
+        if (std::string(method) == "Logout" && (me->services_ & kRefusing)) {
+            g_dbus_method_invocation_return_dbus_error(
+                invocation, "org.gnome.SessionManager.NotInInitialization", "refused");
+            return;
+        }
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
@@ -265,6 +291,23 @@ private:
         if (services_ & kScreenSaver) {
             Register(node, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver");
             owned = owned && Own("org.freedesktop.ScreenSaver");
+        }
+        const struct {
+            unsigned flag;
+            const char* name;
+            const char* path;
+            const char* interface;
+        } managers[] = {
+            {kGnomeSession, "org.gnome.SessionManager", "/org/gnome/SessionManager",
+             "org.gnome.SessionManager"},
+            {kKdeSession, "org.kde.ksmserver", "/KSMServer", "org.kde.KSMServerInterface"},
+            {kXfceSession, "org.xfce.SessionManager", "/org/xfce/SessionManager",
+             "org.xfce.Session.Manager"},
+        };
+        for (const auto& m : managers) {
+            if (!(services_ & m.flag)) continue;
+            Register(node, m.path, m.interface);
+            owned = owned && Own(m.name);
         }
         if (services_ & kFileManager) {
             Register(node, "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1");

@@ -12,8 +12,8 @@ TEST(MouseTriggers, ButtonsOfTheSettingValues) {
     EXPECT_EQ(TriggerButtonFor(517), (TriggerButton{3, true}));
     EXPECT_EQ(TriggerButtonFor(519), (TriggerButton{2, false}));
     EXPECT_EQ(TriggerButtonFor(520), (TriggerButton{2, true}));
-    EXPECT_EQ(TriggerButtonFor(523), (TriggerButton{8, true}));
-    EXPECT_EQ(TriggerButtonFor(524), (TriggerButton{9, true}));
+    EXPECT_EQ(TriggerButtonFor(523), (TriggerButton{9, true}));  // forward side button
+    EXPECT_EQ(TriggerButtonFor(524), (TriggerButton{8, true}));  // back side button
     EXPECT_EQ(TriggerButtonFor(518), std::nullopt);
     EXPECT_EQ(TriggerButtonFor(0), std::nullopt);
 

@@ -630,7 +630,23 @@ Fn.search.enterDown = false;
 Fn.search.bind = function () {
     var $input = $('#searchInput');
     var $list = $('#listIconSearch');
-    $input.on('input', function () { Fn.search.so(); });
+    // An input method writes its text in steps (pinyin letters, candidates) before it commits:
+    // the search runs once, on the committed text, and the list is left alone meanwhile, so the
+    // candidate window keeps its place.
+    $input.on('compositionstart', function () { Fn.search.composing = true; });
+    $input.on('compositionend', function () {
+        Fn.search.composing = false;
+        Fn.search.committed = Fn.c.str(this.value);
+        Fn.search.so();
+    });
+    $input.on('input', function (e) {
+        if (Fn.search.composing || (e.originalEvent && e.originalEvent.isComposing)) return;
+        // Engines that send the committed text's input after compositionend: searched already.
+        var committed = Fn.search.committed;
+        Fn.search.committed = null;
+        if (committed !== null && committed !== undefined && Fn.c.str(this.value) === committed) return;
+        Fn.search.so();
+    });
     $input.on('beforeinput', function (e) { Fn.search.typed(this, e.originalEvent); });
     $input.on('blur', function () {
         if (Fn.menu.top.isSearch() && !Fn.o.modalOpen()) setTimeout(function () {

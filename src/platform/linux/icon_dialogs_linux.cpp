@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/modal_loops_linux.h"
+
 namespace tovo::platform::linux_os {
 namespace {
 
@@ -89,7 +91,7 @@ struct Picker {
             GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
         if (!self->file.empty())
             gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), self->file.c_str());
-        if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        if (platform::linux_os::RunModalDialog(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
             char* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
             if (f) self->Load(f, 0);
             g_free(f);
@@ -127,7 +129,7 @@ std::string GtkIconDialogs::ChooseFile(
         g_signal_connect(chooser, "update-preview", G_CALLBACK(Preview::OnUpdate), &shown);
     }
     std::string chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (platform::linux_os::RunModalDialog(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         char* file = gtk_file_chooser_get_filename(chooser);
         if (file) chosen = file;
         g_free(file);
@@ -179,7 +181,7 @@ std::optional<platform::PickedIcon> GtkIconDialogs::PickIcon(
     gtk_widget_grab_focus(GTK_WIDGET(picker.view));
 
     std::optional<platform::PickedIcon> result;
-    if (gtk_dialog_run(GTK_DIALOG(picker.dialog)) == GTK_RESPONSE_OK) {
+    if (platform::linux_os::RunModalDialog(GTK_DIALOG(picker.dialog)) == GTK_RESPONSE_OK) {
         GList* selected = gtk_icon_view_get_selected_items(picker.view);
         if (selected) {
             GtkTreeIter it;

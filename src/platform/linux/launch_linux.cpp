@@ -16,6 +16,7 @@
 
 #include "platform/arguments.h"
 #include "platform/files.h"
+#include "platform/linux/start_minimized_linux.h"
 
 extern char** environ;
 
@@ -187,7 +188,11 @@ LaunchOutcome LinuxLauncher::StartProcess(const platform::ProcessStart& start) {
     }
     argv.push_back(start.file);
     argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
-    return Spawn(file, argv, start.directory);
+    LaunchOutcome outcome = Spawn(file, argv, start.directory);
+    // With pkexec the window belongs to a grandchild of another id: it shows normally.
+    if (outcome.pid > 0 && start.show == platform::ShowCommand::Minimized && !start.elevated)
+        MinimizeFirstWindow(outcome.pid);
+    return outcome;
 }
 
 namespace {

@@ -33,8 +33,9 @@ public:
     /// Executable means a file with execute permission that starts like a program (ELF or "#!"),
     /// so documents on file systems that mark every file executable still open as documents.
     platform::TargetInfo Inspect(const std::string& target) const override;
-    /// "mini" cannot be asked of a process started this way: it starts normally. The child gets
-    /// its own session, standard input from /dev/null and default signal handling.
+    /// "mini": the first window the process shows within a few seconds is minimised
+    /// (MinimizeFirstWindow; not for elevated starts). The child gets its own session, standard
+    /// input from /dev/null and default signal handling.
     platform::LaunchOutcome StartProcess(const platform::ProcessStart& start) override;
     /// GIO has no way to ask for a minimised window: `show` is not used. A desktop entry
     /// (".desktop") starts its program, or opens its "URL" for a link entry.

@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -59,70 +62,189 @@ Window ClientOf(Display* dpy, Window w, Atom wmState, int depth = 0) {
 
 }  // namespace
 
+// Shared by the grab thread and the UI thread. The connection is used by both (XCB serialises
+// the requests); the handlers and `alive` are touched on the UI thread only; `button` is what the
+// thread answers for.
+struct X11ButtonGrab::Shared {
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_window_t wake = 0;  ///< a window of our own: a message to it ends the thread
+    std::atomic<int> button{0};
+    bool alive = true;
+    PressHandler press;
+    ReleaseHandler release;
+};
+
+namespace {
+
+// One press waiting for the UI thread's answer.
+struct PendingPress {
+    std::shared_ptr<X11ButtonGrab::Shared> shared;
+    xcb_window_t child = 0;
+    std::mutex lock;
+    std::condition_variable done;
+    bool started = false;  ///< the UI thread is deciding: its answer is waited for
+    bool answered = false;
+    bool abandoned = false;  ///< too late: replayed already, the UI thread does nothing
+    bool keep = false;
+};
+
+void RoundTrip(xcb_connection_t* conn) {
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+}
+
+}  // namespace
+
+// Runs on the grab thread: hands the press to the UI thread and waits for its answer, at most
+// kAnswerMs for it to start. Returns whether the press is kept.
+static bool AskUiThread(const std::shared_ptr<X11ButtonGrab::Shared>& shared, xcb_window_t child,
+                        int answerMs) {
+    auto pending = std::make_shared<PendingPress>();
+    pending->shared = shared;
+    pending->child = child;
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+            PendingPress& p = **static_cast<std::shared_ptr<PendingPress>*>(data);
+            {
+                std::lock_guard hold(p.lock);
+                if (p.abandoned) return G_SOURCE_REMOVE;
+                p.started = true;
+            }
+            bool keep = false;
+            if (p.shared->alive && p.shared->press)
+                keep = p.shared->press(ClassifyTopLevel(p.child));
+            {
+                std::lock_guard hold(p.lock);
+                p.keep = keep;
+                p.answered = true;
+            }
+            p.done.notify_all();
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<PendingPress>(pending),
+        [](gpointer data) { delete static_cast<std::shared_ptr<PendingPress>*>(data); });
+    std::unique_lock hold(pending->lock);
+    const auto limit = std::chrono::milliseconds(answerMs);
+    if (!pending->done.wait_for(hold, limit,
+                                [&] { return pending->answered || pending->started; })) {
+        pending->abandoned = true;
+        return false;
+    }
+    // Started: the decision itself is quick (no window is read that could hang).
+    if (!pending->done.wait_for(hold, limit, [&] { return pending->answered; })) {
+        pending->abandoned = true;
+        return false;
+    }
+    return pending->keep;
+}
+
 std::unique_ptr<X11ButtonGrab> X11ButtonGrab::Create() {
     GdkDisplay* gdisplay = gdk_display_get_default();
     if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return nullptr;
+    int screenNumber = 0;
+    xcb_connection_t* conn = xcb_connect(gdk_display_get_name(gdisplay), &screenNumber);
+    if (xcb_connection_has_error(conn)) {
+        xcb_disconnect(conn);
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    if (!screens.rem) {
+        xcb_disconnect(conn);
+        return nullptr;
+    }
+    auto shared = std::make_shared<Shared>();
+    shared->conn = conn;
+    shared->root = screens.data->root;
+    shared->wake = xcb_generate_id(conn);
+    xcb_create_window(conn, 0, shared->wake, shared->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(conn);
     std::unique_ptr<X11ButtonGrab> self(new X11ButtonGrab());
-    self->display_ = GDK_DISPLAY_XDISPLAY(gdisplay);
-    self->root_ = gdk_get_default_root_window();
-    self->rootId_ = GDK_WINDOW_XID(self->root_);
-    gdk_window_add_filter(self->root_, Filter, self.get());
+    self->shared_ = shared;
+    self->thread_ = std::thread([shared] {
+        bool claimed = false;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(shared->conn)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_CLIENT_MESSAGE) {
+                free(event);
+                break;
+            }
+            if (type == XCB_BUTTON_PRESS) {
+                const auto* b = reinterpret_cast<xcb_button_press_event_t*>(event);
+                // Every press this grab froze is answered, even one of a button given up since.
+                const bool ours = b->detail == shared->button.load();
+                const bool keep = ours && AskUiThread(shared, b->child, kAnswerMs);
+                claimed = keep;
+                xcb_allow_events(shared->conn,
+                                 keep ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER,
+                                 b->time);
+                xcb_flush(shared->conn);
+            } else if (type == XCB_BUTTON_RELEASE && claimed) {
+                claimed = false;
+                g_idle_add_full(
+                    G_PRIORITY_HIGH,
+                    [](gpointer data) -> gboolean {
+                        Shared& s = **static_cast<std::shared_ptr<Shared>*>(data);
+                        if (s.alive && s.release) s.release();
+                        return G_SOURCE_REMOVE;
+                    },
+                    new std::shared_ptr<Shared>(shared),
+                    [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
+            }
+            free(event);
+        }
+    });
     return self;
 }
 
 X11ButtonGrab::~X11ButtonGrab() {
     Grab(0);
-    gdk_window_remove_filter(root_, Filter, this);
+    shared_->alive = false;
+    xcb_client_message_event_t stop{};
+    stop.response_type = XCB_CLIENT_MESSAGE;
+    stop.format = 32;
+    stop.window = shared_->wake;
+    stop.type = XCB_ATOM_NONE;
+    xcb_send_event(shared_->conn, 0, shared_->wake, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&stop));
+    xcb_flush(shared_->conn);
+    if (thread_.joinable()) thread_.join();
+    xcb_disconnect(shared_->conn);
+}
+
+void X11ButtonGrab::SetHandlers(PressHandler press, ReleaseHandler release) {
+    shared_->press = std::move(press);
+    shared_->release = std::move(release);
 }
 
 bool X11ButtonGrab::Grab(int button) {
     if (button == button_) return true;
-    GdkDisplay* gdisplay = gdk_x11_lookup_xdisplay(display_);
+    xcb_connection_t* conn = shared_->conn;
     if (button_ != 0) {
-        gdk_x11_display_error_trap_push(gdisplay);
-        XUngrabButton(display_, static_cast<unsigned>(button_), AnyModifier, rootId_);
+        shared_->button = 0;
+        xcb_ungrab_button(conn, static_cast<uint8_t>(button_), shared_->root, XCB_MOD_MASK_ANY);
         // A press kept when the grab goes must not leave the pointer frozen.
-        XAllowEvents(display_, AsyncPointer, CurrentTime);
-        gdk_x11_display_error_trap_pop_ignored(gdisplay);
+        xcb_allow_events(conn, XCB_ALLOW_ASYNC_POINTER, XCB_CURRENT_TIME);
         button_ = 0;
-        claimed_ = false;
     }
     if (button == 0) {
-        XSync(display_, False);  // let go before any other program asks for the button
+        RoundTrip(conn);  // let go before any other program asks for the button
         return true;
     }
-    gdk_x11_display_error_trap_push(gdisplay);
-    XGrabButton(display_, static_cast<unsigned>(button), AnyModifier, rootId_, False,
-                ButtonPressMask | ButtonReleaseMask, GrabModeSync, GrabModeAsync, 0, 0);
-    XSync(display_, False);
-    if (gdk_x11_display_error_trap_pop(gdisplay) != 0) return false;  // BadAccess: taken
+    shared_->button = button;
+    xcb_void_cookie_t cookie = xcb_grab_button_checked(
+        conn, 0, shared_->root, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+        XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, static_cast<uint8_t>(button),
+        XCB_MOD_MASK_ANY);
+    if (xcb_generic_error_t* error = xcb_request_check(conn, cookie)) {  // BadAccess: taken
+        free(error);
+        shared_->button = 0;
+        return false;
+    }
     button_ = button;
     return true;
-}
-
-GdkFilterReturn X11ButtonGrab::Filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    auto* self = static_cast<X11ButtonGrab*>(data);
-    auto* e = static_cast<XEvent*>(xevent);
-    if (e->type != ButtonPress && e->type != ButtonRelease) return GDK_FILTER_CONTINUE;
-    const XButtonEvent& b = e->xbutton;
-    if (b.window != self->rootId_ || self->button_ == 0 ||
-        static_cast<int>(b.button) != self->button_)
-        return GDK_FILTER_CONTINUE;
-    if (e->type == ButtonPress) {
-        bool keep = false;
-        if (self->press_) keep = self->press_(ClassifyTopLevel(b.subwindow));
-        self->claimed_ = keep;
-        // Frozen until answered: keep the press (the release then comes here too) or replay it
-        // to the window under the pointer as if nothing had grabbed it.
-        XAllowEvents(self->display_, keep ? AsyncPointer : ReplayPointer, b.time);
-        XFlush(self->display_);
-        return GDK_FILTER_REMOVE;
-    }
-    if (self->claimed_) {
-        self->claimed_ = false;
-        if (self->release_) self->release_();
-    }
-    return GDK_FILTER_REMOVE;
 }
 
 std::unique_ptr<X11LeftReleases> X11LeftReleases::Create() {

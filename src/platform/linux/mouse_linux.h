@@ -2,7 +2,9 @@
 // The mouse on X11: a synchronous passive grab of one button on the root window, so each press
 // of it can be taken from the window under the pointer or replayed to it untouched; what lies
 // under the pointer (the desktop, a dock, one of the program's own windows); the pointer and the
-// window in front as the panel's visibility rules read them.
+// window in front as the panel's visibility rules read them. The grab lives on a thread with an
+// X connection of its own, which answers every frozen press within X11ButtonGrab::kAnswerMs
+// whatever the UI thread is doing.
 #include <gtk/gtk.h>
 
 #include <atomic>
@@ -21,21 +23,24 @@ namespace tovo::platform::linux_os {
 
 class X11ButtonGrab {
 public:
-    /// Works on GDK's default display; nothing when it is not an X11 display.
+    /// Longest time the pointer stays frozen on a press of the grabbed button: when the UI thread
+    /// has not started to answer by then, the press is replayed to the window under the pointer
+    /// untouched (and toggles nothing), so a busy program never holds every click of the button.
+    static constexpr int kAnswerMs = 400;
+
+    /// Works on GDK's display with an X connection of its own; nothing when it is not an X11
+    /// display or the connection fails.
     static std::unique_ptr<X11ButtonGrab> Create();
     ~X11ButtonGrab();
     X11ButtonGrab(const X11ButtonGrab&) = delete;
     X11ButtonGrab& operator=(const X11ButtonGrab&) = delete;
 
-    /// Asked for every press of the grabbed button with what lies under the pointer; true keeps
-    /// the press (and its release) from that window.
+    /// Asked on the UI thread for every press of the grabbed button with what lies under the
+    /// pointer; true keeps the press (and its release) from that window.
     using PressHandler = std::function<bool(PointerOver over)>;
-    /// Called for the release of a kept press.
+    /// Called on the UI thread for the release of a kept press.
     using ReleaseHandler = std::function<void()>;
-    void SetHandlers(PressHandler press, ReleaseHandler release) {
-        press_ = std::move(press);
-        release_ = std::move(release);
-    }
+    void SetHandlers(PressHandler press, ReleaseHandler release);
 
     /// Grabs X button `button` (any modifiers), releasing a grab of another button first; 0
     /// releases the grab. Returns false when another program holds that button's grab.
@@ -43,17 +48,15 @@ public:
     /// The button grabbed now, 0 when none.
     int grabbed() const { return button_; }
 
+    /// The state the grab thread shares with the UI thread (defined with the code).
+    struct Shared;
+
 private:
     X11ButtonGrab() = default;
-    static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent* event, gpointer self);
 
-    Display* display_ = nullptr;
-    GdkWindow* root_ = nullptr;
-    unsigned long rootId_ = 0;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
     int button_ = 0;
-    bool claimed_ = false;
-    PressHandler press_;
-    ReleaseHandler release_;
 };
 
 /// Every left-button release anywhere on the screen, watched through XInput 2 raw events: nothing

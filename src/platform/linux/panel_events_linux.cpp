@@ -1,7 +1,12 @@
 #include "platform/linux/panel_events_linux.h"
 
+#include <gdk/gdkx.h>
+
 #include "platform/linux/accessible_watch_linux.h"
 #include "platform/linux/mouse_linux.h"
+// X11 last: its macros (None, Bool, Status) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 namespace tovo::platform::linux_os {
 namespace {
@@ -25,6 +30,33 @@ bool FocusStaysWithUs() {
     }
     g_list_free(toplevels);
     return ours || ActiveWindowIsOurs();
+}
+
+// True when the window that has the X input focus is one of ours (or inside one of ours). Read
+// from the server, so it holds while a keyboard grab keeps GTK's idea of the focus unchanged.
+bool InputFocusIsOurs() {
+    GdkDisplay* gdisplay = gdk_display_get_default();
+    if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay)) return true;
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdisplay);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    gdk_x11_display_error_trap_push(gdisplay);  // the window may go away while we look
+    bool ours = false;
+    for (int depth = 0; depth < 8 && focus > PointerRoot && !ours; ++depth) {
+        if (gdk_x11_window_lookup_for_display(gdisplay, focus)) {
+            ours = true;
+            break;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, focus, &root, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        focus = parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdisplay);
+    return ours;
 }
 
 // The keyboard of another of our windows, held while its hotkey field captures; its keys go to the
@@ -70,6 +102,8 @@ GtkPanelEvents::~GtkPanelEvents() {
         g_signal_handlers_disconnect_by_func(
             child, reinterpret_cast<gpointer>(&GtkPanelEvents::SwallowWhileSliding), this);
     if (focusCheck_) g_source_remove(focusCheck_);
+    if (grabbedFocusCheck_) g_source_remove(grabbedFocusCheck_);
+    if (filtering_) gdk_window_remove_filter(nullptr, FocusWhileGrabbed, this);
     keys_.reset();
 }
 
@@ -82,6 +116,15 @@ void GtkPanelEvents::Connect(PanelEventHandlers handlers) {
     configure_ = g_signal_connect(w, "configure-event", G_CALLBACK(OnConfigure), this);
     add_ = g_signal_connect(w, "add", G_CALLBACK(OnAdd), this);
     hide_ = DropAccessibleWatchesOnHide(w);
+    GdkDisplay* display = gtk_widget_get_display(w);
+    if (display && GDK_IS_X11_DISPLAY(display)) {
+        int event = 0, error = 0;
+        if (!XQueryExtension(GDK_DISPLAY_XDISPLAY(display), "XInputExtension", &xiOpcode_, &event,
+                             &error))
+            xiOpcode_ = -1;
+        gdk_window_add_filter(nullptr, FocusWhileGrabbed, this);
+        filtering_ = true;
+    }
     // The page never sees a key while its hotkey field captures.
     keys_ = std::make_unique<KeyCaptureHook>(
         w, [this] { return h_.capturing && h_.capturing(); },
@@ -129,6 +172,40 @@ gboolean GtkPanelEvents::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
         },
         self);
     return FALSE;
+}
+
+GdkFilterReturn GtkPanelEvents::FocusWhileGrabbed(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkPanelEvents*>(data);
+    auto* e = static_cast<XEvent*>(xevent);
+    if (!self->keyboard_.held()) return GDK_FILTER_CONTINUE;
+    int mode = -1, detail = -1;
+    if (e->type == FocusOut) {
+        mode = e->xfocus.mode;
+        detail = e->xfocus.detail;
+    } else if (e->type == GenericEvent && e->xcookie.extension == self->xiOpcode_ &&
+               e->xcookie.evtype == XI_FocusOut && e->xcookie.data) {
+        // GDK reads focus changes through XInput 2 where the server has it (data fetched).
+        const auto* fe = static_cast<XIFocusOutEvent*>(e->xcookie.data);
+        mode = fe->mode;
+        detail = fe->detail;
+    }
+    // The core and the XInput 2 codes of the mode and detail are the same.
+    if (mode != NotifyWhileGrabbed || detail == NotifyInferior) return GDK_FILTER_CONTINUE;
+    if (self->grabbedFocusCheck_) g_source_remove(self->grabbedFocusCheck_);
+    self->grabbedFocusCheck_ = g_timeout_add(
+        kFocusCheckMs,
+        [](gpointer d) -> gboolean {
+            auto* s = static_cast<GtkPanelEvents*>(d);
+            s->grabbedFocusCheck_ = 0;
+            // The window manager activated another program's window while capture held the
+            // keyboard: that is a focus loss like any other, and the keyboard goes back.
+            if (s->keyboard_.held() && !InputFocusIsOurs() && !ActiveWindowIsOurs() &&
+                s->h_.focusLost)
+                s->h_.focusLost();
+            return G_SOURCE_REMOVE;
+        },
+        self);
+    return GDK_FILTER_CONTINUE;
 }
 
 // Clicks during a slide at an edge do nothing: the page never sees them.

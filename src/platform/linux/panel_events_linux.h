@@ -30,6 +30,9 @@ public:
 private:
     static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer self);
     static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
+    /// While the keyboard is grabbed GTK hears of no focus change: the X server's FocusOut
+    /// (mode NotifyWhileGrabbed) is read here.
+    static GdkFilterReturn FocusWhileGrabbed(GdkXEvent* xevent, GdkEvent*, gpointer self);
     static gboolean SwallowWhileSliding(GtkWidget*, GdkEvent*, gpointer self);
     static void OnAdd(GtkContainer*, GtkWidget* child, gpointer self);
     static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer self);
@@ -40,6 +43,9 @@ private:
     PanelEventHandlers h_;
     std::unique_ptr<KeyCaptureHook> keys_;
     guint focusCheck_ = 0;
+    guint grabbedFocusCheck_ = 0;
+    bool filtering_ = false;
+    int xiOpcode_ = -1;  ///< the XInput extension's major opcode, -1 without it
     gulong leave_ = 0, focusOut_ = 0, configure_ = 0, add_ = 0, hide_ = 0;
 };
 

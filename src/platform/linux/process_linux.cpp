@@ -4,6 +4,8 @@
 #include <malloc.h>
 #include <signal.h>
 
+#include "platform/linux/modal_loops_linux.h"
+
 namespace tovo::platform::linux_os {
 
 LinuxProcess::~LinuxProcess() {
@@ -21,6 +23,9 @@ void LinuxProcess::WatchEnd(std::function<void()> quit, std::function<void()>) {
             sig,
             [](gpointer self) -> gboolean {
                 auto* process = static_cast<LinuxProcess*>(self);
+                // A box open now runs a loop inside the main loop: close it, or the main loop
+                // could not end until someone answered it.
+                EndModalLoops();
                 if (process->quit_) process->quit_();
                 return G_SOURCE_CONTINUE;
             },

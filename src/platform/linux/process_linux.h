@@ -14,8 +14,9 @@ class LinuxProcess final : public ProcessPort {
 public:
     ~LinuxProcess() override;
     void ReleaseMemory() override;
-    /// SIGTERM, SIGHUP and SIGINT call `quit` from the main loop; `saveNow` is not needed (the
-    /// session's end arrives as one of those signals).
+    /// SIGTERM, SIGHUP and SIGINT close every open box (EndModalLoops) and call `quit` from
+    /// whichever loop runs; `saveNow` is not needed (the session's end arrives as one of those
+    /// signals).
     void WatchEnd(std::function<void()> quit, std::function<void()> saveNow) override;
 
 private:

@@ -21,6 +21,18 @@ constexpr const char* kOwnSession = "/org/freedesktop/login1/session/auto";
 constexpr const char* kScreenSaver = "org.freedesktop.ScreenSaver";
 constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
 
+bool NameHasOwner(GDBusConnection* bus, const char* name) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        1000, nullptr, nullptr);
+    if (!reply) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+}
+
 GDBusConnection* Connect(const std::string& address) {
     return g_dbus_connection_new_for_address_sync(
         address.c_str(),
@@ -47,10 +59,27 @@ private:
 
 }  // namespace
 
+const SessionManagerLogOut kSessionManagers[6] = {
+    // Mode 1: log out without the manager's own confirmation; programs may still save.
+    {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", "Logout",
+     "(uint32 1,)"},
+    // No confirmation, a log-out (not a shut-down), the default mode.
+    {"org.kde.ksmserver", "/KSMServer", "org.kde.KSMServerInterface", "logout", "(0, 0, 0)"},
+    // No dialog; the session is saved.
+    {"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager", "Logout",
+     "(false, true)"},
+    {"org.mate.SessionManager", "/org/mate/SessionManager", "org.mate.SessionManager", "Logout",
+     "(uint32 1,)"},
+    {"org.cinnamon.SessionManager", "/org/cinnamon/SessionManager", "org.cinnamon.SessionManager",
+     "Logout", "(uint32 1,)"},
+    {"org.lxqt.session", "/LXQtSession", "org.lxqt.session", "logout", nullptr},
+};
+
 LinuxSystemControl::LinuxSystemControl(SystemControlOptions options)
     : options_(std::move(options)) {}
 
 LinuxSystemControl::~LinuxSystemControl() {
+    if (pending_) g_cancellable_cancel(pending_.get());
     if (cookie_) EndKeepAwake();
 }
 
@@ -91,6 +120,40 @@ bool LinuxSystemControl::CallLogind(const char* path, const char* interface, con
                            nullptr);
     g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     return true;
+}
+
+bool LinuxSystemControl::LogOut() {
+    GDBusConnection* bus = SessionBus();
+    for (const SessionManagerLogOut& m : kSessionManagers) {
+        if (!bus || !NameHasOwner(bus, m.busName)) continue;
+        GVariant* args =
+            m.argsText ? g_variant_parse(nullptr, m.argsText, nullptr, nullptr, nullptr) : nullptr;
+        if (pending_) g_cancellable_cancel(pending_.get());
+        pending_ = platform::linux_os::GObjectPtr<GCancellable>(g_cancellable_new());
+        // The manager may ask the programs first: its answer can take long, and only a refusal
+        // (an error answer) matters here.
+        g_dbus_connection_call(bus, m.busName, m.path, m.interface, m.method, args, nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, G_MAXINT, pending_.get(), OnLogOutAnswer,
+                               this);
+        return true;
+    }
+    return ForceLogOut();
+}
+
+void LinuxSystemControl::OnLogOutAnswer(GObject* bus, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (reply) g_variant_unref(reply);
+    if (!error) return;
+    // Cancelled: the control is gone, `data` must not be touched.
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_error_free(error);
+    if (!cancelled) static_cast<LinuxSystemControl*>(data)->ForceLogOut();
+}
+
+bool LinuxSystemControl::ForceLogOut() {
+    if (!options_.confirmForcedLogOut || !options_.confirmForcedLogOut()) return false;
+    return CallLogind(kOwnSession, kSession, "Terminate", nullptr);
 }
 
 bool LinuxSystemControl::KeepAwake() {
@@ -165,7 +228,7 @@ bool LinuxSystemControl::Perform(SystemAction action) {
             return CallLogind(kLogindPath, kManager, "Hibernate", g_variant_new("(b)", TRUE));
         case SystemAction::Suspend:
             return CallLogind(kLogindPath, kManager, "Suspend", g_variant_new("(b)", TRUE));
-        case SystemAction::LogOut: return CallLogind(kOwnSession, kSession, "Terminate", nullptr);
+        case SystemAction::LogOut: return LogOut();
         case SystemAction::LockScreen: return CallLogind(kOwnSession, kSession, "Lock", nullptr);
         case SystemAction::ScreenOff: return ScreenOff();
         case SystemAction::KeepAwake: return KeepAwake();

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -73,6 +74,7 @@ namespace {
 
 class GtkWebView final : public WebView {
 public:
+    WebKitWebView* widget() const { return view_; }
     GtkWebView(WebKitWebContext* context, GtkHostWindow& window, const std::string& inspectorPath)
         : window_(window), inspectorPath_(inspectorPath) {
         manager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
@@ -443,7 +445,24 @@ private:
 // ---------------------------------------------------------------------------------------------
 GtkWebEngine::GtkWebEngine(std::string extensionDir) : extensionDir_(std::move(extensionDir)) {}
 
-GtkWebEngine::~GtkWebEngine() = default;
+GtkWebEngine::~GtkWebEngine() {
+    for (WebKitWebView* view : views_) g_object_weak_unref(G_OBJECT(view), OnViewGone, this);
+}
+
+void GtkWebEngine::OnViewGone(gpointer self, GObject* view) {
+    auto& views = static_cast<GtkWebEngine*>(self)->views_;
+    views.erase(std::remove(views.begin(), views.end(), reinterpret_cast<WebKitWebView*>(view)),
+                views.end());
+}
+
+void GtkWebEngine::ReleaseMemory() {
+    // The pages' process holds most of the memory: its extension trims its heap and runs the
+    // script engine's garbage collection when asked.
+    for (WebKitWebView* view : views_)
+        webkit_web_view_send_message_to_page(
+            view, webkit_user_message_new(kReleaseMemoryMessage, nullptr), nullptr, nullptr,
+            nullptr);
+}
 
 bool GtkWebEngine::Initialize(const WebEngineOptions& options, std::string* missing) {
     if (tried_) return started_;
@@ -502,7 +521,12 @@ void GtkWebEngine::OnSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
 std::unique_ptr<WebView> GtkWebEngine::CreateView(HostWindow& window) {
     auto* host = dynamic_cast<GtkHostWindow*>(&window);
     if (!started_ || !host) return nullptr;
-    return std::make_unique<GtkWebView>(context_.get(), *host, inspectorPath_);
+    auto view = std::make_unique<GtkWebView>(context_.get(), *host, inspectorPath_);
+    if (WebKitWebView* widget = view->widget()) {
+        views_.push_back(widget);
+        g_object_weak_ref(G_OBJECT(widget), OnViewGone, this);
+    }
+    return view;
 }
 
 }  // namespace tovo::platform::linux_os

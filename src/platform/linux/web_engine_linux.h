@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/linux/gobject_ptr_linux.h"
 #include "platform/web_engine.h"
@@ -13,6 +14,9 @@ namespace tovo::platform::linux_os {
 
 /// File name of the web process extension inside its folder.
 inline constexpr const char* kWebExtensionFile = "libtovo-webext.so";
+/// The message (no parameters) that asks the extension to give memory back: the heap trimmed and
+/// the script engine's garbage collected.
+inline constexpr const char* kReleaseMemoryMessage = "tovo-release-memory";
 
 class GtkWebEngine final : public WebEngine {
 public:
@@ -23,15 +27,19 @@ public:
     bool Initialize(const WebEngineOptions& options, std::string* missing) override;
     bool IsInitialized() const override { return static_cast<bool>(context_); }
     std::unique_ptr<WebView> CreateView(HostWindow& window) override;
+    /// Sends kReleaseMemoryMessage to the page of every view.
+    void ReleaseMemory() override;
 
 private:
     static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+    static void OnViewGone(gpointer self, GObject* view);
 
     std::string extensionDir_;
     std::string inspectorPath_;
     bool tried_ = false;
     bool started_ = false;
     GObjectPtr<WebKitWebContext> context_;
+    std::vector<WebKitWebView*> views_;  ///< the views alive, followed by weak references
 };
 
 }  // namespace tovo::platform::linux_os

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/modal_loops_linux.h"
+
 // X11 defines None as a macro; this file means NoticeIcon::None.
 #ifdef None
 #undef None
@@ -329,7 +331,7 @@ void GtkHostWindow::ShowNotice(const std::string& text, const std::string& capti
     GtkWidget* d = NewMessageDialog(IsVisible() ? window_ : nullptr, MessageTypeFor(icon),
                                     GTK_BUTTONS_OK, text, caption);
     if (getenv("TOVO_TRACE")) fprintf(stderr, "tovo: notice %s\n", text.c_str());
-    gtk_dialog_run(GTK_DIALOG(d));
+    RunModalDialog(GTK_DIALOG(d));
     gtk_widget_destroy(d);
     ReturnFocus();
 }
@@ -337,7 +339,8 @@ void GtkHostWindow::ShowNotice(const std::string& text, const std::string& capti
 bool GtkHostWindow::AskYesNo(const std::string& text, const std::string& caption) {
     GtkWidget* d = NewMessageDialog(IsVisible() ? window_ : nullptr, GTK_MESSAGE_QUESTION,
                                     GTK_BUTTONS_YES_NO, text, caption);
-    int r = gtk_dialog_run(GTK_DIALOG(d));
+    if (getenv("TOVO_TRACE")) fprintf(stderr, "tovo: question %s\n", text.c_str());
+    int r = RunModalDialog(GTK_DIALOG(d));
     gtk_widget_destroy(d);
     ReturnFocus();
     return r == GTK_RESPONSE_YES;
@@ -361,7 +364,7 @@ std::optional<std::string> GtkHostWindow::AskText(const std::string& message,
     gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 6);
     gtk_widget_show_all(area);
     std::optional<std::string> result;
-    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK)
+    if (RunModalDialog(GTK_DIALOG(d)) == GTK_RESPONSE_OK)
         result = gtk_entry_get_text(GTK_ENTRY(entry));
     gtk_widget_destroy(d);
     ReturnFocus();

@@ -70,7 +70,7 @@ TEST_F(SystemCommandTest, EachTokenCallsItsMethodOnce) {
     const std::vector<Case> cases = {
         {"$$shutdown", "PowerOff(true,)"},  {"$$reboot", "Reboot(true,)"},
         {"$$dormancy", "Hibernate(true,)"}, {"$$sleep", "Suspend(true,)"},
-        {"$$cancellation", "Terminate()"},  {"$$lockscreen", "Lock()"},
+        {"$$lockscreen", "Lock()"},
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {
@@ -86,6 +86,90 @@ TEST_F(SystemCommandTest, EachTokenCallsItsMethodOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(services.Calls(), expected);
     EXPECT_TRUE(notices.empty());
+}
+
+// Log-out is orderly: the desktop's session manager is asked (programs may save or object);
+// logind's Terminate, which kills every program of the session, only with the user's consent
+// when no manager takes the request.
+TEST_F(SystemCommandTest, LogOutGoesToTheSessionManager) {
+    using S = test::FakeDesktopServices;
+    struct Case {
+        unsigned managers;
+        const char* call;
+    };
+    const Case cases[] = {
+        {S::kGnomeSession, "Logout(1,)"},
+        {S::kKdeSession, "logout(0, 0, 0)"},
+        {S::kXfceSession, "Logout(false, true)"},
+        {S::kXfceSession | S::kGnomeSession, "Logout(1,)"},  // one manager only, GNOME's first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        test::FakeDesktopServices services(bus.address(), S::kLogind | c.managers);
+        ASSERT_TRUE(services.ok());
+        int asked = 0;
+        SystemControlOptions options = OnPrivateBus();
+        options.confirmForcedLogOut = [&] { return ++asked, true; };
+        auto& engine = Engine(options);
+        engine.Run("null", "$$cancellation", "", "");
+        ASSERT_TRUE(test::WaitFor([&] { return !services.Calls().empty(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        EXPECT_EQ(services.Calls(), std::vector<std::string>{c.call});
+        EXPECT_EQ(asked, 0);
+        control.reset();  // before the services go: an answer still on its way is dropped
+    }
+}
+
+TEST_F(SystemCommandTest, ForcedLogOutOnlyWithConsent) {
+    using S = test::FakeDesktopServices;
+    const auto spinUntil = [](const std::function<bool()>& done) {
+        return test::WaitFor([&] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            return done();
+        });
+    };
+    struct Case {
+        const char* name;
+        unsigned services;
+        bool consent;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no manager, refused", S::kLogind, false, {}},
+        {"no manager, agreed", S::kLogind, true, {"Terminate()"}},
+        {"manager refuses, refused",
+         S::kLogind | S::kGnomeSession | S::kRefusing,
+         false,
+         {"Logout(1,)"}},
+        {"manager refuses, agreed",
+         S::kLogind | S::kGnomeSession | S::kRefusing,
+         true,
+         {"Logout(1,)", "Terminate()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeDesktopServices services(bus.address(), c.services);
+        ASSERT_TRUE(services.ok());
+        int asked = 0;
+        SystemControlOptions options = OnPrivateBus();
+        options.confirmForcedLogOut = [&] { return ++asked, c.consent; };
+        LinuxSystemControl system(options);
+        const bool requested = system.Perform(platform::SystemAction::LogOut);
+        EXPECT_EQ(requested, c.consent || c.services != S::kLogind);
+        EXPECT_TRUE(spinUntil([&] { return asked == 1; }));
+        ASSERT_TRUE(spinUntil([&] { return services.Calls().size() >= c.calls.size(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(services.Calls(), c.calls);
+    }
+    // Without a question to ask, the session is never ended by force.
+    test::FakeDesktopServices services(bus.address(), S::kLogind);
+    LinuxSystemControl system(OnPrivateBus());
+    EXPECT_FALSE(system.Perform(platform::SystemAction::LogOut));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(services.Calls().empty());
 }
 
 TEST_F(SystemCommandTest, KeepAwakeHoldsItsInhibitionUntilEnabledAgain) {

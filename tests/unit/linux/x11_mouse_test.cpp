@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 
 #include "support/launch_linux_fixtures.h"
@@ -138,6 +139,46 @@ TEST_F(X11MouseTest, PressesAreReplayedOrKeptAndTheGrabGoesWhenOff) {
     XSync(other, False);
     EXPECT_FALSE(grab->Grab(9));
     EXPECT_EQ(grab->grabbed(), 0);
+    XDestroyWindow(other, probe);
+}
+
+// The UI thread is busy (here: nobody runs its loop) while the button is armed: a press is
+// answered by the grab's own thread within kAnswerMs, replayed untouched, and the pointer is
+// never frozen for the clicks that follow; the late UI thread decides nothing afterwards.
+TEST_F(X11MouseTest, ABusyUiThreadNeverFreezesThePointer) {
+    std::unique_ptr<X11ButtonGrab> grab = X11ButtonGrab::Create();
+    ASSERT_TRUE(grab);
+    int asked = 0, releases = 0;
+    grab->SetHandlers(
+        [&](platform::PointerOver) {
+            ++asked;
+            return true;
+        },
+        [&] { ++releases; });
+    ASSERT_TRUE(grab->Grab(2));
+    Window probe = Probe(50, 50);
+    const auto start = std::chrono::steady_clock::now();
+    XTestFakeMotionEvent(other, -1, 100, 100, 0);
+    XTestFakeButtonEvent(other, 2, True, 0);
+    XTestFakeButtonEvent(other, 2, False, 0);
+    XTestFakeButtonEvent(other, 1, True, 0);
+    XTestFakeButtonEvent(other, 1, False, 0);
+    XFlush(other);
+    // No loop runs here: only the grab's thread can let the pointer go.
+    ASSERT_TRUE(test::WaitFor([&] { return Presses(probe, 1) == 1; }, 3000));
+    const auto frozenMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+    EXPECT_LT(frozenMs, X11ButtonGrab::kAnswerMs + 600);
+    EXPECT_EQ(Presses(probe, 2), 1);  // replayed to the window
+    Pump();                           // the UI thread wakes up late: the press is gone
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(releases, 0);
+    // With the loop running again, the same press is the UI thread's to decide.
+    Click(100, 100, 2);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(Presses(probe, 2), 1);
     XDestroyWindow(other, probe);
 }
 

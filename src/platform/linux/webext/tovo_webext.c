@@ -4,7 +4,13 @@
  * instead, carrying the original text after the "tova:" prefix, so the host answers it and the
  * real file system is never read by a page. A request of any scheme that leaves the process
  * (http, https, ftp, ws, a file share...) is cancelled: the pages need nothing from outside, and a
- * theme or a text that slipped into a page must not reach the network. */
+ * theme or a text that slipped into a page must not reach the network.
+ * While the launcher is hidden the program asks, with the message "tovo-release-memory", for the
+ * memory the page can do without: the script engine collects its garbage and the heap is trimmed.
+ */
+#include <JavaScriptCore/JSBase.h>
+#include <malloc.h>
+#include <stdio.h>
 #include <string.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -38,11 +44,32 @@ static gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
     return FALSE;
 }
 
+/* Set in the environment of a test to see the message arrive (a line on stderr per message). */
+static gboolean trace_enabled(void) {
+    return g_getenv("TOVO_TRACE") != NULL;
+}
+
+static gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message,
+                                gpointer user_data) {
+    (void)user_data;
+    if (g_strcmp0(webkit_user_message_get_name(message), "tovo-release-memory") != 0) return FALSE;
+    /* The C interface is the one that offers a collection on request. */
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+    JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : NULL;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (context) JSGarbageCollect(context);
+    malloc_trim(0);
+    if (trace_enabled()) fprintf(stderr, "tovo-webext: memory released\n");
+    return TRUE;
+}
+
 static void on_page_created(WebKitWebExtension* extension, WebKitWebPage* page,
                             gpointer user_data) {
     (void)extension;
     (void)user_data;
     g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), NULL);
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), NULL);
 }
 
 G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
