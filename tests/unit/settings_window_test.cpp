@@ -227,7 +227,6 @@ protected:
 TEST_F(PanelSettingsTest, AReloadAfterASaveReachesTheRunningPanel) {
     MakePanel("");
     EXPECT_EQ(app.mainWindow, panelWindow.id);
-    test::FakeTimerPort timers;
     shell::ReloadScheduler reload(timers, app, *config);
     const size_t before = port.CallsTo("RunPanelScript javascript:loadCfg();").size();
     reload.Schedule();

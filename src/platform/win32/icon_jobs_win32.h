@@ -26,7 +26,7 @@ struct OwnedHandle {
     OwnedHandle& operator=(const OwnedHandle&) = delete;
     ~OwnedHandle() { reset(); }
     void reset(HANDLE v = nullptr) {
-        if (h) ::CloseOwnedHandle(h);
+        if (h) ::CloseHandle(h);
         h = v;
     }
     HANDLE release() {
