@@ -108,8 +108,12 @@ class ReadOnlySwitch:
         if self.root:
             probe = run(["unshare", "-m", "--propagation", "private", "true"], d.env)
             check(probe.returncode == 0, "running as root, a mount namespace is needed to make a folder read-only: %s" % probe.stderr)
+            # The web engine keeps its databases open for writing under webkit/: a mount of its
+            # own, so the folder above can still be made read-only.
+            os.makedirs(os.path.join(data, "webkit"), exist_ok=True)
             args = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                    'mount --bind "$1" "$1" && exec "$0" --data-dir "$1"', exe, data]
+                    'mount --bind "$1" "$1" && mount --bind "$1/webkit" "$1/webkit" && exec "$0" --data-dir "$1"',
+                    exe, data]
         self.log = open(log, "w")
         self.proc = subprocess.Popen(args, env=d.env, stdout=self.log, stderr=self.log)
         self.proc.log_path = log
@@ -136,24 +140,22 @@ def failed_save(d, exe):
     with open(os.path.join(data, "JDB.json"), "rb") as f:
         before = f.read()
     switch.set(True)
-    try:
-        new_item_typed(d, g, recorder, "Lost")
-        with open(os.path.join(ROOT, "ui", "lang", "en.json"), encoding="utf-8") as f:
-            text = json.load(f)["main"]["tips"]["saveCfgFail"]
-        said = wait_for("the failed-save message", lambda: notices(d, proc), 20)
-        check(said == [text], "the user was told %r" % said)
+    new_item_typed(d, g, recorder, "Lost")
+    with open(os.path.join(ROOT, "ui", "lang", "en.json"), encoding="utf-8") as f:
+        text = json.load(f)["main"]["tips"]["saveCfgFail"]
+    said = wait_for("the failed-save message", lambda: notices(d, proc), 20)
+    check(said == [text], "the user was told %r" % said)
 
-        def boxes():
-            return [w for w in d.windows(cls=None, pid=proc.pid) if w != wid and d.geometry(w).get("width", 0) > 1]
-        box = wait_for("the message box", boxes, 20)[0]
-        with open(os.path.join(data, "JDB.json"), "rb") as f:
-            check(f.read() == before, "JDB.json changed in a read-only folder")
-        check(proc.poll() is None, "tovo ended")
-        run(["xdotool", "windowactivate", "--sync", str(box)], d.env)
-        run(["xdotool", "key", "Return"], d.env)
-        wait_for("the box to close", lambda: box not in boxes(), 20)
-    finally:
-        switch.set(False)
+    def boxes():
+        return [w for w in d.windows(cls=None, pid=proc.pid) if w != wid and d.geometry(w).get("width", 0) > 1]
+    box = wait_for("the message box", boxes, 20)[0]
+    with open(os.path.join(data, "JDB.json"), "rb") as f:
+        check(f.read() == before, "JDB.json changed in a read-only folder")
+    check(proc.poll() is None, "tovo ended")
+    run(["xdotool", "windowactivate", "--sync", str(box)], d.env)
+    run(["xdotool", "key", "Return"], d.env)
+    wait_for("the box to close", lambda: box not in boxes(), 20)
+    switch.set(False)
     # Writable again: the next edit saves everything, the item that could not be saved included.
     focus(d, wid)
     new_item_typed(d, g, recorder, "Saved")
