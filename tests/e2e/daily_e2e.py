@@ -6,6 +6,8 @@ chinese_names   a Chinese name typed into the item editor is stored, survives a 
 failed_save     with the data folder made read-only while the program runs, an edit that cannot be
                 saved is reported to the user in a message box, the file stays as it was, and the
                 program goes on (saving again once the folder can be written)
+failed_rebuild  the tile menu's icon rebuild of an item whose picture cannot be read tells the user
+                once the background work has ended
 """
 import json
 import os
@@ -17,7 +19,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tovo_e2e import Failure, check, run, run_case, wait_for  # noqa: E402
 from run_e2e import recorded_lines, recorder_script  # noqa: E402
-from page_e2e import click, focus, item, keys, menu_entry, type_text  # noqa: E402
+from page_e2e import TILE, click, focus, item, keys, menu_entry, type_text  # noqa: E402
+from icons_e2e import shipped_page_with  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ITEM_AREA = (200, 300)  # empty room in the item area, with space on the right for its menu
@@ -164,7 +167,56 @@ def failed_save(d, exe):
     check(proc.poll() is None, "tovo ended")
 
 
-CASES = {f.__name__: f for f in (chinese_names, failed_save)}
+# Reported by the shipped page when the host tells it that the making of an icon file ended: how it
+# ended and the message then shown (the page's own dialog, which the program's log does not see).
+REBUILD_REPORT = """
+(function () {
+  var done = Fn.o.iconCacheDone;
+  Fn.o.iconCacheDone = function (id, written) {
+    done(id, written);
+    setTimeout(function () {
+      var shown = document.querySelector('.modal:not(.closing) .body');
+      sendMessage('JDB', 'save', JSON.stringify({ report: { id: String(id), written: written, shown: shown ? shown.textContent : '' } }));
+    }, 300);
+  };
+})();
+"""
+
+
+def failed_rebuild(d, exe):
+    broken = os.path.join(d.tmp, "broken.ico")
+    with open(broken, "w") as f:
+        f.write("not an icon\n")
+    tool = os.path.join(d.tmp, "tool.sh")
+    with open(tool, "w") as f:
+        f.write("#!/bin/sh\n")
+    os.chmod(tool, 0o755)
+    rec = item(0, "Broken icon", tool)
+    rec["ico"] = broken
+    jdb = {"CI": 1001, "DI": 1001, "data": {"1000": {"order": 0, "fixed": False, "name": "G", "item": {"1000": rec}}}}
+    files = shipped_page_with(exe, REBUILD_REPORT)
+    files["JDB.json"] = json.dumps(jdb)
+    data = d.data_dir("rebuild", cfg={"hidePanelRun": "0", "debug": "1"}, files=files)
+    proc = d.start(exe, data)
+    wid, g = panel_of(d, proc)
+    time.sleep(1.0)  # the tile's first picture has been asked for (and could not be made)
+    click(d, g, *TILE, button=3)
+    menu_entry(d, g, *TILE, 4, 1)  # run modes (4) | rebuild icon
+    with open(os.path.join(ROOT, "ui", "lang", "en.json"), encoding="utf-8") as f:
+        text = json.load(f)["main"]["tips"]["reIconCacheFail"]
+
+    def report():
+        try:
+            return json.loads(stored_text(os.path.join(data, "JDB.json"))[0]).get("report")
+        except (OSError, ValueError):
+            return None
+    r = wait_for("the end of the rebuild", report, 30)
+    check(r == {"id": "1000", "written": False, "shown": text}, "when the rebuild ended: %r" % r)
+    check(not os.path.exists(os.path.join(data, "cache", "icon", "1000.png")), "a cache file was made")
+    check(proc.poll() is None, "tovo ended")
+
+
+CASES = {f.__name__: f for f in (chinese_names, failed_save, failed_rebuild)}
 
 if __name__ == "__main__":
     sys.exit(run_case(CASES))

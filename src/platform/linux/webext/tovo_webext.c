@@ -22,7 +22,8 @@ static gboolean is_own_scheme(const char* uri) {
 }
 
 /* The one address outside the program a page may reach (the launcher page's update check reads
- * it, adding a query of its own); its policy allows no other. */
+ * it, adding a query of its own); its policy allows no other. The same as kReleaseRecordUrl of
+ * webhost/webview_bridge.h, which a unit test holds the pages and this file to. */
 static const char kReleaseRecord[] = "https://example.com/tovo/releases/latest.json";
 
 static gboolean is_release_record(const char* uri) {
