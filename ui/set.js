@@ -60,7 +60,7 @@ function C(key, caption, o) { return $.extend({ kind: 'check', key: key, caption
 function X(key, caption, hint, o) { return $.extend({ kind: 'text', key: key, caption: caption, hint: hint || '' }, o); }
 function A(key, caption, rows, o) { return $.extend({ kind: 'area', key: key, caption: caption, rows: rows }, o); }
 function L(key, caption, options, o) { return $.extend({ kind: 'list', key: key, caption: caption, options: options }, o); }
-function CX(key, key2, caption) { return { kind: 'checkText', key: key, key2: key2, caption: caption }; }
+function CX(key, key2, caption, o) { return $.extend({ kind: 'checkText', key: key, key2: key2, caption: caption }, o); }
 function CL(key, key2, caption, options) { return { kind: 'checkList', key: key, key2: key2, caption: caption, options: options }; }
 
 var HELP_BADGE = ' <open class="label-badge help" href="https://example.com/tovo/help/custom-search">?</open>';
@@ -94,7 +94,8 @@ SetPage.tabs = {
         T('switchGroup', '切换分组'),
         C('mouseWheelTab', '鼠标滚轮'),
         C('disableTabHover', '鼠标悬停'),
-        X('tabHoverDelay', '鼠标悬停延时 [毫秒]', '', { cl: 1 }),
+        // The delay applies only while its box is on; without it a hovered tab is taken at once.
+        CX('enableTabHoverDelay', 'tabHoverDelay', '鼠标悬停延时 [毫秒]', { cl: 1 }),
         T('ShowAndHide', '显示与隐藏'),
         CX('HotKeyEnable', 'HotKey', '快捷键'),
         CL('mouseHotKeyEnable', 'mouseHotKey', '鼠标快捷键', [['左键', 514, 'LeftKey'], ['中键', 520, 'MiddleKey'], ['右键', 517, 'RightKey'], ['侧键前', 523, 'SideBeforeKey'], ['侧键后', 524, 'SideAfterKey']]),
@@ -172,6 +173,10 @@ SetPage.build.checkbox = function (key) {
     return $('<checkbox>').attr('name', key).attr('check', SetPage.c.isOn(cfgSet[key]) ? 'true' : 'false');
 };
 
+// Stored values a list shows under another option: the middle button's press (519, the default)
+// and its release (520) are both the middle button.
+SetPage.shownAs = { mouseHotKey: { '519': '520' } };
+
 SetPage.build.select = function (key, options) {
     var $s = $('<select>').attr('name', key);
     if (options === 'themeList') {
@@ -188,8 +193,10 @@ SetPage.build.select = function (key, options) {
             $o.appendTo($s);
         });
     }
-    $s.val(SetPage.c.str(cfgSet[key]));
-    if ($s.val() === null || $s.val() !== SetPage.c.str(cfgSet[key])) $s.prop('selectedIndex', -1);
+    var value = SetPage.c.str(cfgSet[key]);
+    if (SetPage.c.has(SetPage.shownAs, key) && SetPage.c.has(SetPage.shownAs[key], value)) value = SetPage.shownAs[key][value];
+    $s.val(value);
+    if ($s.val() === null || $s.val() !== value) $s.prop('selectedIndex', -1);
     return $s;
 };
 

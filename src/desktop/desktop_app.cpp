@@ -278,6 +278,7 @@ struct DesktopApp::Parts {
         s.customIcons = &custom;
         s.hotkeys = hotkeys.get();
         s.fontUsable = ports.fontUsable;
+        s.runPageScript = [this](const std::string& script) { RunPageScript(script); };
         return s;
     }
 

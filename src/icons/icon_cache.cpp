@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -44,12 +45,18 @@ struct IconCache::Shared {
     struct Job {
         std::string itemId;
         std::string spec;
+        unsigned long long generation = 0;  // the item's generation when the job was asked for
     };
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> queue;
     std::set<std::string, std::less<>>
         running;  // items whose job runs now: one job per item at a time
+    // Per item, the number of the latest request that may write its cache file (a queued job, a
+    // file made at once, a deletion). A job finishing under an older number is stale: what it
+    // made is thrown away, so it never replaces a newer picture or brings back a deleted file.
+    std::map<std::string, unsigned long long, std::less<>> generations;
+    unsigned long long nextGeneration = 0;
     bool stopping = false;
     int workersStarted = 0;
     std::atomic<int> extractions{0};
@@ -67,6 +74,39 @@ struct IconCache::Shared {
     platform::IconJobResult RunJob(const std::string& spec, const std::string& out) {
         extractions.fetch_add(1);
         return runner->Run(spec, out, options.pixels);
+    }
+
+    // A new generation for an item (mutex held): every job asked for before it becomes stale.
+    unsigned long long Supersede(std::string_view itemId) {
+        const unsigned long long g = ++nextGeneration;
+        generations[std::string(itemId)] = g;
+        return g;
+    }
+    bool Current(const Job& job) const {
+        auto it = generations.find(job.itemId);
+        return it != generations.end() && it->second == job.generation;
+    }
+
+    // UI thread: one job of the item has ended (made, failed, dropped or stale). Answers the
+    // waiters once none is left; `written` is nothing for a job whose result no longer counts.
+    void JobEnded(const std::string& id, std::optional<bool> written, const std::string& file) {
+        auto it = pending.find(id);
+        if (it == pending.end()) return;
+        Pending& p = it->second;
+        if (written) {
+            p.lastWritten = *written;
+            if (*written)
+                failed.erase(id);
+            else
+                failed.insert(id);
+        } else {
+            p.lastWritten = sys::FileExists(file);
+        }
+        if (--p.jobs > 0) return;
+        const bool result = p.lastWritten;
+        std::vector<std::function<void(bool)>> waiters = std::move(p.waiters);
+        pending.erase(it);
+        for (auto& w : waiters) w(result);
     }
 };
 
@@ -140,12 +180,30 @@ bool IconCache::CreateIconCache(std::string_view itemId, std::string_view spec) 
         case Plan::Make: break;
     }
     if (!sys::MakeDirectories(shared_->folder)) return false;
+    // Made now, so newer than anything still waiting or running for the item.
+    DropJobs(itemId);
     return shared_->RunJob(std::string(spec), CacheFile(itemId)) ==
            platform::IconJobResult::Written;
 }
 
 void IconCache::DeleteIconCache(std::string_view itemId) {
-    if (webhost::IsItemId(itemId)) sys::RemoveFile(CacheFile(itemId));
+    if (!webhost::IsItemId(itemId)) return;
+    DropJobs(itemId);
+    sys::RemoveFile(CacheFile(itemId));
+}
+
+void IconCache::DropJobs(std::string_view itemId) {
+    int dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->Supersede(itemId);
+        const auto end = std::remove_if(shared_->queue.begin(), shared_->queue.end(),
+                                        [&](const Shared::Job& j) { return j.itemId == itemId; });
+        dropped = static_cast<int>(shared_->queue.end() - end);
+        shared_->queue.erase(end, shared_->queue.end());
+    }
+    const std::string id(itemId);
+    for (int i = 0; i < dropped; ++i) shared_->JobEnded(id, std::nullopt, CacheFile(itemId));
 }
 
 bool IconCache::QueueIconCache(std::string_view itemId, std::string_view spec) {
@@ -160,15 +218,18 @@ bool IconCache::QueueIconCache(std::string_view itemId, std::string_view spec) {
     bool merged = false;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
-        // A job of the item still waiting takes the newer spec instead of a second job.
+        // The newest request wins: a job of the item still running is stale from now on, and one
+        // still waiting takes the newer spec instead of a second job.
+        const unsigned long long generation = shared_->Supersede(itemId);
         for (Shared::Job& waiting : shared_->queue) {
             if (waiting.itemId == itemId) {
                 waiting.spec = spec;
+                waiting.generation = generation;
                 merged = true;
                 break;
             }
         }
-        if (!merged) shared_->queue.push_back({std::string(itemId), std::string(spec)});
+        if (!merged) shared_->queue.push_back({std::string(itemId), std::string(spec), generation});
     }
     if (!merged) shared_->pending[std::string(itemId)].jobs += 1;
     if (auto it = shared_->failed.find(itemId); it != shared_->failed.end())
@@ -222,28 +283,23 @@ void IconCache::StartWorkers() {
                     shared->queue.erase(next);
                     shared->running.insert(job.itemId);
                 }
+                // Made beside the cache file and put in its place only while the job is still
+                // the item's latest request (checked and renamed under the lock, so a deletion
+                // or a newer picture made meanwhile always wins).
                 const std::string out = shared->folder + job.itemId + ".png";
+                const std::string made = out + ".job";
                 const bool written =
-                    shared->RunJob(job.spec, out) == platform::IconJobResult::Written;
+                    shared->RunJob(job.spec, made) == platform::IconJobResult::Written;
+                std::optional<bool> result;
                 {
                     std::lock_guard<std::mutex> doneLock(shared->mutex);
                     shared->running.erase(job.itemId);
+                    if (shared->Current(job)) result = written && sys::RenameFile(made, out);
                 }
+                sys::RemoveFile(made);
                 shared->wake.notify_all();
-                shared->options.postToUi([shared, id = job.itemId, written] {
-                    if (!shared->alive) return;
-                    auto it = shared->pending.find(id);
-                    if (it == shared->pending.end()) return;
-                    Shared::Pending& p = it->second;
-                    p.lastWritten = written;
-                    if (written)
-                        shared->failed.erase(id);
-                    else
-                        shared->failed.insert(id);
-                    if (--p.jobs > 0) return;
-                    std::vector<std::function<void(bool)>> waiters = std::move(p.waiters);
-                    shared->pending.erase(it);
-                    for (auto& w : waiters) w(written);
+                shared->options.postToUi([shared, id = job.itemId, result, out] {
+                    if (shared->alive) shared->JobEnded(id, result, out);
                 });
             }
         }).detach();

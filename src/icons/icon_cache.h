@@ -51,6 +51,8 @@ private:
     // icon obtainable) or Make.
     enum class Plan { Skip, Refuse, Make };
     Plan PlanFor(std::string_view spec) const;
+    // Makes every job of the item asked for so far stale; the waiting ones are dropped.
+    void DropJobs(std::string_view itemId);
     void StartWorkers();
 
     std::shared_ptr<Shared> shared_;

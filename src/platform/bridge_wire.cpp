@@ -101,6 +101,11 @@ bool IsOwnRequestUrl(std::string_view url) {
     return slashes <= 1 || slashes == 3;
 }
 
+bool IsReleaseRecordUrl(std::string_view url) {
+    return url.starts_with(kReleaseRecordUrl) &&
+           (url.size() == kReleaseRecordUrl.size() || url[kReleaseRecordUrl.size()] == '?');
+}
+
 std::string BridgeBootstrapScript(
     const std::vector<BoundName>& functions,
     const std::vector<std::pair<std::string, std::string>>& navigatorValues) {

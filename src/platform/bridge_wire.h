@@ -30,6 +30,14 @@ bool IsOwnPageUrl(std::string_view url);
 /// "about:"). Everything else (http, https, ftp, ws, a file share) would leave the program.
 bool IsOwnRequestUrl(std::string_view url);
 
+/// The project's latest-release record, read by the launcher page's update check: the one address
+/// outside the program a page may reach.
+inline constexpr std::string_view kReleaseRecordUrl =
+    "https://example.com/tovo/releases/latest.json";
+
+/// True for kReleaseRecordUrl, alone or followed by a query ("?..."); nothing else.
+bool IsReleaseRecordUrl(std::string_view url);
+
 /// The script run at the start of every document of the program's own pages: defines each
 /// function (non-writable) as a synchronous POST to kBridgeUrlPrefix + name, and overrides the
 /// given navigator properties ("navigator.platform" -> value). The script does nothing in a

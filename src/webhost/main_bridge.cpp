@@ -31,6 +31,13 @@ std::string ArgumentText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The call that tells the page how the making of an item's icon cache file ended; the id is a
+// plain number (checked before), so it goes in as it is.
+std::string IconCacheDoneScript(std::string_view id, bool written) {
+    return "if(window.Fn&&Fn.o&&Fn.o.iconCacheDone)Fn.o.iconCacheDone(\"" + std::string(id) +
+           "\"," + (written ? "true" : "false") + ");";
+}
+
 }  // namespace
 
 std::string ToJson(const BridgeReply& reply) {
@@ -198,8 +205,15 @@ BridgeReply MainBridge::ListIcon(std::string_view action, std::string_view a, st
             // The id names a file in the icon cache folder: only plain numbers are taken.
             if (!IsItemId(b)) return BridgeReply::Bool(false);
             const std::string spec = s_.paths != nullptr ? s_.paths->Expand(c) : std::string(c);
-            // Made in the background; the tile's icon request waits for it.
-            return BridgeReply::Bool(s_.icons->QueueIconCache(b, spec));
+            // Made in the background; the tile's icon request waits for it, and the page hears
+            // how it ended (a rebuild the user asked for reports a failure).
+            const bool queued = s_.icons->QueueIconCache(b, spec);
+            if (queued && s_.runPageScript && s_.icons->IsPending(b)) {
+                s_.icons->WhenReady(b, [run = s_.runPageScript, id = b](bool written) {
+                    run(IconCacheDoneScript(id, written));
+                });
+            }
+            return BridgeReply::Bool(queued);
         }
         return BridgeReply::Nothing();
     }

@@ -72,6 +72,9 @@ struct MainBridgeServices {
     DeveloperService* developer = nullptr;
     /// Today's local date as "yyyyMMdd"; the system clock when empty.
     std::function<std::string()> today;
+    /// Runs a script in the launcher page. When given, a page that asked for an icon cache file
+    /// is told when its making has ended: `Fn.o.iconCacheDone(id, written)`.
+    std::function<void(const std::string& script)> runPageScript;
     /// Whether the system can draw a font family; when empty, "loadCfg" "fontFamily" answers no
     /// value and the page keeps its style's whole list.
     std::function<bool(std::string_view family)> fontUsable;

@@ -106,8 +106,10 @@ constexpr Member kMembers[] = {
     B("searchRemark", &Config::searchRemark),
     B("searchCondFirstLetter", &Config::searchCondFirstLetter),
     B("searchCondPinyin", &Config::searchCondPinyin),
+    // After the fixed order: the switch of the tab hover delay, beside the delay on the page.
+    B("enableTabHoverDelay", &Config::enableTabHoverDelay),
 };
-static_assert(std::size(kMembers) == 66, "the settings document has 67 members with `version`");
+static_assert(std::size(kMembers) == 67, "the settings document has 68 members with `version`");
 
 }  // namespace
 

@@ -117,3 +117,13 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(e2e.linux.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()
+
+# Everyday editing: Chinese names typed in the editor and kept across a restart; a save that fails
+# in a read-only data folder and an icon rebuild that fails in the background reaching the user.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case chinese_names failed_save failed_rebuild)
+        add_test(NAME e2e.daily_${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/daily_e2e.py $<TARGET_FILE:tovo> ${case})
+        set_tests_properties(e2e.daily_${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()

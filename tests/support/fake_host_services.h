@@ -1,6 +1,7 @@
 #pragma once
 // Recording doubles of the services the bridge and the resource server hand work to. Each call
 // is appended to `calls` as one line ("Run null|/bin/ls|-l|/tmp"), arguments joined by "|".
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -100,13 +101,15 @@ private:
     }
 };
 
-/// Icon service whose CreateIconCache writes `image` to `cacheDir` + id + ".png" when
-/// `createResult` is true.
+/// Icon service. CreateIconCache writes `image` to `cacheDir` + id + ".png" at once when
+/// `createResult` is true. QueueIconCache works like the real service: it answers at once and
+/// the file is made later, when the test calls FinishJobs (the real one makes it on a worker
+/// thread), so a page can ask for a file that is not there yet or still holds the old picture.
 class FakeIcons : public webhost::IconService {
 public:
-    std::string cacheDir;  ///< where CreateIconCache writes; nothing written when empty
+    std::string cacheDir;  ///< where the files are written; nothing written when empty
     std::string image = "\x89PNG fake";
-    bool createResult = true;
+    bool createResult = true;  ///< what an extraction achieves (at once, or when a job finishes)
     std::vector<std::string> calls;
 
     std::string IconImage(std::string_view spec) override {
@@ -114,9 +117,25 @@ public:
         return image;
     }
     bool CreateIconCache(std::string_view itemId, std::string_view spec) override;
-    void DeleteIconCache(std::string_view itemId) override {
-        calls.push_back(JoinCall("DeleteIconCache", {itemId}));
-    }
+    void DeleteIconCache(std::string_view itemId) override;
+    bool QueueIconCache(std::string_view itemId, std::string_view spec) override;
+    bool IsPending(std::string_view itemId) const override;
+    void WhenReady(std::string_view itemId, std::function<void(bool written)> done) override;
+    bool LastAttemptFailed(std::string_view itemId) const override;
+
+    /// Ends every queued job in the order asked for, each writing `image` when `createResult`
+    /// holds, then answers the waiters. Returns the number of jobs ended.
+    int FinishJobs();
+
+private:
+    struct Job {
+        std::string itemId;
+        std::string spec;
+    };
+    std::vector<Job> jobs_;
+    std::map<std::string, std::vector<std::function<void(bool)>>, std::less<>> waiters_;
+    std::map<std::string, bool, std::less<>> lastWritten_;
+    bool Write(std::string_view itemId);
 };
 
 class FakeIconMemory : public webhost::IconMemoryCache {

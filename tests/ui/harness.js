@@ -70,6 +70,18 @@ function langMain(code = LANG_CODE) {
   return JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures', 'lang-main.json'), 'utf8'));
 }
 
+// A request for anything but the program's own files. Whatever the page's policy lets through,
+// the engine fetches from the web, so it is not refused here: it is recorded in `outside` and
+// answered as the web would answer, from `web` ({address or address prefix: body text}, the
+// longest matching key) or with "404 Not Found".
+function webRoute(route, outside, web = {}) {
+  const url = route.request().url();
+  outside.push(url);
+  const key = Object.keys(web).filter((k) => url === k || url.startsWith(k)).sort((a, b) => b.length - a.length)[0];
+  if (key === undefined) return route.fulfill({ status: 404, body: 'Not Found', contentType: 'text/plain' });
+  return route.fulfill({ status: 200, body: web[key], contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' } });
+}
+
 // A 1×1 PNG served for every icon URL.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
 
@@ -127,13 +139,15 @@ function db(groups, extra = {}) {
 // theme (LESS text), memKey (text), answers ({"type action": value}), answerFn (page-side source of
 // a function (args) => value|undefined), viewport, debug (binds Debug), noWait, icon (a function
 // ([cache key, item id, icon spec]) => PNG file to answer an icon URL with, or null), zuiGate (a
-// promise the answer to the menu and drag library waits for).
+// promise the answer to the menu and drag library waits for), saveResult (what "JDB save"
+// answers, true by default: false is a data folder the host cannot write), web (see webRoute).
 async function openPanel(env, opts = {}) {
   const page = await env.context.newPage();
   if (opts.viewport) await page.setViewportSize(opts.viewport);
   const dialogs = [];
   const iconRequests = [];
   const requests = [];
+  const outside = [];
   const messages = [];
   page.on('request', (r) => requests.push(r.url()));
   // A request the page's policy stopped before it went anywhere.
@@ -148,7 +162,7 @@ async function openPanel(env, opts = {}) {
     'loadCfg getJson': JSON.stringify(cfg),
     'LANG get': lang,
     'JDB load': opts.jdb === undefined ? '' : opts.jdb,
-    'JDB save': true,
+    'JDB save': opts.saveResult === undefined ? true : opts.saveResult,
     'loadCfg getMemoryCacheKey': opts.memKey === undefined ? '{}' : opts.memKey,
     'loadCfg newVersionCheck': false,
     'loadCfg getVersion': '1.2.2',
@@ -181,7 +195,7 @@ async function openPanel(env, opts = {}) {
     // a lone "%" (as in "%windir%") stays as it is.
     const p = u.pathname.replace(/%46/g, '.').replace(/(%[0-9a-f]{2})+/gi, (m) => { try { return decodeURIComponent(m); } catch (e) { return m; } });
     const serve = (file, type) => route.fulfill({ body: fs.readFileSync(file), contentType: type });
-    if (u.protocol !== 'file:') return route.abort();
+    if (u.protocol !== 'file:') return webRoute(route, outside, opts.web);
     // Like the host's resource server: everything after the first "tova:" names a page file.
     const at = p.indexOf('tova:');
     if (at >= 0) {
@@ -221,6 +235,7 @@ async function openPanel(env, opts = {}) {
     dialogs,
     iconRequests,
     requests,
+    outside,
     messages,
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
@@ -250,6 +265,7 @@ async function openSettings(env, opts = {}) {
   page.on('pageerror', (e) => { (page.errors = page.errors || []).push(String(e)); });
   const messages = [];
   const requests = [];
+  const outside = [];
   page.on('request', (r) => requests.push(r.url()));
   page.on('requestfailed', (r) => { if (/csp/i.test(r.failure() ? r.failure().errorText : '')) requests.push('csp ' + r.url()); });
   page.on('console', (m) => messages.push(m.text()));
@@ -276,7 +292,7 @@ async function openSettings(env, opts = {}) {
     const u = new URL(route.request().url());
     const p = decodeURIComponent(u.pathname);
     const serve = (file, type) => route.fulfill({ body: fs.readFileSync(file), contentType: type });
-    if (u.protocol !== 'file:' && u.protocol !== 'tova:') return route.abort();
+    if (u.protocol !== 'file:' && u.protocol !== 'tova:') return webRoute(route, outside, opts.web);
     const at = p.indexOf('tova:');
     const name = at >= 0 ? p.slice(at + 5) : (u.protocol === 'tova:' ? p : null);
     if (name !== null) {
@@ -300,6 +316,7 @@ async function openSettings(env, opts = {}) {
     dialogs,
     messages,
     requests,
+    outside,
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
     saves: async () => (await page.evaluate(() => window.__calls)).filter((c) => c[0] === 'cfg' && c[1] === 'save').map((c) => [c[2], c[3]]),

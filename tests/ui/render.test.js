@@ -532,24 +532,36 @@ describe('menus and dialogs', () => {
 });
 
 describe('update check', () => {
-  // A page reaches nothing outside the program (its policy and the engines stop it): the record
-  // is served here at one of the program's own addresses.
-  const RECORD = 'file:///tova:test/latest.json';
+  // The record comes over the web from the project's address: the page's policy lets exactly that
+  // request through, and the engine fetches it (answered here as the web would).
+  const RECORD = 'https://example.com/tovo/releases/latest.json';
   const check = async (record, answers = {}) => {
-    const p = await openPanel(env, { answers: { 'loadCfg newVersionCheck': true, 'loadCfg isAllowUpdates': true, ...answers } });
-    await p.page.route(RECORD + '*', (r) => r.fulfill({ body: typeof record === 'string' ? record : JSON.stringify(record), contentType: 'application/json' }));
+    const body = typeof record === 'string' ? record : JSON.stringify(record);
+    const p = await openPanel(env, { answers: { 'loadCfg newVersionCheck': true, 'loadCfg isAllowUpdates': true, ...answers }, web: { [RECORD]: body } });
     await p.clearCalls();
-    await p.page.evaluate((u) => { UPDATE_RECORD_URL = u; Fn.update.check(); }, RECORD);
+    await p.page.evaluate(() => Fn.update.check());
     return p;
   };
   const good = { id: 7, draft: false, prerelease: false, tag_name: '1.3.0', published_at: '2026-05-04T03:02:01Z', body: '<img src=x onerror="window.__pwned=1">\n& notes' };
 
-  it('stays silent while the record address is empty', async () => {
-    const p = await openPanel(env, { answers: { 'loadCfg newVersionCheck': true, 'loadCfg isAllowUpdates': true } });
-    await p.clearCalls();
-    await p.page.evaluate(() => Fn.update.check());
-    assert.deepEqual(await p.calls(), []);
-    assert.equal(await p.page.evaluate(() => UPDATE_RECORD_URL), '');
+  it('fetches the project\'s release record when due, and nothing else outside the program', async () => {
+    const p = await check(good);
+    await p.page.waitForSelector('.modal textarea');
+    assert.equal(p.outside.length, 1);
+    assert.ok(p.outside[0].startsWith(RECORD + '?'), p.outside[0]);
+    // OK leads to the download page.
+    await p.page.evaluate(() => $('.modal [data-id="1000"]').trigger($.Event('mouseup', { button: 0 })));
+    assert.deepEqual((await p.calls()).filter((c) => c[0] === 'cmd'), [['cmd', 'open', 'https://example.com/tovo/releases']]);
+    // Not due, switched off, or a page that only starts: nothing leaves the program.
+    for (const answers of [{ 'loadCfg isAllowUpdates': false }, { 'loadCfg newVersionCheck': false }]) {
+      const q = await check(good, answers);
+      await q.page.waitForTimeout(100);
+      assert.deepEqual(q.outside, [], JSON.stringify(answers));
+      await q.page.close();
+    }
+    const started = await openPanel(env, { jdb: TILES });
+    assert.deepEqual(started.outside, []);
+    await started.page.close();
     await p.page.close();
   });
 

@@ -17,7 +17,7 @@ const DOC = {
   HotKey: 'Ctrl+Shift+K', mouseMiddleTogglePanel: true, notExitClose: true, hidePanelKillFocus: true,
   hidePanelMouseOut: true, rightDoublelclickHide: true, hidePanelRun: true, edgeHide: true, edgeShowDelay: '321',
   winFollowMouse: true, disableDoubleClick: true, mouseMiddleRunAll: true, mouseWheelTab: true, disableTabHover: true,
-  tabHoverDelay: '77', dblclickNewCategory: false, dblclickReName: false, dblclickShowTask: true,
+  enableTabHoverDelay: true, tabHoverDelay: '77', dblclickNewCategory: false, dblclickReName: false, dblclickShowTask: true,
   mouseNotifyIconShow: true, mouseNotifyIconShowDelay: '42', mouseMiddleDesktopShow: true, deskCornerShow: true,
   mouseHotKeyEnable: true, mouseHotKey: 523, theme: 'b.less', zoomLevel: '150', layoutType: '4', listType: '2',
   listTypeIcon: '1', layoutLeftWidth: '160', winOpacity: '80', winName: 'Mein <b>Tovo</b>', tipTool: false,

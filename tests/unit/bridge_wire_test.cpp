@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+#include "shell/bundle.h"
 #include "support/fake_web_window.h"
 
 namespace tovo::platform {
@@ -136,12 +138,47 @@ TEST(BridgeWire, OwnPagesAndBridgeUrls) {
     };
     for (const auto& c : loads) EXPECT_EQ(IsOwnRequestUrl(c.url), c.own) << c.url;
 
+    // Outside the program, only the release record of the update check may be fetched.
+    const struct {
+        std::string_view url;
+        bool allowed;
+    } outside[] = {
+        {"https://example.com/tovo/releases/latest.json", true},
+        {"https://example.com/tovo/releases/latest.json?_=1718000000000", true},
+        {"https://example.com/tovo/releases/latest.jsonx", false},
+        {"https://example.com/tovo/releases/latest.json/../../x", false},
+        {"https://example.com/tovo/releases/latest.json#x", false},
+        {"http://example.com/tovo/releases/latest.json", false},
+        {"https://example.com.evil.org/tovo/releases/latest.json", false},
+        {"https://example.com/tovo/releases/", false},
+        {"", false},
+    };
+    for (const auto& c : outside) EXPECT_EQ(IsReleaseRecordUrl(c.url), c.allowed) << c.url;
+
     EXPECT_EQ(BridgeFunctionName("tova:bridge/sendMessage"), "sendMessage");
     EXPECT_EQ(BridgeFunctionName("tova:bridge/Debug"), "Debug");
     EXPECT_EQ(BridgeFunctionName("tova:bridge/"), "");
     EXPECT_EQ(BridgeFunctionName("tova:bridge/a.b"), "");
     EXPECT_EQ(BridgeFunctionName("tova:bridge/x?y"), "");
     EXPECT_EQ(BridgeFunctionName("tova:ui/main.js"), "");
+}
+
+// The release record's address is written in the launcher page (its script and its policy) and
+// in the web process extension as well: all say the same.
+TEST(BridgeWire, EveryCopyOfTheReleaseRecordAddressAgrees) {
+    const std::string quoted = "'" + std::string(kReleaseRecordUrl) + "'";
+    EXPECT_NE(bundle::Find("ui/main.js").find("var UPDATE_RECORD_URL = " + quoted),
+              std::string::npos);
+    const std::string_view page = bundle::Find("ui/index.html");
+    const size_t policy = page.find("connect-src ");
+    ASSERT_NE(policy, std::string::npos);
+    const std::string_view sources = page.substr(policy, page.find(';', policy) - policy);
+    EXPECT_EQ(sources, "connect-src tova: file: " + std::string(kReleaseRecordUrl));
+    const auto webext =
+        sys::ReadFile(std::string(TOVO_SOURCE_DIR) + "/src/platform/linux/webext/tovo_webext.c");
+    ASSERT_TRUE(webext.has_value());
+    EXPECT_NE(webext->find("kReleaseRecord[] = \"" + std::string(kReleaseRecordUrl) + "\";"),
+              std::string::npos);
 }
 
 TEST(BridgeWire, BootstrapBindsOnlyPlainNamesAndQuotesValues) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -27,6 +30,12 @@ public:
         }
         if (spec.find("broken") != std::string::npos) return platform::IconJobResult::Failed;
         if (spec.find("hangs") != std::string::npos) return platform::IconJobResult::TimedOut;
+        if (spec.find("held") != std::string::npos) {
+            std::unique_lock<std::mutex> lock(mutex);
+            held += 1;
+            gate.notify_all();
+            gate.wait(lock, [&] { return released; });
+        }
         if (spec.find("slow") != std::string::npos) {
             if (busy.fetch_add(1) != 0) overlapped = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -35,7 +44,20 @@ public:
         return sys::WriteFileAtomic(out, "icon of " + spec) ? platform::IconJobResult::Written
                                                             : platform::IconJobResult::Failed;
     }
+    // Jobs whose spec holds "held" wait inside the extraction until Release().
+    void WaitUntilHeld(int count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        gate.wait(lock, [&] { return held >= count; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        gate.notify_all();
+    }
     std::mutex mutex;
+    std::condition_variable gate;
+    int held = 0;
+    bool released = false;
     std::vector<std::string> jobs;
     std::atomic<int> busy{0};
     std::atomic<bool> overlapped{false};
@@ -83,6 +105,15 @@ protected:
         sys::WriteFileAtomic(existing + "broken", "no icon in here");
     }
     std::string File(std::string_view id) { return cache->CacheFile(id); }
+    // A fresh cache with `workers` background extractions at once.
+    void Restart(int workers) {
+        cache = nullptr;
+        IconCacheOptions options;
+        options.dataDir = dir.path();
+        options.workers = workers;
+        options.postToUi = [this](std::function<void()> t) { ui.Post(std::move(t)); };
+        cache = std::make_unique<IconCache>(options, runner);
+    }
 
     test::TempDir dir;
     std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
@@ -173,6 +204,77 @@ TEST_F(IconCacheTest, OneItemsJobsNeverRunSideBySideAndTheLastSpecWins) {
     ASSERT_TRUE(ui.RunUntil([&] { return done; }));
     EXPECT_FALSE(runner->overlapped.load());
     EXPECT_EQ(sys::ReadFile(File("5")), "icon of " + specs.back());
+}
+
+// A job still running when something newer happens to its item must not write the item's file:
+// neither after the item was deleted, nor over a picture made for it meanwhile, nor over the
+// result of a newer request. Each case: what happens while the old job runs, then the file.
+TEST_F(IconCacheTest, AJobOvertakenWhileRunningLeavesTheFileAlone) {
+    const std::string old = dir.path() + "held-old";
+    const std::string custom = dir.path() + "custom";
+    sys::WriteFileAtomic(old, "x");
+    sys::WriteFileAtomic(custom, "x");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& id)> meanwhile;
+        std::optional<std::string> file;  // the cache file at the end; nothing = no file
+        bool waiterSees;                  // what the waiters of the item are told
+    };
+    const std::vector<Case> cases = {
+        {"deleted", [&](const std::string& id) { cache->DeleteIconCache(id); }, std::nullopt,
+         false},
+        {"picture made at once",
+         [&](const std::string& id) { EXPECT_TRUE(cache->CreateIconCache(id, custom)); },
+         "icon of " + custom, true},
+        {"asked again",
+         [&](const std::string& id) { EXPECT_TRUE(cache->QueueIconCache(id, custom)); },
+         "icon of " + custom, true},
+    };
+    Restart(static_cast<int>(cases.size()));  // every old job runs at once
+    int n = 20;
+    std::vector<std::optional<bool>> told(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = std::to_string(++n);
+        EXPECT_TRUE(cache->QueueIconCache(id, old)) << cases[i].what;
+        runner->WaitUntilHeld(static_cast<int>(i) + 1);  // the old job is running now
+        cases[i].meanwhile(id);
+        cache->WhenReady(id, [&told, i](bool written) { told[i] = written; });
+    }
+    runner->Release();
+    ASSERT_TRUE(ui.RunUntil([&] {
+        return std::all_of(told.begin(), told.end(), [](const auto& t) { return t.has_value(); });
+    }));
+    n = 20;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = std::to_string(++n);
+        EXPECT_EQ(sys::ReadFile(File(id)), cases[i].file) << cases[i].what;
+        EXPECT_EQ(told[i], cases[i].waiterSees) << cases[i].what;
+        EXPECT_FALSE(cache->IsPending(id)) << cases[i].what;
+        EXPECT_FALSE(cache->LastAttemptFailed(id)) << cases[i].what;
+    }
+    // Nothing but the cache files is left behind.
+    EXPECT_EQ(sys::ListFiles(cache->folder()).size(), 2u);
+}
+
+// A job still waiting for a worker when its item is deleted never runs.
+TEST_F(IconCacheTest, DeletingAnItemCancelsItsWaitingJob) {
+    const std::string held = dir.path() + "held";
+    sys::WriteFileAtomic(held, "x");
+    Restart(1);  // one worker, so the second job has to wait
+
+    EXPECT_TRUE(cache->QueueIconCache("30", held));
+    runner->WaitUntilHeld(1);
+    EXPECT_TRUE(cache->QueueIconCache("31", existing));
+    std::optional<bool> told;
+    cache->WhenReady("31", [&](bool written) { told = written; });
+    cache->DeleteIconCache("31");
+    EXPECT_EQ(told, false);  // answered at once: nothing will be made
+    EXPECT_FALSE(cache->IsPending("31"));
+    runner->Release();
+    ASSERT_TRUE(ui.RunUntil([&] { return !cache->IsPending("30"); }));
+    EXPECT_FALSE(sys::FileExists(File("31")));
+    std::lock_guard<std::mutex> lock(runner->mutex);
+    EXPECT_EQ(runner->jobs.size(), 1u);  // the deleted item's job never ran
 }
 
 // The icon route with background making: a missing cache file is queued and its request answered

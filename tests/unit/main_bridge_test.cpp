@@ -111,7 +111,7 @@ TEST_F(MainBridgeTest, DispatchesEveryRequestToItsService) {
          {"CreateDesktopShortcut /a|A|"}},
         {{"listIcon", "CREATE", "iconCache", "1001", "%mp%/a|%mp%/i.png"},
          True(),
-         {"CreateIconCache 1001|/opt/tovo/a|/opt/tovo/i.png"}},
+         {"QueueIconCache 1001|/opt/tovo/a|/opt/tovo/i.png"}},
         {{"listIcon", "CREATE", "iconCache", "../../cfg", "/a"}, False(), {}},
         {{"listIcon", "CREATE", "iconCache", "undefined", "/a"}, False(), {}},
         {{"listIcon", "DEL", "iconCache", "1001"}, kNone, {"DeleteIconCache 1001"}},

@@ -130,6 +130,10 @@ TEST_F(ProgramTest, FirstStartShowsTheLayeredPanelCentredWithThePageLoaded) {
         EXPECT_EQ(wintest::EngineRequest(p->pid(), {"load", "", url}, dir_.path() + "r.txt"),
                   std::string("cancelled ") + url + "\n")
             << url;
+    // The one exception: the update check's release record is left to the engine to fetch.
+    const std::string record = "https://example.com/tovo/releases/latest.json?_=1";
+    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"load", "", record}, dir_.path() + "r.txt"),
+              "declined " + record + "\n");
     // The page never leaves the program's own pages, so the bound functions never answer another.
     for (const char* url : {"https://example.com/", "file:///C:/windows/win.ini", "about:blank"})
         EXPECT_EQ(wintest::EngineRequest(p->pid(), {"navigate", "", url}, dir_.path() + "r.txt"),

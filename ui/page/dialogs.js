@@ -105,12 +105,8 @@ Fn.menu.top.addBuiltItems = function () {
                 if (e.button !== 0 || this.getAttribute('data-added')) return;
                 this.setAttribute('data-added', '1');
                 var b = builtItems[Number(this.getAttribute('data-id'))];
-                var keep = cID;
-                cID = cid;
                 var rec = { n: Fn.c.str(b.n), u: b.u, p: Fn.c.str(b.p), d: Fn.c.str(b.d), t: Fn.c.str(b.t) };
-                Fn.h.addIconItem(rec, true);
-                cID = keep;
-                if (String(keep) !== String(cid)) Fn.h.flushTiles();
+                Fn.h.addIconItem(rec, true, cid);
                 saveCfg();
                 $(this).animate({ opacity: 0.5 }, 100);
             });

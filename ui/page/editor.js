@@ -93,7 +93,9 @@ Fn.menu.right.edit = function (o) {
         },
         check: function (rand) {
             var target = Fn.c.str($f('eTarget', rand).val());
-            if (target.trim() === '' && (isNew || Fn.c.str(rec.u) === '')) {
+            // A stored item keeps its target when the field is left empty (even an empty one), so
+            // its other fields can still change; only a new item needs one.
+            if (isNew && target.trim() === '') {
                 notice(rand, Fn.c.lang('tips', 'emptyTarget') || 'Target?');
                 $f('eTarget', rand).trigger('focus');
                 return false;
@@ -166,13 +168,10 @@ Fn.edit.save = function (cid, id, rec, v) {
 
 // OK on a new item: added to its group with every field, then its icon, hotkeys and one save.
 Fn.edit.saveNew = function (cid, v) {
-    var keep = cID;
-    cID = String(cid);
     var rec = {
         n: v.n !== '' ? v.n : 'newItem', u: Fn.o.storeTarget(v.u), p: v.p, d: v.d, ar: v.ar, pc: v.pc, t: v.t, ico: v.ico, key: v.key
     };
-    var id = Fn.h.addIconItem(rec, true);
-    cID = keep;
+    var id = Fn.h.addIconItem(rec, true, cid);
     if (id < 0) return -1;
     Fn.o.reIconCache({ cid: cid, id: id });
     if (v.key !== '') Fn.o.regHotKeyItem();

@@ -216,10 +216,8 @@ Fn.h.bind = function () {
             },
             finish: function (e) {
                 sortableRightStart = false;
-                var ev = e.event;
-                var under = ev ? document.elementFromPoint(ev.clientX, ev.clientY) : null;
-                var $tab = $(under).closest('.list-tab-item');
-                if (!$tab.length) $tab = $('#listTab .list-tab-item.hover').first();
+                // The tab the tile was dropped on is the one marked while the drag went over it.
+                var $tab = $('#listTab .list-tab-item.hover').first();
                 $('#listTab .list-tab-item.hover').removeClass('hover');
                 var $el = e.element;
                 if ($tab.length && $el && $tab.attr('data-id') !== String(cID)) {

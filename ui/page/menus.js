@@ -191,7 +191,7 @@ Fn.menu.pick = {
         else if (aID === 2002) Fn.menu.right.run({ cid: cid, id: id, ar: 'mini' });
         else if (aID === 2003) Fn.menu.right.run({ cid: cid, id: id, ar: 'free' });
         else if (aID === 2004) sendMsg('listIcon', 'OPEN', 'fileLocation', Fn.c.str(rec.u));
-        else if (aID === 2006) { if (!Fn.o.reIconCache({ cid: cid, id: id })) Fn.o.alert({ msg: Fn.c.lang('tips', 'reIconCacheFail') }); }
+        else if (aID === 2006) { if (!Fn.o.reIconCache({ cid: cid, id: id, report: true })) Fn.o.alert({ msg: Fn.c.lang('tips', 'reIconCacheFail') }); }
         else if (aID === 2011) {
             var ico = sendMsg('listIcon', 'editIcon', String(id), Fn.c.str(rec.u));
             // No answer at all: this host has no icon chooser; say so rather than do nothing.

@@ -142,11 +142,14 @@ Fn.o.toTarget = function (text) {
     return Fn.o.isLocalPath(text) ? text : 'URL:' + text;
 };
 
-// New item in the shown group from the defaults, overridden by the given members.
-Fn.h.addIconItem = function (members, noSave) {
-    var g = Fn.db.group(cID);
+// New item in group `cid` (the shown group when not given) from the defaults, overridden by the
+// given members. Its tile is drawn only when that group is the one shown.
+Fn.h.addIconItem = function (members, noSave, cid) {
+    cid = cid === undefined ? cID : cid;
+    var g = Fn.db.group(cid);
     if (!g) return -1;
-    Fn.h.flushTiles();
+    var shown = String(cid) === String(cID);
+    if (shown) Fn.h.flushTiles();
     var id = Fn.db.nextItemId();
     var rec = { o: Date.now(), oc: 0, ar: false, n: '', u: '', p: '', d: '', pc: 0, t: '', ico: '' };
     if (Fn.c.isObj(members)) {
@@ -156,10 +159,12 @@ Fn.h.addIconItem = function (members, noSave) {
     }
     Fn.db.itemsOf(g)[String(id)] = rec;
     Fn.search.touch();
-    var list = document.getElementById('listIcon');
-    list.appendChild(Fn.h.tile(cID, String(id), rec, list.children.length, list.children.length + 1));
-    Fn.a11y.renumber(list);
-    Fn.h.observeLazy(list);
+    if (shown) {
+        var list = document.getElementById('listIcon');
+        list.appendChild(Fn.h.tile(String(cid), String(id), rec, list.children.length, list.children.length + 1));
+        Fn.a11y.renumber(list);
+        Fn.h.observeLazy(list);
+    }
     if (noSave !== true) saveCfg();
     return id;
 };
@@ -213,13 +218,28 @@ Fn.o.getItemIconPath = function (o) {
     return url;
 };
 
+// Asks the host to make the item's icon cache file again and shows the tile's new picture. False
+// when the host refused at once; with o.report, a failure found when the host's work ends is
+// reported too (the host calls Fn.o.iconCacheDone).
 Fn.o.reIconCache = function (o) {
     var src = Fn.o.getItemIconPath({ cid: o.cid, id: o.id, retPath: true });
     var ok = Fn.c.isTrue(sendMsg('listIcon', 'CREATE', 'iconCache', String(o.id), src));
+    if (ok && o.report === true) Fn.o.iconReport[String(o.id)] = true;
     Fn.h.flushTiles();
     var $tile = $('#listIcon .list-icon-item[data-id="' + Number(o.id) + '"]');
     if ($tile.length) Fn.h.setPic($tile.children('i')[0], Fn.o.getItemIconPath({ cid: o.cid, id: o.id, reCache: true }));
     return ok || src === 'URL:|';
+};
+
+// Items whose rebuild the user asked for, until the host says how it ended.
+Fn.o.iconReport = {};
+
+// Called by the host when the making of an item's icon cache file has ended.
+Fn.o.iconCacheDone = function (id, written) {
+    id = String(id);
+    if (!Fn.c.has(Fn.o.iconReport, id)) return;
+    delete Fn.o.iconReport[id];
+    if (written !== true) Fn.o.alert({ msg: Fn.c.lang('tips', 'reIconCacheFail') });
 };
 
 Fn.o.tabFixed = function () {

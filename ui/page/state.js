@@ -18,10 +18,12 @@ var sortableLeftStart = false;
 var sortableRightStart = false;
 var isDebug = typeof window.Debug === 'function';
 
-// Where the update check reads the latest-release record ({id, draft, prerelease, tag_name,
-// published_at, body}) and where its OK button leads. Empty: no check is made.
-var UPDATE_RECORD_URL = '';
-var UPDATE_DOWNLOAD_URL = '';
+// Where the update check reads the project's latest-release record ({id, draft, prerelease,
+// tag_name, published_at, body}) and where its OK button leads. The record's address is the only
+// one outside the program that the page's policy and the engines let a page reach. Empty: no
+// check is made.
+var UPDATE_RECORD_URL = 'https://example.com/tovo/releases/latest.json';
+var UPDATE_DOWNLOAD_URL = 'https://example.com/tovo/releases';
 
 var builtItems = [
     { l: 'shutdown', u: '$$shutdown' },

@@ -275,7 +275,9 @@ void WkeView::PushLayered(HDC dc) {
 bool WkeView::OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job) {
     auto* v = static_cast<WkeView*>(self);
     // A load that would leave the program (the network, a file share) is stopped here: the
-    // engine never starts it.
+    // engine never starts it. The one exception, the update check's release record, goes to
+    // the network.
+    if (url && IsReleaseRecordUrl(url)) return false;
     if (!url || !IsOwnRequestUrl(url)) {
         v->api_.NetCancelRequest(job);
         return true;

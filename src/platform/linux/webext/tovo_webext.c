@@ -3,8 +3,9 @@
  * "file:/cache/icon/..."). Every "file:" request of a page is sent to the program's "tova:" scheme
  * instead, carrying the original text after the "tova:" prefix, so the host answers it and the
  * real file system is never read by a page. A request of any scheme that leaves the process
- * (http, https, ftp, ws, a file share...) is cancelled: the pages need nothing from outside, and a
- * theme or a text that slipped into a page must not reach the network.
+ * (http, https, ftp, ws, a file share...) is cancelled: the pages need nothing from outside but the
+ * project's latest-release record of the update check, and a theme or a text that slipped into a
+ * page must not reach the network.
  * While the launcher is hidden the program asks, with the message "tovo-release-memory", for the
  * memory the page can do without: the script engine collects its garbage and the heap is trimmed.
  */
@@ -26,13 +27,23 @@ static gboolean is_own_scheme(const char* uri) {
     return own;
 }
 
+/* The one address outside the program a page may reach (the launcher page's update check reads
+ * it, adding a query of its own); its policy allows no other. The same as kReleaseRecordUrl of
+ * webhost/webview_bridge.h, which a unit test holds the pages and this file to. */
+static const char kReleaseRecord[] = "https://example.com/tovo/releases/latest.json";
+
+static gboolean is_release_record(const char* uri) {
+    const size_t n = sizeof kReleaseRecord - 1;
+    return uri && strncmp(uri, kReleaseRecord, n) == 0 && (uri[n] == '\0' || uri[n] == '?');
+}
+
 static gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
                                 WebKitURIResponse* redirected, gpointer user_data) {
     (void)redirected;
     (void)user_data;
     const char* uri = webkit_uri_request_get_uri(request);
     const char* document = webkit_web_page_get_uri(page);
-    if (!is_own_scheme(uri)) return TRUE; /* cancelled */
+    if (!is_own_scheme(uri)) return !is_release_record(uri); /* anything else is cancelled */
     /* The page's own document arrives with its bytes already supplied by the host, under its
      * "file:" address; everything else it loads goes to the host. */
     if (document && strcmp(uri, document) == 0) return FALSE;
