@@ -126,6 +126,7 @@ struct DesktopApp::Parts {
             if (p_.hotkeys) p_.hotkeys->RegisterPanelHotKey(enabled, hotKey);
         }
         void UpdateTrayIcon(bool hidden, int colour) override {
+            p_.Trace(hidden ? "tray icon off" : "tray icon on");
             if (hidden)
                 p_.ports.tray.Remove();
             else
@@ -297,6 +298,7 @@ struct DesktopApp::Parts {
         actions.togglePanel = [this] { panel.TogglePanel(false); };
         actions.runPageScript = [this](const std::string& script) { RunPageScript(script); };
         actions.quiet = [this] { return config.config().fullScreenMode == 1 && Quiet(); };
+        if (ports.trace) actions.trace = ports.trace;
         actions.reportTaken = [this](const std::string& combination) {
             std::string text = language.Caption("tips.hotkeyTaken", {{"key", combination}});
             if (text.empty())
@@ -384,6 +386,7 @@ struct DesktopApp::Parts {
     }
 
     void OnVisibility(bool visible) {
+        Trace(visible ? "panel shown" : "panel hidden");
         ReevaluateTrimming(visible);
         if (visible) return;
         if (quit) quit->SaveIfChanged();
@@ -464,6 +467,7 @@ struct DesktopApp::Parts {
         ports.panelEvents.Connect(std::move(h));
 
         panel.SetDesktop(&ports.timers, &ports.screen);
+        if (ports.trace) panel.SetPollTrace(ports.trace);
         panel.SetDoNotDisturb([this] { return commands.undisturbed(); });
         panel.SetCoverTest([this] { return ports.panelEvents.PanelCovered(); });
         panel.SetRaiser([this] { return ports.panelEvents.RaisePanel(); });
@@ -478,7 +482,16 @@ struct DesktopApp::Parts {
         ports.tray.SetHandlers(platform::TrayHandlers{[this] { panel.TogglePanel(false); },
                                                       [this] { ShowTrayMenu(); },
                                                       [this] { OnTrayHover(); }});
-        ports.mouse.SetHandlers([this] { HandOverToggle(); }, [this] { return Quiet(); });
+        ports.mouse.SetHandlers(
+            [this] {
+                Trace("mouse trigger toggle");
+                HandOverToggle();
+            },
+            [this] {
+                const bool quiet = Quiet();
+                if (quiet) Trace("mouse trigger quiet");
+                return quiet;
+            });
 
         requests.toggle = [this](bool showOnly) { panel.TogglePanel(showOnly); };
         requests.hide = [this] { panel.Hide(); };

@@ -117,6 +117,11 @@ public:
         timers_ = timers;
         screen_ = screen;
     }
+    /// Told what the edge and corner polls made of the pointer ("edge 300,1 rest", "corner 0,0
+    /// miss"), each time that changes; for tracing.
+    void SetPollTrace(std::function<void(const std::string&)> trace) {
+        pollTrace_ = std::move(trace);
+    }
     /// Where the do-not-disturb flag is read (the tray menu flips it); off when not set.
     void SetDoNotDisturb(std::function<bool()> flag) { doNotDisturb_ = std::move(flag); }
     /// Do not disturb is on, or the window in front fills its monitor.
@@ -193,6 +198,7 @@ private:
     /// The panel's rectangle; a panel hidden at an edge is where its slide left it.
     ScreenRect PanelRect() const;
     std::optional<ScreenPoint> Cursor() const;
+    void TracePoll(const char* poll, ScreenPoint at, const char* verdict);
 
     PanelParts p_;
     std::unique_ptr<platform::WebView> view_;
@@ -219,6 +225,8 @@ private:
     std::function<bool()> covered_;
     std::function<bool()> raise_;
     std::function<void(bool)> visibilityListener_;
+    std::function<void(const std::string&)> pollTrace_;
+    std::string lastPollTrace_;
 };
 
 }  // namespace tovo::webhost
