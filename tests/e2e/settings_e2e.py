@@ -43,11 +43,12 @@ def click(d, x, y):
     run(["xdotool", "click", "1"], d.env)
 
 
-def start_panel(d, exe, data):
+def start_panel(d, exe, data, x=345):
+    """Starts the program and waits for its panel at its place (x 345: centred)."""
     proc = d.start(exe, data)
     d.wait_loaded(proc)
     wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
-    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 345 else None)(d.geometry(wid)), 10)
+    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == x else None)(d.geometry(wid)), 10)
     return proc, wid, g
 
 
@@ -418,7 +419,7 @@ def corner_and_edge_settings(d, exe):
     # panel shows when the pointer reaches its corner of the screen, and only that one.
     data = d.data_dir("corner", cfg={"left": "690", "top": "0", "edgeShowDelay": "100"})
     run(["xdotool", "mousemove", "--sync", "100", "700"], d.env)
-    proc, wid, _ = start_panel_at(d, exe, data, 690)
+    proc, wid, _ = start_panel(d, exe, data, 690)
     sw, _ = open_settings(d, proc, d.geometry(wid))
     s = wait_for("the settings window's place", lambda: (lambda s: s if s.get("x") == 320 else None)(d.geometry(sw)), 10)
     next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
@@ -454,14 +455,6 @@ def corner_and_edge_settings(d, exe):
 def place(d, wid):
     g = d.geometry(wid)
     return (g.get("x"), g.get("y"))
-
-
-def start_panel_at(d, exe, data, x):
-    proc = d.start(exe, data)
-    d.wait_loaded(proc)
-    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
-    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == x else None)(d.geometry(wid)), 10)
-    return proc, wid, g
 
 
 def tovo_verb(d, exe, data, verb):
