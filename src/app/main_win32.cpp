@@ -4,7 +4,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -247,6 +250,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         window->ShowNotice(text, " ", icon);
     };
     ports.separator = '\\';
+    // With TOVO_TRACE naming a file, the core's trace lines (what became of each hotkey press,
+    // each change of the panel's visibility) are appended to it, for the tests. Lines come from
+    // any thread, one whole line at a time.
+    if (const wchar_t* traceFile = _wgetenv(L"TOVO_TRACE"); traceFile && *traceFile) {
+        ports.trace = [path = std::wstring(traceFile)](const std::string& line) {
+            static std::mutex mutex;
+            std::lock_guard<std::mutex> lock(mutex);
+            struct Close {
+                void operator()(FILE* f) const { std::fclose(f); }
+            };
+            std::unique_ptr<FILE, Close> file(_wfopen(path.c_str(), L"ab"));
+            if (file) std::fprintf(file.get(), "tovo: %s\n", line.c_str());
+        };
+    }
 
     int exitCode = 0;
     std::unique_ptr<desktop::DesktopApp> desktopApp =

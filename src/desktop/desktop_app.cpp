@@ -126,6 +126,7 @@ struct DesktopApp::Parts {
             if (p_.hotkeys) p_.hotkeys->RegisterPanelHotKey(enabled, hotKey);
         }
         void UpdateTrayIcon(bool hidden, int colour) override {
+            p_.Trace(hidden ? "tray icon off" : "tray icon on");
             if (hidden)
                 p_.ports.tray.Remove();
             else
@@ -299,6 +300,7 @@ struct DesktopApp::Parts {
         actions.togglePanel = [this] { panel.TogglePanel(false); };
         actions.runPageScript = [this](const std::string& script) { RunPageScript(script); };
         actions.quiet = [this] { return config.config().fullScreenMode == 1 && Quiet(); };
+        if (ports.trace) actions.trace = ports.trace;
         actions.reportTaken = [this](const std::string& combination) {
             std::string text = language.Caption("tips.hotkeyTaken", {{"key", combination}});
             if (text.empty())
@@ -387,6 +389,7 @@ struct DesktopApp::Parts {
     }
 
     void OnVisibility(bool visible) {
+        Trace(visible ? "panel shown" : "panel hidden");
         ReevaluateTrimming(visible);
         if (visible) return;
         if (quit) quit->SaveIfChanged();
@@ -457,6 +460,7 @@ struct DesktopApp::Parts {
             // Never leave the keyboard held: capture ends when the panel hides.
             if (!visible && hotkeys) hotkeys->EndCapture();
         };
+        if (ports.trace) h.pollTrace = ports.trace;
         return h;
     }
 
@@ -484,7 +488,16 @@ struct DesktopApp::Parts {
         ports.tray.SetHandlers(platform::TrayHandlers{[this] { panel.TogglePanel(false); },
                                                       [this] { ShowTrayMenu(); },
                                                       [this] { OnTrayHover(); }});
-        ports.mouse.SetHandlers([this] { HandOverToggle(); }, [this] { return Quiet(); });
+        ports.mouse.SetHandlers(
+            [this] {
+                Trace("mouse trigger toggle");
+                HandOverToggle();
+            },
+            [this] {
+                const bool quiet = Quiet();
+                if (quiet) Trace("mouse trigger quiet");
+                return quiet;
+            });
 
         requests.toggle = [this](bool showOnly) { panel.TogglePanel(showOnly); };
         requests.hide = [this] { panel.Hide(); };

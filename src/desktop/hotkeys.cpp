@@ -194,15 +194,26 @@ void Hotkeys::SetKeyCapture(bool on, std::string_view inputId) {
 }
 
 bool Hotkeys::OnHotkey(int id) {
-    if (actions_.quiet && actions_.quiet()) return false;
+    auto trace = [this](const std::string& line) {
+        if (actions_.trace) actions_.trace("hotkey " + line);
+    };
+    if (actions_.quiet && actions_.quiet()) {
+        trace("quiet");
+        return false;
+    }
     if (id == kPanelHotkeyId) {
+        trace("panel");
         if (actions_.togglePanel) actions_.togglePanel();
         return true;
     }
-    if (id < kItemHotkeyIdBase || capture_.active()) return false;
+    if (id < kItemHotkeyIdBase || capture_.active()) {
+        trace("ignored");
+        return false;
+    }
     auto it = items_.find(id);
     if (it == items_.end()) return true;
     std::optional<std::string> script = webhost::RunItemScript(it->second.cid, it->second.id, true);
+    trace(script ? "item " + it->second.cid + "/" + it->second.id : std::string("ignored"));
     if (script && actions_.runPageScript) actions_.runPageScript(*script);
     return true;
 }

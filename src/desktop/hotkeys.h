@@ -97,6 +97,9 @@ struct HotkeyActions {
     /// Tells the user that `combination` cannot be used because another program holds it.
     /// Called at most once per combination for the life of the object. May be empty.
     std::function<void(const std::string& combination)> reportTaken;
+    /// Told what became of each press ("hotkey panel", "hotkey quiet", ...), so a press the
+    /// program ignored can be told from one it never got. May be empty.
+    std::function<void(const std::string& line)> trace;
 };
 
 /// Capture started in the settings page's hotkey field: the text of each combination goes into

@@ -448,15 +448,21 @@ void PanelWindow::PollEdge() {
     if (cfg.edgeHide != 1 || sliding_ || p_.window.IsVisible()) return;
     std::optional<ScreenPoint> cursor = Cursor();
     if (!cursor || !EdgeStripHit(*cursor, PanelRect(), PrimaryRect())) {
+        if (cursor) TracePoll("edge", *cursor, "off");
         edgeRest_.reset();
         p_.timers.Kill(kEdgeDelayTimer);
         return;
     }
-    if (TriggersQuiet()) return;  // asked only on the strip: it reads the window in front
+    if (TriggersQuiet()) {  // asked only on the strip: it reads the window in front
+        TracePoll("edge", *cursor, "quiet");
+        return;
+    }
     if (cfg.edgeShowDelay < 1) {
+        TracePoll("edge", *cursor, "show");
         SlideInFromEdge();
         return;
     }
+    TracePoll("edge", *cursor, "rest");
     if (edgeRest_) return;  // a rest is being timed
     edgeRest_ = cursor;
     p_.timers.Arm(kEdgeDelayTimer, static_cast<unsigned>(cfg.edgeShowDelay), [this] {
@@ -480,7 +486,18 @@ void PanelWindow::PollCorner() {
     std::vector<ScreenRect> monitors;
     for (const auto& m : p_.window.Monitors()) monitors.push_back(ToScreen(m));
     std::optional<ScreenRect> monitor = NearestMonitor(panel, monitors);
-    if (monitor && CornerHit(*cursor, panel, *monitor)) TriggerToggle(true);
+    const bool hit = monitor && CornerHit(*cursor, panel, *monitor);
+    TracePoll("corner", *cursor, hit ? "hit" : "miss");
+    if (hit) TriggerToggle(true);
+}
+
+void PanelWindow::TracePoll(const char* poll, ScreenPoint at, const char* verdict) {
+    if (!p_.handlers.pollTrace) return;
+    std::string line =
+        std::string(poll) + " " + std::to_string(at.x) + "," + std::to_string(at.y) + " " + verdict;
+    if (line == lastPollTrace_) return;
+    p_.handlers.pollTrace(line);
+    lastPollTrace_ = std::move(line);
 }
 
 void PanelWindow::OnPointerLeft() {

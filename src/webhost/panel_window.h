@@ -48,6 +48,9 @@ struct PanelHandlers {
     std::function<bool()> raise;
     /// Told after every show (true) and hide (false) of the panel.
     std::function<void(bool visible)> visibilityChanged;
+    /// Told what the edge and corner polls made of the pointer ("edge 300,1 rest", "corner 0,0
+    /// miss"), each time that changes; for tracing.
+    std::function<void(const std::string&)> pollTrace;
 };
 
 /// What the panel is built from. Every reference must outlive the panel.
@@ -178,6 +181,7 @@ private:
     /// The panel's rectangle; a panel hidden at an edge is where its slide left it.
     ScreenRect PanelRect() const;
     std::optional<ScreenPoint> Cursor() const;
+    void TracePoll(const char* poll, ScreenPoint at, const char* verdict);
 
     PanelParts p_;
     std::unique_ptr<platform::WebView> view_;
@@ -195,6 +199,7 @@ private:
     bool edgePoll_ = false;
     bool cornerPoll_ = false;
     bool watching_ = false;
+    std::string lastPollTrace_;
 };
 
 }  // namespace tovo::webhost

@@ -1,5 +1,9 @@
 # End-to-end tests: the real program under Xvfb and openbox, one X server and data folder each.
 find_package(Python3 COMPONENTS Interpreter)
+# A test run without them would pass without testing the program: refuse to configure instead.
+if(TARGET tovo AND NOT CMAKE_CROSSCOMPILING AND NOT Python3_FOUND)
+    message(FATAL_ERROR "The end-to-end tests need python3: run scripts/deps")
+endif()
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     foreach(case first_start second_start side_by_side hidden_start bridge run_item engine_missing
                  keep_on_screen tab_key border_resize page_reload drag_move
@@ -125,5 +129,15 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
         add_test(NAME e2e.daily_${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/daily_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.daily_${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()
+
+# Paths a user takes every day, with the program's own pages: the browser opened by a web item and
+# a search engine, auto-start and the panel hotkey changed in the settings window.
+if(TARGET tovo AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case browser autostart panel_hotkey_setting)
+        add_test(NAME e2e.everyday.${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/everyday_e2e.py $<TARGET_FILE:tovo> ${case})
+        set_tests_properties(e2e.everyday.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()

@@ -85,7 +85,10 @@ def hidden_start(d, exe):
     proc = d.start(exe, d.data_dir("hidden", cfg={"hidePanelStart": "1"}))
     d.wait_loaded(proc)
     check("visible=0" in d.log(proc), "trace: " + d.log(proc))
-    time.sleep(0.5)  # give a wrongly mapped window time to appear
+    # The program has settled the panel's state and says it is hidden; nothing showed it.
+    d.wait_trace(proc, "panel hidden")
+    check("panel shown" not in d.traces(proc), "the panel was shown: %r" % d.traces(proc))
+    check(d.windows(pid=proc.pid, visible=False), "no panel window")
     check(not d.windows(pid=proc.pid), "the panel is visible")
 
 

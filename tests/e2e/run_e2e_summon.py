@@ -172,7 +172,8 @@ def item_hotkey(d, exe):
     run(["xdotool", "key", "F9"], d.env)
     e = wait_logged(data, "the item run", lambda e: "run" in e)
     check(e["run"] == {"cid": 1000, "id": 1003, "noHide": True}, "ran %r" % e)
-    time.sleep(0.3)
+    d.wait_trace(proc, "hotkey item 1000/1003")
+    check("panel shown" not in d.traces(proc), "an item hotkey showed the panel: %r" % d.traces(proc))
     check(not shown(d, proc), "an item hotkey showed the panel")
 
 
@@ -189,13 +190,16 @@ def real_item_hotkey(d, exe):
                                                      "item": {"1000": item}}}}
     data = d.data_dir("real", cfg={"hidePanelStart": "1"}, files={"JDB.json": json.dumps(jdb)})
     proc = start_loaded(d, exe, data)
-
-    def ran():
-        run(["xdotool", "key", "ctrl+shift+F7"], d.env)
-        return os.path.exists(out)
-    wait_for("the item hotkey to run the item", ran, 20, 0.5)
+    # The page registers its items' hotkeys once it has read the database: press once that is
+    # done, as a user would, and only once.
+    wait_for("the page to register the item hotkey", lambda: "item 1000/1000\tCtrl+Shift+F7\tregistered" in
+             tovo(d, exe, data, "--hotkeys").stdout, 30, 0.3)
+    run(["xdotool", "key", "ctrl+shift+F7"], d.env)
+    d.wait_trace(proc, "hotkey item 1000/1000")
+    wait_for("the item hotkey to run the item", lambda: os.path.exists(out), 20)
     with open(out) as f:
         check(f.read().splitlines()[0] == "hotkey", "arguments")
+    check("panel shown" not in d.traces(proc), "an item hotkey showed the panel: %r" % d.traces(proc))
     check(not shown(d, proc), "an item hotkey showed the panel")
     # --run finds an item by its name or its id and runs it as a click would.
     for n, key in enumerate(("Mark", "1000")):
@@ -296,7 +300,8 @@ def full_screen(d, exe):
     run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
     wait_for("it to fill the screen", lambda: d.geometry(wid).get("width") == 1280, 10)
     run(["xdotool", "key", "ctrl+alt+t"], d.env)
-    time.sleep(1.0)
+    d.wait_trace(a, "hotkey quiet")
+    check("panel shown" not in d.traces(a), "the hotkey acted in front of a full-screen window")
     check(not shown(d, a), "the hotkey acted in front of a full-screen window")
     run(["xdotool", "key", "ctrl+alt+y"], d.env)
     wait_for("the hotkey with fullScreenMode off to act", lambda: shown(d, b), 10)
@@ -325,8 +330,10 @@ def verbs(d, exe):
     # Without a running copy: --hide fails, --show starts one.
     r = tovo(d, exe, data, "--hide")
     check(r.returncode == 1 and "no copy" in r.stderr, "--hide without a copy: %r" % ((r.returncode, r.stderr),))
-    proc = subprocess.Popen([exe, "--data-dir", data, "--show"], env=d.env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log_path = os.path.join(d.tmp, "verbs.log")
+    with open(log_path, "w") as log:
+        proc = subprocess.Popen([exe, "--data-dir", data, "--show"], env=d.env, stdout=log, stderr=log)
+    proc.log_path = log_path
     d.procs.append(proc)
     wait_for("--show to start a shown panel", lambda: shown(d, proc), 60)
     wait_logged(data, "the page", lambda e: e.get("ready"), 60)
@@ -343,6 +350,7 @@ def verbs(d, exe):
     check(any(e.get("searchShow") for e in page_log(data)), "the search box was not opened")
     r = tovo(d, exe, data, "--settings")
     check(r.returncode == 0, "--settings: %r" % r.stderr)
+    settings_window(d, proc)
     r = tovo(d, exe, data, "--hotkeys")
     check(r.returncode == 0 and r.stdout.startswith("panel\tAlt+Space\t"), "--hotkeys: %r" % r.stdout)
     r = tovo(d, exe, data, "--hide", "--show")
@@ -352,6 +360,17 @@ def verbs(d, exe):
     check(proc.wait(timeout=20) == 0, "the running copy did not end")
     r = tovo(d, exe, data, "--quit")
     check(r.returncode == 1, "--quit without a copy: %r" % r.returncode)
+
+
+def settings_window(d, proc):
+    """Waits for the program's settings window on screen, the one the program says it opened;
+    returns its id. (These cases replace the launcher page only, so the settings page itself is
+    the settings tests' business.)"""
+    sw = wait_for("the settings window", lambda: d.windows(cls="TovoSetting", pid=proc.pid), 30)
+    check(len(sw) == 1, "settings windows: %r" % sw)
+    check("settings window open 0x%x" % sw[0] in d.traces(proc), "traced %r for window 0x%x" % (d.traces(proc), sw[0]))
+    check(proc.poll() is None, "tovo ended on the settings command")
+    return sw[0]
 
 
 def item_call(d, name, method, *args):
@@ -399,14 +418,16 @@ def tray_sni(d, exe):
     tovo(d, exe, data, "--hide")
     wait_for("the panel to hide", lambda: not shown(d, proc), 10)
     tray_menu(d, proc, name, 4)  # do-not-disturb on: the hotkey does nothing
+    count = len(d.traces(proc))
     run(["xdotool", "key", "ctrl+alt+t"], d.env)
-    time.sleep(0.5)
+    d.wait_trace(proc, "hotkey quiet", count)
+    check("panel shown" not in d.traces(proc)[count:], "the hotkey acted in do-not-disturb mode")
     check(not shown(d, proc), "the hotkey acted in do-not-disturb mode")
     tray_menu(d, proc, name, 4)  # and off again
     run(["xdotool", "key", "ctrl+alt+t"], d.env)
     wait_for("the hotkey after do-not-disturb", lambda: shown(d, proc), 10)
     tray_menu(d, proc, name, 5)  # settings
-    check(proc.poll() is None, "tovo ended on the settings command")
+    settings_window(d, proc)
 
     # The watcher restarts: the item registers with the new one.
     watcher.terminate()
@@ -428,9 +449,11 @@ def tray_hidden(d, exe):
     watcher = start_service(d, "watcher")
     data = d.data_dir("hidden", cfg={"hideNotifyIcon": "1", "hidePanelStart": "1", "HotKey": "Ctrl+Alt+T"})
     proc = start_loaded(d, exe, data)
+    # The program applied the setting: it put no icon up, then handled a key after that.
+    d.wait_trace(proc, "tray icon off")
     run(["xdotool", "key", "ctrl+alt+t"], d.env)
     wait_for("the hotkey to show the panel", lambda: shown(d, proc), 10)
-    time.sleep(0.5)
+    check("tray icon on" not in d.traces(proc), "the icon was put up: %r" % d.traces(proc))
     check(not jsonl(watcher.log_path), "the icon registered: %r" % jsonl(watcher.log_path))
 
 

@@ -49,6 +49,10 @@ def pointer(d, x, y):
     run(["xdotool", "mousemove", "--sync", str(x), str(y)], d.env)
 
 
+def trace_count(d, proc, line):
+    return d.traces(proc).count(line)
+
+
 def place(d, wid):
     g = d.geometry(wid)
     return (g.get("x"), g.get("y"))
@@ -212,11 +216,17 @@ def edge_top(d, exe):
     proc = start_loaded(d, exe, data)
     wid = panel_id(d, proc)
     wait_for("the slide out", lambda: not shown(d, proc), 10)
+    count = len(d.traces(proc))
     pointer(d, 300, 10)  # below the 4-pixel strip
-    time.sleep(0.6)
+    d.wait_trace(proc, "edge 300,10 off", count)
     check(not shown(d, proc), "the panel came back from below its strip")
-    for x in range(200, 600, 10):  # moving over the strip, never resting 400 ms
-        pointer(d, x, 1)
+    # Moving over the strip, never resting 400 ms: one xdotool run, 50 ms a step.
+    moves = []
+    for x in range(200, 600, 10):
+        moves += ["mousemove", "--sync", str(x), "1", "sleep", "0.05"]
+    run(["xdotool"] + moves, d.env)
+    d.wait_trace(proc, "edge 590,1 rest", count)
+    check("panel shown" not in d.traces(proc)[count:], "a moving pointer brought the panel back")
     check(not shown(d, proc), "a moving pointer brought the panel back")
     pointer(d, 300, 1)
     wait_for("the slide in", lambda: shown(d, proc), 10)
@@ -236,10 +246,12 @@ def desk_corner(d, exe):
                                      "edgeHide": "1"})
     pointer(d, 600, 400)
     proc = start_loaded(d, exe, data)
-    time.sleep(0.5)
+    d.wait_trace(proc, "corner 600,400 miss")
     check(not shown(d, proc), "shown at the start")
+    count = len(d.traces(proc))
     pointer(d, 0, 0)  # the wrong corner
-    time.sleep(0.5)
+    d.wait_trace(proc, "corner 0,0 miss", count)
+    check("panel shown" not in d.traces(proc), "shown from the wrong corner: %r" % d.traces(proc))
     check(not shown(d, proc), "shown from the wrong corner")
     pointer(d, 1279, 799)
     wait_for("the corner to show the panel", lambda: shown(d, proc), 5)
@@ -259,11 +271,18 @@ def middle_desktop(d, exe):
     wait_for("the panel shown by a desktop click", lambda: shown(d, proc), 5)
     run(["xdotool", "click", "2"], d.env)
     wait_for("the panel hidden by a desktop click", lambda: not shown(d, proc), 5)
+    toggles = trace_count(d, proc, "mouse trigger toggle")
     pointer(d, 1000, 600)  # over the probe
     run(["xdotool", "click", "2"], d.env)
     wait_for("the probe to get the middle click", lambda: probe.presses(2) >= 1, 5)
-    time.sleep(0.3)
-    check(not shown(d, proc), "a click in another window toggled the panel")
+    # The triggers take the clicks in order: once the next one, on the desktop, has shown the
+    # panel, the one on the probe has been dealt with too, and must have toggled nothing.
+    pointer(d, 1000, 100)
+    run(["xdotool", "click", "2"], d.env)
+    wait_for("the next desktop click to show the panel", lambda: shown(d, proc), 5)
+    check(trace_count(d, proc, "mouse trigger toggle") == toggles + 1,
+          "a click in another window toggled the panel: %r" % d.traces(proc))
+    pointer(d, 1000, 600)
     run(["xdotool", "click", "1"], d.env)  # other buttons are never taken
     wait_for("the probe to get the left click", lambda: probe.presses(1) >= 1, 5)
 
@@ -282,11 +301,14 @@ def full_screen(d, exe):
     wait_for("the probe to fill the screen", lambda: "FULLSCREEN" in d.prop(probe.wid, "_NET_WM_STATE") and (
         lambda g: (g.get("x"), g.get("y"), g.get("width"), g.get("height")) == (0, 0, 1280, 800))(
             d.geometry(probe.wid)), 10)
+    count = len(d.traces(proc))
     pointer(d, 600, 400)
     run(["xdotool", "click", "2"], d.env)
     wait_for("the full-screen window to get the middle click", lambda: probe.presses(2) >= 1, 5)
+    d.wait_trace(proc, "mouse trigger quiet", count)
     pointer(d, 300, 1)
-    time.sleep(0.8)
+    d.wait_trace(proc, "edge 300,1 quiet", count)
+    check("panel shown" not in d.traces(proc)[count:], "a trigger acted over a full-screen window")
     check(not shown(d, proc), "a trigger acted over a full-screen window")
     # Without the full-screen window the same click toggles, and is taken.
     run(["xdotool", "windowkill", str(probe.wid)], d.env)
@@ -317,10 +339,13 @@ def task_list_double(d, exe):
     run(["xdotool", "click", "1"], d.env)
     time.sleep(0.4)
     run(["xdotool", "click", "1"], d.env)
-    time.sleep(0.5)
-    check(not shown(d, proc), "a slow double click, one on the desktop or the middle button toggled")
+    time.sleep(0.4)
+    # The clicks are taken in order: once the quick double click below has shown the panel, the
+    # ones above have been dealt with, and none of them may have toggled.
     run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"], d.env)
     wait_for("the double click on the dock to show the panel", lambda: shown(d, proc), 5)
+    check(trace_count(d, proc, "mouse trigger toggle") == 1 and trace_count(d, proc, "panel shown") == 1,
+          "a slow double click, one on the desktop or the middle button toggled: %r" % d.traces(proc))
     time.sleep(0.3)
     run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"], d.env)
     wait_for("a second double click to hide it", lambda: not shown(d, proc), 5)

@@ -10,7 +10,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tovo_e2e import Desktop, Failure, check, run, run_case, wait_for  # noqa: E402
+from tovo_e2e import (Desktop, Failure, check, run, run_case, screen_part, wait_changed_and_still,  # noqa: E402
+                      wait_for)
 
 # Places on the 1280 x 800 screen, relative to the windows: the panel (590 x 540 at 345, 130) and
 # the settings window (640 x 470, centred at 320, 165).
@@ -28,6 +29,9 @@ WIN_NAME_FIELD = (530, 340)
 LOCK_POSITION_BOX = (129, 413)
 # The action tab scrolled to its end: the check box "hide on the close button".
 NOT_EXIT_CLOSE_BOX = (129, 307)
+# The action tab scrolled to its end: the check boxes "snap to screen corners" and "... edges".
+CORNER_BOX = (129, 143)
+EDGE_BOX = (129, 174)
 # The About tab: the licences button, and a part of the box that shows the notices below it.
 LICENCES_BUTTON = (373, 355)
 LICENCES_BOX = (130, 400, 480, 60)
@@ -39,11 +43,12 @@ def click(d, x, y):
     run(["xdotool", "click", "1"], d.env)
 
 
-def start_panel(d, exe, data):
+def start_panel(d, exe, data, x=345):
+    """Starts the program and waits for its panel at its place (x 345: centred)."""
     proc = d.start(exe, data)
     d.wait_loaded(proc)
     wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
-    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == 345 else None)(d.geometry(wid)), 10)
+    g = wait_for("the panel's place", lambda: (lambda g: g if g.get("x") == x else None)(d.geometry(wid)), 10)
     return proc, wid, g
 
 
@@ -99,33 +104,41 @@ def windows_now(d, proc):
     return (proc.pid, set(d.windows(cls=None, pid=proc.pid)))
 
 
-def pick_option(d, s, at, steps, proc=None):
+def pick_option(d, proc, s, at, steps):
     """Opens the list at `at` in the settings window and moves `steps` entries (negative: up)."""
-    before = windows_now(d, proc) if proc else None
+    before = windows_now(d, proc)
     click(d, s["x"] + at[0], s["y"] + at[1])
-    if before is None or popup_shown(d, before) is None:
-        time.sleep(1.2)  # the list's menu opens
-    time.sleep(0.3)
+    check(popup_shown(d, before) is not None, "the list at %r did not open its menu" % (at,))
     keys = ["Down"] * steps if steps > 0 else ["Up"] * -steps
     run(["xdotool", "key", "--delay", "120"] + keys + ["Return"], d.env)
 
 
 def choose(d, proc, s, at, key, options, target):
-    """Picks `target` in the settings list `at` (values `options`, in order); retries when a busy
-    machine lost the list's menu. Returns the settings page's probe that shows it chosen."""
+    """Picks `target` in the settings list `at` (values `options`, in order), once. Returns the
+    settings page's probe that shows it chosen."""
     current = probes(d, proc, "settings")[-1].get(key)
-    for _ in range(3):
-        count = len(probes(d, proc, "settings"))
-        at_index = options.index(current) if current in options else 0
-        pick_option(d, s, at, options.index(target) - at_index, proc)
-        try:
-            page = next_probe(d, proc, "settings", count, lambda p: p.get(key) is not None, 8)
-        except Failure:
-            continue
-        current = page.get(key)
-        if current == target:
-            return page
-    raise Failure("could not choose %s=%s in the settings page" % (key, target))
+    count = len(probes(d, proc, "settings"))
+    at_index = options.index(current) if current in options else 0
+    pick_option(d, proc, s, at, options.index(target) - at_index)
+    # Probes of an earlier save may still come (each save is looked at twice); a lost or wrong
+    # pick never shows the target.
+    try:
+        return next_probe(d, proc, "settings", count, lambda p: p.get(key) == target)
+    except Failure:
+        raise Failure("chose %s=%s, the settings page shows %r" % (key, target, probes(d, proc, "settings")[count:]))
+
+
+def content_part(s):
+    """The settings window's content right of the tab column (x, y, width, height)."""
+    return (s["x"] + 100, s["y"] + 36, 500, 430)
+
+
+def open_tab(d, s, tab):
+    """Clicks a tab of the settings window and waits until its content has changed and stands
+    still, so the next click lands on the new tab's controls."""
+    before = screen_part(d, *content_part(s))
+    click(d, s["x"] + SETTINGS_TABS[tab][0], s["y"] + SETTINGS_TABS[tab][1])
+    wait_changed_and_still(d, "the %s tab to show" % tab, content_part(s), before)
 
 
 def cfg_text(data):
@@ -242,8 +255,7 @@ def settings_layout(d, exe):
     s = d.geometry(sw)
     next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
     count = len(probes(d, proc, "panel"))
-    click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
-    time.sleep(0.5)
+    open_tab(d, s, "interface")
     choose(d, proc, s, LAYOUT_LIST, "layoutType", ["0", "1", "2", "3", "4"], "0")
     panel = next_probe(d, proc, "panel", count, lambda p: "type-none" in p["main"])
     check("layoutType=0" in cfg_text(data), "cfg.ini: " + cfg_text(data))
@@ -259,8 +271,7 @@ def settings_language(d, exe):
     s = d.geometry(sw)
     next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
     panels, pages = len(probes(d, proc, "panel")), len(probes(d, proc, "settings"))
-    click(d, s["x"] + SETTINGS_TABS["routine"][0], s["y"] + SETTINGS_TABS["routine"][1])
-    time.sleep(0.5)
+    open_tab(d, s, "routine")
     languages = ["0", "1", "2", "3"]
     choose(d, proc, s, LANGUAGE_LIST, "language", languages, "2")
     panel = next_probe(d, proc, "panel", panels, lambda p: p["search"].startswith("搜尋"))
@@ -291,8 +302,7 @@ def settings_theme(d, exe):
     s = d.geometry(sw)
     page = next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
     check(sorted(page["themes"]) == ["default.less", "night.less"], "theme list %r" % page["themes"])
-    click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
-    time.sleep(0.5)
+    open_tab(d, s, "interface")
     # The list is in the folder's order.
     page = choose(d, proc, s, THEME_LIST, "theme", page["themes"], "night.less")
     check(page["theme"] == "night.less", "theme chosen %r" % page)
@@ -324,18 +334,11 @@ def settings_text_menu(d, exe):
     sw, _ = open_settings(d, proc, g)
     s = d.geometry(sw)
     next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
-    # Under load the tab may not have switched yet when the field is clicked: try again then.
-    menu = None
-    for attempt in range(3):
-        click(d, s["x"] + SETTINGS_TABS["interface"][0], s["y"] + SETTINGS_TABS["interface"][1])
-        time.sleep(0.5 + attempt)
-        click(d, s["x"] + WIN_NAME_FIELD[0], s["y"] + WIN_NAME_FIELD[1])
-        before = windows_now(d, proc)
-        run(["xdotool", "click", "3"], d.env)
-        menu = popup_shown(d, before)
-        if menu is not None:
-            break
-    check(menu is not None, "no menu at the right click")
+    open_tab(d, s, "interface")
+    click(d, s["x"] + WIN_NAME_FIELD[0], s["y"] + WIN_NAME_FIELD[1])
+    before = windows_now(d, proc)
+    run(["xdotool", "click", "3"], d.env)
+    check(popup_shown(d, before) is not None, "no menu at the right click")
     time.sleep(0.3)
     count = len(probes(d, proc, "panel"))
     run(["xdotool", "key", "Up", "Return"], d.env)  # the last entry: delete everything
@@ -364,8 +367,7 @@ def panel_close_button(d, exe):
     sw, _ = open_settings(d, proc, g)
     s = d.geometry(sw)
     next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
-    click(d, s["x"] + SETTINGS_TABS["action"][0], s["y"] + SETTINGS_TABS["action"][1])
-    time.sleep(0.5)
+    open_tab(d, s, "action")
     run(["xdotool", "mousemove", "--sync", str(s["x"] + 400), str(s["y"] + 200)], d.env)
     box = NOT_EXIT_CLOSE_BOX
 
@@ -402,15 +404,61 @@ def panel_close_button(d, exe):
     check(proc.poll() is None, "tovo ended after \"No\"")
 
 
+def scroll_content(d, s, clicks):
+    """Turns the mouse wheel over the settings window's content (60 pixels a click; past the end
+    it stays at the end) and waits until the content stands still."""
+    before = screen_part(d, *content_part(s))
+    run(["xdotool", "mousemove", "--sync", str(s["x"] + 400), str(s["y"] + 200)], d.env)
+    run(["xdotool", "click", "--repeat", str(clicks), "--delay", "50", "5"], d.env)
+    wait_changed_and_still(d, "the content to scroll", content_part(s), before)
+
+
 def corner_and_edge_settings(d, exe):
-    # Screen-corner and edge docking are stored and shown but not built yet: starting with both
-    # on shows no error box.
-    data = d.data_dir("corner", cfg={"deskCornerShow": "1", "edgeHide": "1"})
-    proc, wid, g = start_panel(d, exe, data)
-    time.sleep(1.5)
-    others = [w for w in d.windows(cls=None, pid=proc.pid) if w != wid]
-    check(not others, "a box was shown: %r" % [d.title(w) for w in others])
-    check(proc.poll() is None, "tovo ended")
+    # Edge docking switched on in the settings window docks the panel in the top-right corner at
+    # once, and resting on its strip brings it back; screen corners switched on instead, the hidden
+    # panel shows when the pointer reaches its corner of the screen, and only that one.
+    data = d.data_dir("corner", cfg={"left": "690", "top": "0", "edgeShowDelay": "100"})
+    run(["xdotool", "mousemove", "--sync", "100", "700"], d.env)
+    proc, wid, _ = start_panel(d, exe, data, 690)
+    sw, _ = open_settings(d, proc, d.geometry(wid))
+    s = wait_for("the settings window's place", lambda: (lambda s: s if s.get("x") == 320 else None)(d.geometry(sw)), 10)
+    next_probe(d, proc, "settings", 0, lambda p: "themes" in p)
+    open_tab(d, s, "action")
+    scroll_content(d, s, 12)
+    count = len(d.traces(proc))
+    click(d, s["x"] + EDGE_BOX[0], s["y"] + EDGE_BOX[1])
+    wait_for("edgeHide=1 in cfg.ini", lambda: "edgeHide=1" in cfg_text(data), 10)
+    d.wait_trace(proc, "panel hidden", count)
+    wait_for("the panel to slide out", lambda: not d.windows(pid=proc.pid), 10)
+    run(["xdotool", "mousemove", "--sync", "1000", "1"], d.env)
+    wait_for("resting on the strip to bring the panel back", lambda: d.windows(pid=proc.pid), 10)
+    wait_for("the panel back in its place", lambda: place(d, wid) == (690, 0), 10)
+    run(["xdotool", "mousemove", "--sync", "100", "700"], d.env)
+    wait_for("the panel to slide out when left", lambda: not d.windows(pid=proc.pid), 10)
+
+    # Corners on (edge docking then stays off).
+    click(d, s["x"] + CORNER_BOX[0], s["y"] + CORNER_BOX[1])
+    wait_for("deskCornerShow=1 in cfg.ini", lambda: "deskCornerShow=1" in cfg_text(data), 10)
+    check(tovo_verb(d, exe, data, "--show") == 0, "--show failed")
+    wait_for("the panel shown in its corner", lambda: d.windows(pid=proc.pid) and place(d, wid) == (690, 0), 10)
+    check(tovo_verb(d, exe, data, "--hide") == 0, "--hide failed")
+    wait_for("the panel to hide", lambda: not d.windows(pid=proc.pid), 10)
+    count = len(d.traces(proc))
+    run(["xdotool", "mousemove", "--sync", "0", "0"], d.env)  # another corner does nothing
+    d.wait_trace(proc, "corner 0,0 miss", count)
+    run(["xdotool", "mousemove", "--sync", "1279", "0"], d.env)
+    d.wait_trace(proc, "corner 1279,0 hit", count)
+    wait_for("the corner to show the panel", lambda: d.windows(pid=proc.pid), 10)
+    check(d.traces(proc)[count:].count("panel shown") == 1, "traced %r" % d.traces(proc)[count:])
+
+
+def place(d, wid):
+    g = d.geometry(wid)
+    return (g.get("x"), g.get("y"))
+
+
+def tovo_verb(d, exe, data, verb):
+    return run([exe, "--data-dir", data, verb], d.env).returncode
 
 
 CASES = {f.__name__: f for f in (settings_open, settings_drag, settings_layout, settings_language, settings_theme,

@@ -120,6 +120,27 @@ class Desktop:
             return None
         return wait_for("the page load", loaded, timeout)
 
+    def traces(self, proc):
+        """The program's trace lines (TOVO_TRACE) so far, without their "tovo: " prefix."""
+        return [line[6:] for line in self.log(proc).splitlines() if line.startswith("tovo: ")]
+
+    def wait_trace(self, proc, line, after=0, timeout=20):
+        """Waits for the trace line `line` among the lines after the first `after`; returns the
+        number of lines up to and including it. A trace line is the program's own word that it
+        handled an input, so a check that something did not happen can follow it."""
+        def found():
+            if proc.poll() is not None:
+                raise Failure("tovo ended with %s:\n%s" % (proc.returncode, self.log(proc)))
+            lines = self.traces(proc)
+            for i in range(after, len(lines)):
+                if lines[i] == line:
+                    return i + 1
+            return None
+        try:
+            return wait_for("the trace line %r" % line, found, timeout)
+        except Failure:
+            raise Failure("no trace line %r after line %d; traced: %r" % (line, after, self.traces(proc)[after:]))
+
     def windows(self, cls="TovoLauncher", visible=True, pid=None):
         args = ["xdotool", "search", "--all"]
         if visible:
@@ -158,6 +179,24 @@ class Desktop:
                     proc.kill()
                     proc.wait()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def screen_part(d, x, y, width, height):
+    """The pixels of a part of the screen as shown, as raw bytes (for comparing)."""
+    return subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y), "rgb:-"],
+                          env=d.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20).stdout
+
+
+def wait_changed_and_still(d, what, part, before, timeout=20):
+    """Waits until the screen `part` (x, y, width, height) differs from `before` (its pixels
+    earlier) and stands still between two looks: the input that changes it has been handled."""
+    last = [before]
+
+    def settled():
+        now = screen_part(d, *part)
+        same, last[0] = now == last[0], now
+        return same and now != before
+    wait_for(what, settled, timeout, 0.3)
 
 
 def check(condition, message):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the release preset, checks its contents, installs it, starts the
-# installed program under Xvfb with a scratch home, and removes it again. Needs root (CI runs as
-# root); elsewhere it builds and checks the package and skips the installation.
+# installed program under Xvfb with a scratch home, and removes it again. Needs root: in CI (CI set,
+# as .ci/run does) a run without root fails; elsewhere it builds and checks the package and says
+# that it skipped the installation.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
@@ -52,7 +53,8 @@ appstreamcli validate --no-net packaging/app.tovo.Tovo.metainfo.xml >/dev/null \
 desktop-file-validate packaging/tovo.desktop || fail "the desktop entry does not validate"
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "package test: not root, installation skipped"
+  [ -z "${CI:-}" ] || fail "not root: the package cannot be installed and started, which CI must do"
+  echo "package test: not root, installation NOT tested (run as root to test it)"
   exit 0
 fi
 

@@ -419,9 +419,28 @@ TEST_F(ConfigStoreTest, AutoStartOfAnotherDataFolderComesBackOnIt) {
               (std::vector<std::string>{"-AutoStart", "--data-dir", dir.path()}));
 }
 
-TEST_F(ConfigStoreTest, SelectsTheLanguagePack) {
-    Load();
-    EXPECT_NE(language.SectionJson(shell::LanguageStore::Section::Main), "{}");
+TEST_F(ConfigStoreTest, SelectsTheLanguagePackOfTheSettingOrTheSystem) {
+    struct Case {
+        const char* stored;  // the language line of cfg.ini ("" for none)
+        const char* system;
+        const char* exit;  // the pack's caption of the tray menu's last entry
+    };
+    const Case cases[] = {
+        {"", "zh-CN", "退出"},
+        {"", "zh-TW", "結束"},
+        {"", "en", "Exit"},
+        {"language=0\n", "en", "Exit"},
+        {"language=1\n", "en", "退出"},
+        {"language=2\n", "zh-CN", "結束"},
+        {"language=3\n", "zh-TW", "Exit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " on " + c.system);
+        app.languageCode = c.system;
+        Store(std::string("[cfg]\n") + c.stored);
+        Load();
+        EXPECT_EQ(language.Caption("menu.exit"), c.exit);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,12 +52,12 @@ struct Fixture {
     FakeKeyboard keyboard;
     int toggles = 0;
     bool quiet = false;
-    std::vector<std::string> scripts, told;
+    std::vector<std::string> scripts, told, traced;
     Hotkeys hotkeys{
         port, &keyboard,
         HotkeyActions{[this] { ++toggles; }, [this](const std::string& s) { scripts.push_back(s); },
-                      [this] { return quiet; },
-                      [this](const std::string& c) { told.push_back(c); }}};
+                      [this] { return quiet; }, [this](const std::string& c) { told.push_back(c); },
+                      [this](const std::string& line) { traced.push_back(line); }}};
 };
 
 std::string States(const Hotkeys& h) {
@@ -220,6 +220,11 @@ TEST(HotkeysTest, PressedHotkeys) {
     EXPECT_FALSE(f.hotkeys.OnHotkey(101));
     EXPECT_EQ(f.toggles, 1);
     EXPECT_EQ(f.scripts.size(), 1u);
+    // Each press says what became of it, the ignored and quiet ones too (the end-to-end tests
+    // wait for these lines before they check that nothing happened).
+    EXPECT_EQ(f.traced,
+              (std::vector<std::string>{"hotkey panel", "hotkey item 1000/1003", "hotkey ignored",
+                                        "hotkey ignored", "hotkey quiet", "hotkey quiet"}));
 }
 
 TEST(HotkeysTest, KeyCapture) {

@@ -5,6 +5,13 @@
 #include "icons/icon_spec.h"
 #include "platform/files.h"
 
+// The native test build always makes the Windows program these tests read
+// (tests/fixtures/Tests.cmake refuses to configure without its toolchain); the cross-built copy
+// of the tests leaves them to the native run.
+#if !defined(TOVO_TWO_ICONS_EXE) && !defined(_WIN32)
+#error "TOVO_TWO_ICONS_EXE is not defined: the icon fixture was not built"
+#endif
+
 namespace tovo::icons {
 namespace {
 

@@ -95,10 +95,17 @@ TEST_F(DesktopProgramTest, PanelHotkeyTrayClickAndHoverToggleTheHiddenPanelUnles
         Install("hotkey",
                 "hidePanelStart=1\r\nHotKeyEnable=1\r\nHotKey=Ctrl+Alt+F8\r\n"
                 "mouseNotifyIconShow=1\r\nmouseNotifyIconShowDelay=50\r\nfullScreenMode=1\r\n");
+    // The program says what became of each press: a press it kept quiet about is told from one
+    // it never got.
+    const std::string trace = dir_.path() + "trace.txt";
+    ::SetEnvironmentVariableW(L"TOVO_TRACE", W(trace).c_str());
     std::optional<Program> p;
     HWND panel = StartPanel(folder, p);
+    ::SetEnvironmentVariableW(L"TOVO_TRACE", nullptr);
     ASSERT_TRUE(panel);
-    ::Sleep(500);
+    ASSERT_TRUE(wintest::WaitFor(
+        [&] { return wintest::Slurp(trace).find("tovo: panel hidden\n") != std::string::npos; },
+        5000));
     ASSERT_FALSE(Visible(panel));
 
     PressCtrlAltF8();
@@ -130,8 +137,15 @@ TEST_F(DesktopProgramTest, PanelHotkeyTrayClickAndHoverToggleTheHiddenPanelUnles
     ASSERT_TRUE(full);
     ::SetForegroundWindow(full);
     ::Sleep(200);
+    const std::size_t before = wintest::Slurp(trace).size();
     PressCtrlAltF8();
-    ::Sleep(1000);
+    EXPECT_TRUE(wintest::WaitFor(
+        [&] {
+            return wintest::Slurp(trace).find("tovo: hotkey quiet\n", before) != std::string::npos;
+        },
+        5000))
+        << wintest::Slurp(trace);
+    EXPECT_EQ(wintest::Slurp(trace).find("tovo: panel shown", before), std::string::npos);
     EXPECT_FALSE(Visible(panel));
     ::DestroyWindow(full);
     ::Sleep(200);

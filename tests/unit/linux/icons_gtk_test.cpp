@@ -14,6 +14,11 @@
 #include "platform/linux/icon_jobs_linux.h"
 #include "support/temp_dir.h"
 
+// The test build always makes the Windows program read below (tests/fixtures/Tests.cmake).
+#ifndef TOVO_TWO_ICONS_EXE
+#error "TOVO_TWO_ICONS_EXE is not defined: the icon fixture was not built"
+#endif
+
 namespace tovo::platform::linux_os {
 namespace {
 
@@ -153,14 +158,12 @@ TEST_F(IconsGtkTest, CustomIconFilesAreDrawnAtTheIconSize) {
     // The PNG copy is byte for byte.
     EXPECT_EQ(icons::MakeIconImage(item + root() + "pictures/custom.png", *renderer_, 48),
               sys::ReadFile(root() + "pictures/custom.png"));
-#ifdef TOVO_TWO_ICONS_EXE
     Decoded second = Icon(item + TOVO_TWO_ICONS_EXE + ",1");
     EXPECT_EQ(second.width, 32);
     EXPECT_EQ(second.middle, kBlue);
     Decoded own = Icon(TOVO_TWO_ICONS_EXE);  // a Windows program as target: its first icon
     EXPECT_EQ(own.middle, kRed);
     EXPECT_EQ(icons::MakeIconImage(item + TOVO_TWO_ICONS_EXE + ",5", *renderer_, 48), "");
-#endif
     const std::string damaged = root() + "damaged.ico";
     sys::WriteFileAtomic(damaged, std::string("\0\0\1\0\1\0garbage", 13));
     EXPECT_EQ(icons::MakeIconImage(item + damaged, *renderer_, 48), "");
