@@ -106,8 +106,9 @@ constexpr Member kMembers[] = {
     B("searchRemark", &Config::searchRemark),
     B("searchCondFirstLetter", &Config::searchCondFirstLetter),
     B("searchCondPinyin", &Config::searchCondPinyin),
+    B("learnSearch", &Config::learnSearch),
 };
-static_assert(std::size(kMembers) == 66, "the settings document has 67 members with `version`");
+static_assert(std::size(kMembers) == 67, "the settings document has 68 members with `version`");
 
 }  // namespace
 

@@ -39,7 +39,7 @@ TEST(SettingsJson, DefaultsGiveTheDocumentInItsFixedOrder) {
               R"("lockPanelSize":false,"topGroupTip":true,"topBtnSearch":true,"topBtnMenu":true,)"
               R"("topBtnMini":true,"topBtnClose":true,"layouNameLine":0,"soList":"",)"
               R"("searchPath":false,"searchRemark":false,"searchCondFirstLetter":true,)"
-              R"("searchCondPinyin":true})");
+              R"("searchCondPinyin":true,"learnSearch":false})");
 }
 
 // Every member is named after the cfg.ini key (the record's field) whose value it carries.
@@ -99,6 +99,7 @@ TEST(SettingsJson, EachSwitchDrivesTheMemberOfItsName) {
         FIELD(searchRemark),
         FIELD(searchCondFirstLetter),
         FIELD(searchCondPinyin),
+        FIELD(learnSearch),
     };
     const Json base = Json::parse(BuildSettingsJson(Config{}, "1", false));
     for (const auto& c : cases) {
@@ -154,7 +155,7 @@ TEST(SettingsJson, NumbersAndTexts) {
     EXPECT_EQ(doc["HotKey"], "Ctrl+\\");
     EXPECT_EQ(doc["soList"], config.soList);  // the raw lines, line feed included
     EXPECT_EQ(doc["MemoryCache"], true);      // as cfg.ini holds it now, not the start-up value
-    EXPECT_EQ(doc.size(), 67u);
+    EXPECT_EQ(doc.size(), 68u);
 }
 
 #undef FIELD

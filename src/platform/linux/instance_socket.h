@@ -36,6 +36,11 @@ public:
                                        std::string_view text) override;
     void SetReceiver(std::function<void(const std::string& text)> receiver) override;
     void SetResponder(std::function<std::string(const std::string& text)> responder) override;
+    /// The reply may come at any time within kAnswerWaitMs of the request; later, it is dropped.
+    void SetDeferredResponder(DeferredResponder responder) override;
+
+    /// How long a deferred answer may take.
+    static constexpr int kAnswerWaitMs = 5000;
 
     /// "$XDG_RUNTIME_DIR/tovo" when the variable names an existing absolute folder, else
     /// "/tmp/tovo-<uid>".
@@ -66,6 +71,8 @@ private:
     std::vector<std::unique_ptr<Peer>> peers_;
     std::function<void(const std::string&)> receiver_;
     std::function<std::string(const std::string&)> responder_;
+    DeferredResponder deferred_;
+    unsigned long long nextPeer_ = 0;
 };
 
 }  // namespace tovo::platform::gtk
