@@ -73,10 +73,12 @@ def learned_picks(d, exe):
     proc, data, wid, g = start_panel(d, exe, jdb, cfg={"hidePanelRun": "0", "learnSearch": "1"})
     before = [e["id"] for e in query(d, exe, data, "no")]
     check(before == ["1002", "1000", "1001"], "before: %r" % before)
-    for n in (1, 2):
+    # After the first pick the panel itself already lists nodepad second, right after the exact
+    # match: one step down reaches it.
+    for n, steps in ((1, 2), (2, 1)):
         type_text(d, "no")
         time.sleep(0.3)
-        keys(d, "Down", "Down")
+        keys(d, *["Down"] * steps)
         time.sleep(0.2)
         keys(d, "Return")
         lines = recorded_lines(out, 2 * n)
