@@ -20,7 +20,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from tovo_e2e import Desktop  # noqa: E402
 
-TEXTS = ["no", "note 5", "jsq", "a.c", "zzz"]
+TEXTS = ["no", "pad 1", "jsq", "a.c", "zzz"]
 
 
 def database(count):
