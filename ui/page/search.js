@@ -260,7 +260,8 @@ Fn.search.whyField = function (q, field, text, up, py) {
         if (q.full && Fn.py.fullMatch(py, q.tl)) return w(2, 'pinyin', []);
     }
     if (at > 0) return w(3, 'substring', [[at, at + q.t.length]]);
-    if (q.re && !q.slow) {
+    // Without pattern syntax the pattern finds nothing the upper-case test missed.
+    if (q.needRe && !q.slow) {
         var m = q.re.exec(text);
         if (m) return w(5, 'regex', [[m.index, m.index + m[0].length]]);
     }
@@ -293,18 +294,22 @@ Fn.search.rank = function (t, items, marks, literal, reasons) {
     var q = Fn.search.query(t);
     if (literal) {
         q.re = null;
+        q.needRe = false;
         q.slow = false;
     }
-    var key = Fn.usage.key(t), now = Fn.usage.now();
+    // The records of this text, looked up once: most texts have none.
+    var learned = learn ? Fn.usage.get().byQ[Fn.usage.key(t)] : undefined, now = Fn.usage.now();
     var rows = items.map(function (e, i) {
-        return { e: e, i: i, w: Fn.search.why(q, e, marks ? marks[i] : null), s: learn ? Fn.usage.score(key, e.id, now) : 0 };
+        var r = learned ? learned[String(e.id)] : undefined;
+        return { e: e, i: i, w: Fn.search.why(q, e, marks ? marks[i] : null), s: r ? Fn.usage.decayed(r, now) : 0 };
     });
     if (learn) rows.sort(function (a, b) { return a.w.cls - b.w.cls || b.s - a.s || a.i - b.i; });
+    var told = isDebug || reasons === true;
     return {
         items: rows.map(function (r) { return r.e; }),
         marks: marks ? rows.map(function (r) { return marks[r.i]; }) : null,
-        whys: rows.map(function (r) { return r.w; }),
-        scores: rows.map(function (r) { return { cls: r.w.cls, classRule: Fn.search.CLASSES[r.w.cls], learned: r.s, order: r.i }; })
+        whys: told ? rows.map(function (r) { return r.w; }) : null,
+        scores: told ? rows.map(function (r) { return { cls: r.w.cls, classRule: Fn.search.CLASSES[r.w.cls], learned: r.s, order: r.i }; }) : null
     };
 };
 
