@@ -12,6 +12,7 @@
 #include "store/usage_store.h"
 #include "support/temp_dir.h"
 #include "webhost/main_bridge.h"
+#include "webhost/settings_bridge.h"
 #include "webhost/script_text.h"
 
 namespace tovo {
@@ -102,6 +103,20 @@ TEST(SearchQuestion, TheBridgeCarriesAnswersAndUsageRecords) {
     webhost::MainBridge none{webhost::MainBridgeServices{}};
     EXPECT_EQ(none.Handle("usage", "load"), BridgeReply::Nothing());
     EXPECT_EQ(none.Handle("search", "answer", "1", "[]"), BridgeReply::Nothing());
+}
+
+TEST(SearchQuestion, TheSettingsPageClearsWhatWasLearned) {
+    int clears = 0;
+    webhost::SettingsBridgeServices s;
+    s.clearUsage = [&clears] { return ++clears == 1; };
+    webhost::SettingsBridge bridge(s);
+    webhost::BridgeRequest clear{"usage", "clear"};
+    EXPECT_EQ(bridge.Handle(clear), webhost::BridgeReply::Bool(true));
+    EXPECT_EQ(bridge.Handle(clear), webhost::BridgeReply::Bool(false));
+    EXPECT_EQ(bridge.Handle(webhost::BridgeRequest{"usage", "load"}),
+              webhost::BridgeReply::Nothing());
+    EXPECT_EQ(webhost::SettingsBridge(webhost::SettingsBridgeServices{}).Handle(clear),
+              webhost::BridgeReply::Nothing());
 }
 
 }  // namespace

@@ -133,8 +133,11 @@ Fn.usage.forget = function (ids) {
     if (gone) Fn.usage.save();
 };
 
+// Writes the records of the items that still exist (those deleted while learning was off go now).
 Fn.usage.save = function () {
-    var records = Fn.usage.records(Fn.usage.get()).map(function (r) {
+    var ids = Object.create(null);
+    Fn.search.index().forEach(function (e) { ids[String(e.id)] = true; });
+    var records = Fn.usage.records(Fn.usage.get()).filter(function (r) { return ids[r.id] === true; }).map(function (r) {
         return { q: r.q, id: r.id, n: r.n, s: r.s, t: r.t };
     });
     return Fn.c.isTrue(sendMsg('usage', 'save', JSON.stringify({ version: Fn.usage.VERSION, records: records })));
