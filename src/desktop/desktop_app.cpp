@@ -313,6 +313,10 @@ struct DesktopApp::Parts {
         questions.erase(it);
         if (!list) return reply("error: the panel did not answer");
         if (list->empty()) return reply("error: the panel page is not ready yet");
+        // Cut short it would be no JSON at all.
+        if (list->size() + 1 > kMaxQuestionAnswerBytes)
+            return reply("error: the list is too long to send (" + std::to_string(list->size()) +
+                         " bytes); type more of the text");
         reply(std::string(*list) + "\n");
     }
 

@@ -39,6 +39,9 @@ struct SearchQuestion {
 
 /// Longest search text a question may carry.
 inline constexpr std::size_t kMaxQuestionBytes = 64 * 1024;
+/// Longest answer to a question: what both systems' instance channels carry back (1 MiB with its
+/// terminating zero).
+inline constexpr std::size_t kMaxQuestionAnswerBytes = (std::size_t{1} << 20) - 1;
 
 /// The question of a request text ("@Tova-IPC:" + "Query:" or "Explain:" + text); nothing for
 /// any other request.

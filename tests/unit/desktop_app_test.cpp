@@ -203,16 +203,21 @@ TEST(DesktopApp, SearchQuestionsAreAnsweredByThePanelPageOrEndedByTheirTime) {
         if (timer.intervalMs == 4000) waiting = id;
     ASSERT_NE(waiting, 0u);
     ASSERT_TRUE(d.fake.timers.Fire(waiting));
+    // A list longer than the channel carries is refused whole, not cut into broken JSON.
+    ask("Query:z");
+    page.Call("sendMessage",
+              {"search", "answer", "4", "[" + std::string(kMaxQuestionAnswerBytes, ' ') + "]"});
     // Other requests are answered at once; an overlong text is refused before the page sees it.
     ask("Nothing");
     const size_t scripts = page.scripts.size();
     ask("Query:" + std::string(kMaxQuestionBytes + 1, 'x'));
     EXPECT_EQ(page.scripts.size(), scripts);
-    ASSERT_EQ(answers.size(), 4u);
-    for (const std::string& a : answers) EXPECT_TRUE(IsErrorAnswer(a)) << a;
+    ASSERT_EQ(answers.size(), 5u);
+    for (const std::string& a : answers) EXPECT_TRUE(IsErrorAnswer(a)) << a.substr(0, 80);
     EXPECT_NE(answers[0].find("not ready"), std::string::npos);
     EXPECT_NE(answers[1].find("did not answer"), std::string::npos);
-    EXPECT_NE(answers[3].find("too long"), std::string::npos);
+    EXPECT_NE(answers[2].find("too long to send"), std::string::npos);
+    EXPECT_NE(answers[4].find("too long"), std::string::npos);
 }
 
 }  // namespace
