@@ -94,6 +94,7 @@ void BM_ReferenceOrderedJson(benchmark::State& state) {
         doc["searchRemark"] = c.searchRemark != 0;
         doc["searchCondFirstLetter"] = c.searchCondFirstLetter != 0;
         doc["searchCondPinyin"] = c.searchCondPinyin != 0;
+        doc["learnSearch"] = c.learnSearch != 0;
         auto& list = doc["soList"] = nlohmann::ordered_json::array();
         for (const auto& e : engines) {
             list.push_back({{"key", e.key},

@@ -38,6 +38,7 @@ set(TOVO_UI_MAIN_MODULES
     editor.js
     pinyin.js
     calc.js
+    usage.js
     search.js
     update.js
     input.js

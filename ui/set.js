@@ -59,6 +59,7 @@ function T(key, caption) { return { kind: 'title', key: key, caption: caption };
 function C(key, caption, o) { return $.extend({ kind: 'check', key: key, caption: caption }, o); }
 function X(key, caption, hint, o) { return $.extend({ kind: 'text', key: key, caption: caption, hint: hint || '' }, o); }
 function A(key, caption, rows, o) { return $.extend({ kind: 'area', key: key, caption: caption, rows: rows }, o); }
+function B(key, caption, o) { return $.extend({ kind: 'button', key: key, caption: caption }, o); }
 function L(key, caption, options, o) { return $.extend({ kind: 'list', key: key, caption: caption, options: options }, o); }
 function CX(key, key2, caption, o) { return $.extend({ kind: 'checkText', key: key, key2: key2, caption: caption }, o); }
 function CL(key, key2, caption, options) { return { kind: 'checkList', key: key, key2: key2, caption: caption, options: options }; }
@@ -151,6 +152,9 @@ SetPage.tabs = {
         T('MatchCondition', '匹配条件'),
         C('searchCondFirstLetter', '匹配首字母'),
         C('searchCondPinyin', '匹配拼音'),
+        T('Learning', '学习'),
+        C('learnSearch', '按启动记录排列搜索结果'),
+        B('learnSearchClear', '清除搜索学到的记录'),
         T('custom', '自定义'),
         A('soList', '自定义搜索引擎' + HELP_BADGE, 5)
     ]
@@ -233,6 +237,9 @@ SetPage.build.control = function (d) {
         case 'checkText':
             $row.addClass('row-check').append($('<label>').append(SetPage.build.checkbox(d.key), SetPage.build.caption(d.key, d.caption)),
                 $('<input type="text" autocomplete="off" spellcheck="false">').attr('name', d.key2).val(SetPage.c.str(cfgSet[d.key2])));
+            return $row;
+        case 'button':
+            $row.append($('<button type="button" class="btn">').attr('name', d.key).append(SetPage.build.caption(d.key, d.caption)));
             return $row;
         case 'checkList':
             $row.addClass('row-check').append($('<label>').append(SetPage.build.checkbox(d.key), SetPage.build.caption(d.key, d.caption)),
@@ -399,6 +406,11 @@ SetPage.ui.attach = function () {
     });
     $('#qqGroupBtn').on('click', function () { $('#qqGroup').toggleClass('hide'); });
     $('#licencesBtn').on('click', SetPage.ui.licences);
+    // Forgets what search has learned: the usage file goes, and the panel starts afresh.
+    $doc.on('click', 'button[name="learnSearchClear"]', function () {
+        var r = sendMsgSet('usage', 'clear');
+        if (r === false || r === 'false') SetPage.ui.saveState($(this).text());
+    });
 
     // The hotkey field is written only by the host's key capture.
     $doc.on('focus', 'input[name="HotKey"]', function () { sendMsgSet('cmd', 'keyCapture', '1'); });

@@ -166,4 +166,6 @@ async function main() {
   }
 }
 
-main().catch((e) => { console.error(e); process.exit(1); });
+module.exports = { dataset, QUERIES };
+
+if (require.main === module) main().catch((e) => { console.error(e); process.exit(1); });

@@ -350,8 +350,10 @@ int main(int argc, char** argv) {
                 desktopApp->Import(import::ParseDrop(drop));
             });
     if (!drops) fputs("tovo: the panel takes no drops (no web view found)\n", stderr);
-    instance.SetResponder(
-        [&desktopApp](const std::string& text) { return desktopApp->AnswerRequest(text); });
+    instance.SetDeferredResponder(
+        [&desktopApp](const std::string& text, platform::InstanceChannel::Reply reply) {
+            desktopApp->AnswerRequestLater(text, std::move(reply));
+        });
     if (trace) {
         platform::WebView* view = &desktopApp->view();
         view->SetLoadFinishedHandler([view, start, startEpoch](const std::string& url) {

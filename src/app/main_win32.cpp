@@ -281,8 +281,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             desktopApp->Import(entries);
         });
     if (!drops) app::PrintErr("tovo: the panel takes no dropped files\n");
-    instance.SetResponder(
-        [&desktopApp](const std::string& text) { return desktopApp->AnswerRequest(text); });
+    instance.SetDeferredResponder(
+        [&desktopApp](const std::string& text, platform::InstanceChannel::Reply reply) {
+            desktopApp->AnswerRequestLater(text, std::move(reply));
+        });
 
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "desktop/hotkeys.h"
 #include "desktop/memory_trim.h"
@@ -27,6 +28,7 @@
 #include "shell/language.h"
 #include "store/jdb_store.h"
 #include "store/memory_cache.h"
+#include "store/usage_store.h"
 #include "webhost/main_bridge.h"
 #include "webhost/panel_window.h"
 #include "webhost/resource_server.h"
@@ -163,6 +165,7 @@ struct DesktopApp::Parts {
           effects(*this),
           config(app, ports.autoStart, effects, language),
           jdb(app.dbPath, app.backupDir),
+          usage(app.dataDir),
           pixels(IconPixels(app.dpi)),
           cache(IconOptions(), ports.iconJobs),
           traced(ports.trace ? std::make_unique<TracedIcons>(cache) : nullptr),
@@ -195,6 +198,7 @@ struct DesktopApp::Parts {
     Effects effects;
     shell::ConfigStore config;
     store::JdbStore jdb;
+    store::UsageStore usage;
     int pixels;
     icons::IconCache cache;
     store::MemoryCache memory;
@@ -215,6 +219,10 @@ struct DesktopApp::Parts {
     // Key capture in the settings window's hotkey field.
     std::unique_ptr<platform::KeyboardGrabPort> settingsKeyboard;
     std::unique_ptr<KeyCapture> settingsCapture;
+
+    // Questions of "--query" waiting for the page's answer, by token.
+    std::map<std::string, platform::InstanceChannel::Reply> questions;
+    unsigned long long nextQuestion = 0;
 
     bool memoryCacheOn = false;
     std::atomic<bool> fullScreenMode{false};
@@ -280,7 +288,39 @@ struct DesktopApp::Parts {
         s.hotkeys = hotkeys.get();
         s.fontUsable = ports.fontUsable;
         s.runPageScript = [this](const std::string& script) { RunPageScript(script); };
+        s.usage = &usage;
+        s.searchAnswer = [this](std::string_view token, std::string_view list) {
+            Answer(token, list);
+        };
         return s;
+    }
+
+    // How long the page may take to answer a question (the channel waits a little longer).
+    static constexpr unsigned kQuestionWaitMs = 4000;
+
+    // Asks the launcher page for its result list; `reply` gets the list, or an error.
+    void Ask(const SearchQuestion& question, platform::InstanceChannel::Reply reply) {
+        if (question.text.size() > kMaxQuestionBytes)
+            return reply("error: the search text is too long");
+        if (panel.view() == nullptr) return reply("error: the panel is not ready");
+        const std::string token = std::to_string(++nextQuestion);
+        questions.emplace(token, std::move(reply));
+        After(kQuestionWaitMs, [this, token] { Answer(token, std::nullopt); });
+        RunPageScript(SearchQuestionScript(token, question));
+    }
+
+    void Answer(std::string_view token, std::optional<std::string_view> list) {
+        auto it = questions.find(std::string(token));
+        if (it == questions.end()) return;  // answered already, or never asked
+        platform::InstanceChannel::Reply reply = std::move(it->second);
+        questions.erase(it);
+        if (!list) return reply("error: the panel did not answer");
+        if (list->empty()) return reply("error: the panel page is not ready yet");
+        // Cut short it would be no JSON at all.
+        if (list->size() + 1 > kMaxQuestionAnswerBytes)
+            return reply("error: the list is too long to send (" + std::to_string(list->size()) +
+                         " bytes); type more of the text");
+        reply(std::string(*list) + "\n");
     }
 
     launch::LaunchDeps LaunchDepsOf() {
@@ -320,6 +360,11 @@ struct DesktopApp::Parts {
         w.scheduleReload = [this] { ScheduleReload(); };
         w.keyCapture = [this](bool on) { SettingsKeyCapture(on); };
         w.hotkeyState = [this] { return hotkeys ? hotkeys->PanelHotkeyState() : std::string(); };
+        w.clearUsage = [this] {
+            const bool gone = usage.Clear();
+            RunPageScript("javascript:if(window.Fn&&Fn.usage)Fn.usage.reset();");
+            return gone;
+        };
         return w;
     }
 
@@ -601,6 +646,15 @@ std::string DesktopApp::AnswerRequest(const std::string& text) {
         return {};
     }
     return AnswerPanelRequest(text, p_->requests);
+}
+
+void DesktopApp::AnswerRequestLater(const std::string& text,
+                                    platform::InstanceChannel::Reply reply) {
+    if (std::optional<SearchQuestion> question = ParseSearchQuestion(text)) {
+        p_->Trace("question " + text.substr(0, 200));
+        return p_->Ask(*question, std::move(reply));
+    }
+    reply(AnswerRequest(text));
 }
 
 std::size_t DesktopApp::Import(const std::vector<import::DroppedEntry>& entries) {

@@ -15,6 +15,7 @@
 #include "platform/clipboard_port.h"
 #include "platform/hotkey_port.h"
 #include "platform/icon_port.h"
+#include "platform/instance_channel.h"
 #include "platform/launch_port.h"
 #include "platform/mouse_port.h"
 #include "platform/panel_events.h"
@@ -98,6 +99,9 @@ public:
     /// The answer to one request of a second start or the command line: an import request adds
     /// the files (empty answer); anything else as desktop/panel_requests.h describes.
     std::string AnswerRequest(const std::string& text);
+    /// The same for every request, with the search questions of "--query" too: those are answered
+    /// by the launcher page, so `reply` is called later (within a few seconds, an error at worst).
+    void AnswerRequestLater(const std::string& text, platform::InstanceChannel::Reply reply);
     /// Adds dropped entries to the shown group. Returns the number of items added.
     std::size_t Import(const std::vector<import::DroppedEntry>& entries);
     /// Runs the quit sequence (writes the cache files, then ends the loop).

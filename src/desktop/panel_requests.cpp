@@ -69,6 +69,22 @@ std::string SearchScript(std::string_view text) {
            webhost::EscapeScriptText(text) + "').trigger('input');";
 }
 
+std::optional<SearchQuestion> ParseSearchQuestion(std::string_view text) {
+    std::optional<std::string> request = shell::ParseShowRequest(text);
+    if (!request) return std::nullopt;
+    for (const auto& [command, explain] : {std::pair{"Query:", false}, std::pair{"Explain:", true}})
+        if (request->starts_with(command))
+            return SearchQuestion{request->substr(std::string_view(command).size()), explain};
+    return std::nullopt;
+}
+
+std::string SearchQuestionScript(std::string_view token, const SearchQuestion& question) {
+    const std::string t = webhost::EscapeScriptText(token);
+    return "javascript:if(window.Fn&&Fn.search&&Fn.search.reply)Fn.search.reply('" + t + "','" +
+           webhost::EscapeScriptText(question.text) + "'," + (question.explain ? "true" : "false") +
+           ");else sendMessage('search','answer','" + t + "','');";
+}
+
 bool IsErrorAnswer(std::string_view answer) {
     return answer.starts_with(kErrorPrefix);
 }
@@ -102,6 +118,8 @@ std::string AnswerPanelRequest(std::string_view text, const PanelRequestHandlers
         h.runPageScript(*script);
         return {};
     }
+    if (command == "Query" || command == "Explain")
+        return Error("the panel page answers searches; this copy cannot ask it");
     if (command == "Search") {
         if (!h.toggle || !h.runPageScript) return Error("not available");
         h.toggle(true);

@@ -31,6 +31,26 @@ std::optional<ItemRef> FindItem(std::string_view jdbJson, std::string_view idOrN
 /// The script that opens the launcher page's search box with `text` typed into it.
 std::string SearchScript(std::string_view text);
 
+/// A question of "tovo --query TEXT": the text, and whether each result also tells how it scored.
+struct SearchQuestion {
+    std::string text;
+    bool explain = false;
+};
+
+/// Longest search text a question may carry.
+inline constexpr std::size_t kMaxQuestionBytes = 64 * 1024;
+/// Longest answer to a question: what both systems' instance channels carry back (1 MiB with its
+/// terminating zero).
+inline constexpr std::size_t kMaxQuestionAnswerBytes = (std::size_t{1} << 20) - 1;
+
+/// The question of a request text ("@Tova-IPC:" + "Query:" or "Explain:" + text); nothing for
+/// any other request.
+std::optional<SearchQuestion> ParseSearchQuestion(std::string_view text);
+
+/// The script that asks the launcher page for its result list of the question. The page answers
+/// through "search" "answer" `token` and the list as JSON; a page not ready yet answers "".
+std::string SearchQuestionScript(std::string_view token, const SearchQuestion& question);
+
 /// What the requests act on. Every member may be empty; its request then fails.
 struct PanelRequestHandlers {
     std::function<void(bool showOnly)> toggle;
@@ -48,7 +68,8 @@ struct PanelRequestHandlers {
 /// Carries out one request text and returns the answer for the requesting process: empty or a
 /// report when it was done, "error: " + a one-line reason when not (unknown command, no such
 /// item, not a request). "WinShow" and "Show" show the panel, "Toggle" toggles it, "Hide",
-/// "Settings", "Quit", "Run:" + id or name, "Search:" + text, "HotKeys".
+/// "Settings", "Quit", "Run:" + id or name, "Search:" + text, "HotKeys". A search question is
+/// answered by the page (DesktopApp::AnswerRequestLater); here it is an error.
 std::string AnswerPanelRequest(std::string_view text, const PanelRequestHandlers& handlers);
 
 /// True when an answer reports a failure.

@@ -2,6 +2,7 @@
 // The single-instance rule: the first start from a data folder owns a channel named after the
 // folder's instance key; later starts hand it a request text and quit.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,12 +65,36 @@ public:
     /// Takes the place of the receiver when both are set.
     void SetResponder(std::function<std::string(const std::string& text)> responder) {
         responder_ = std::move(responder);
+        deferred_ = nullptr;
+    }
+
+    /// Gives the answer to one request; called once, on the UI thread.
+    using Reply = std::function<void(std::string answer)>;
+    using DeferredResponder = std::function<void(const std::string& text, Reply reply)>;
+    /// First instance: like the responder, but the answer may come later, when `reply` is called
+    /// (a request the page answers). Takes the place of the responder. A channel that must answer
+    /// before the call returns keeps this default: a reply not given by then is lost, and the
+    /// requester is told so.
+    virtual void SetDeferredResponder(DeferredResponder responder) {
+        if (!responder) {
+            SetResponder(nullptr);
+            return;
+        }
+        SetResponder([responder = std::move(responder)](const std::string& text) {
+            auto answer = std::make_shared<std::optional<std::string>>();
+            responder(text, [answer](std::string a) {
+                if (!*answer) *answer = std::move(a);
+            });
+            return answer->value_or("error: the running copy could not answer at once");
+        });
     }
 
 protected:
-    /// What the channel hands each request to (either may be empty).
+    /// What the channel hands each request to (any may be empty; at most one of the responders
+    /// is set).
     std::function<void(const std::string&)> receiver_;
     std::function<std::string(const std::string&)> responder_;
+    DeferredResponder deferred_;
 };
 
 }  // namespace tovo::platform

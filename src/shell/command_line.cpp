@@ -19,7 +19,11 @@ constexpr CommandVerb kVerbs[] = {
     {"--run", "Run", "ID|NAME", false, "run an item by its id or exact name"},
     {"--search", "Search", "TEXT", false, "show the panel with TEXT in its search box"},
     {"--hotkeys", "HotKeys", "", false, "list every hotkey and whether it works"},
+    {"--query", "Query", "TEXT", false, "print the panel's results for TEXT as JSON"},
 };
+
+// "--explain" turns the request of "--query" into this one.
+constexpr std::string_view kExplainCommand = "Explain";
 
 const CommandVerb* FindVerb(std::string_view option) {
     for (const CommandVerb& v : kVerbs)
@@ -49,9 +53,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return cl;
     }
     constexpr std::string_view kDataDirEq = "--data-dir=";
+    bool explain = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--data-dir" || arg.starts_with(kDataDirEq)) {
+        if (arg == "--explain") {
+            explain = true;
+        } else if (arg == "--data-dir" || arg.starts_with(kDataDirEq)) {
             std::string dir;
             if (arg == "--data-dir") {
                 if (i + 1 >= args.size()) return Invalid("--data-dir needs a folder");
@@ -94,6 +101,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             return Invalid("unknown option " + arg);
         }
     }
+    if (explain) {
+        const std::string query = VerbRequest("Query", "");
+        if (!cl.request.starts_with(query) || cl.mode != CommandLine::Mode::Run)
+            return Invalid("--explain goes with --query");
+        cl.request =
+            VerbRequest(kExplainCommand, std::string_view(cl.request).substr(query.size()));
+    }
     return cl;
 }
 
@@ -124,6 +138,7 @@ std::string UsageText() {
         "  --bridge ...       send one bridge request and print its answer\n"
         "  --import PATH...   add files, folders and shortcuts to the shown group of the\n"
         "                     running copy, as a drop onto its panel would\n"
+        "  --explain          with --query: say why each result matched and how it scored\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
         "\n"

@@ -56,6 +56,8 @@ std::span<const CommandVerb> CommandVerbs();
 /// "--bridge" takes every argument after it; so does "--import", which needs at least one path.
 /// One verb of CommandVerbs() may be given (with its value as the next argument); a second verb,
 /// a verb without its value, or a verb before "--bridge" or "--import" gives Mode::Invalid.
+/// "--explain" makes the request of "--query TEXT" "Explain:TEXT"; without "--query" it is
+/// invalid.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 /// The text printed for "--help".

@@ -79,6 +79,7 @@ constexpr ConfigKey kKeys[] = {
     {"searchRemark", ConfigKeyType::Bool, "0", &Config::searchRemark, nullptr},
     {"searchCondFirstLetter", ConfigKeyType::Bool, "1", &Config::searchCondFirstLetter, nullptr},
     {"searchCondPinyin", ConfigKeyType::Bool, "1", &Config::searchCondPinyin, nullptr},
+    {"learnSearch", ConfigKeyType::Bool, "0", &Config::learnSearch, nullptr},
     {"mouseHotKeyEnable", ConfigKeyType::Bool, "0", &Config::mouseHotKeyEnable, nullptr},
     {"mouseHotKey", ConfigKeyType::Int, "519", &Config::mouseHotKey, nullptr},
     {"priorityRelativePath", ConfigKeyType::Bool, "0", &Config::priorityRelativePath, nullptr},

@@ -82,6 +82,7 @@ struct Config {
     int searchRemark = 0;
     int searchCondFirstLetter = 0;
     int searchCondPinyin = 0;
+    int learnSearch = 0;
     int mouseHotKeyEnable = 0;
     int mouseHotKey = 0;
     int priorityRelativePath = 0;

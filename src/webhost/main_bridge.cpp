@@ -11,6 +11,7 @@
 #include "shell/language.h"
 #include "store/jdb_store.h"
 #include "store/stored_text.h"
+#include "store/usage_store.h"
 #include "webhost/page_settings.h"
 #include "webhost/item_id.h"
 #include "webhost/page_fonts.h"
@@ -72,6 +73,12 @@ BridgeReply MainBridge::Handle(std::string_view type, std::string_view action, s
                                std::string_view b, std::string_view c, std::string_view d) {
     if (type == "LANG") return Language(action);
     if (type == "JDB") return Database(action, a);
+    if (type == "usage") return Usage(action, a);
+    if (type == "search") {
+        if (action != "answer" || !s_.searchAnswer) return BridgeReply::Nothing();
+        s_.searchAnswer(a, b);
+        return BridgeReply::Bool(true);
+    }
     if (type == "loadCfg") return LoadCfg(action);
     if (type == "resize") return Resize(action);
     if (type == "button") return Button(action);
@@ -96,6 +103,13 @@ BridgeReply MainBridge::Database(std::string_view action, std::string_view a) {
     if (action == "load") return BridgeReply::Text(s_.jdb->Load());
     if (action == "save") return BridgeReply::Bool(s_.jdb->Save(a));
     return BridgeReply::Bool(false);
+}
+
+BridgeReply MainBridge::Usage(std::string_view action, std::string_view a) {
+    if (s_.usage == nullptr) return BridgeReply::Nothing();
+    if (action == "load") return BridgeReply::Text(s_.usage->Load());
+    if (action == "save") return BridgeReply::Bool(s_.usage->Save(a));
+    return BridgeReply::Nothing();
 }
 
 std::string MainBridge::Today() const {

@@ -21,7 +21,8 @@ class LanguageStore;
 
 namespace tovo::store {
 class JdbStore;
-}
+class UsageStore;
+}  // namespace tovo::store
 
 namespace tovo::webhost {
 
@@ -63,6 +64,11 @@ struct MainBridgeServices {
     const shell::ConfigFile* configFile = nullptr;  ///< cfg.ini, for `lastCheckUpdateTime`
     const shell::LanguageStore* language = nullptr;
     store::JdbStore* jdb = nullptr;
+    /// "usage" "load" / "save": what search has learned.
+    const store::UsageStore* usage = nullptr;
+    /// "search" "answer" token list: the page's answer to a question of the command line; may be
+    /// empty (the request then answers no value).
+    std::function<void(std::string_view token, std::string_view list)> searchAnswer;
     LaunchService* launch = nullptr;
     const PathService* paths = nullptr;
     PanelService* panel = nullptr;
@@ -100,6 +106,7 @@ public:
 private:
     BridgeReply Language(std::string_view action);
     BridgeReply Database(std::string_view action, std::string_view a);
+    BridgeReply Usage(std::string_view action, std::string_view a);
     BridgeReply LoadCfg(std::string_view action);
     BridgeReply Resize(std::string_view action);
     BridgeReply Button(std::string_view action);

@@ -59,6 +59,7 @@ constexpr Member kTrailingMembers[] = {
     {"searchRemark", &Config::searchRemark, Kind::Bool},
     {"searchCondFirstLetter", &Config::searchCondFirstLetter, Kind::Bool},
     {"searchCondPinyin", &Config::searchCondPinyin, Kind::Bool},
+    {"learnSearch", &Config::learnSearch, Kind::Bool},
 };
 
 template <size_t N>

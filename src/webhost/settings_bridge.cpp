@@ -104,6 +104,10 @@ BridgeReply SettingsBridge::Handle(const BridgeRequest& r) {
         return BridgeReply::Bool(true);
     }
     if (type == "cmd") return Command(r);
+    if (type == "usage") {
+        if (action != "clear" || !s_.clearUsage) return BridgeReply::Nothing();
+        return BridgeReply::Bool(s_.clearUsage());
+    }
     return BridgeReply::Nothing();
 }
 

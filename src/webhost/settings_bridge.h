@@ -48,6 +48,9 @@ struct SettingsBridgeServices {
     /// "cmd" "hotKeyState": the panel hotkey's state word ("registered", "taken", ...); may be
     /// empty (then the request answers no value).
     std::function<std::string()> hotkeyState;
+    /// "usage" "clear": forgets what search has learned; true when it is gone. May be empty (then
+    /// the request answers no value).
+    std::function<bool()> clearUsage;
 };
 
 /// Why a "cfg" "save" was refused, or `Saved`.

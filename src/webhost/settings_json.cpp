@@ -106,10 +106,11 @@ constexpr Member kMembers[] = {
     B("searchRemark", &Config::searchRemark),
     B("searchCondFirstLetter", &Config::searchCondFirstLetter),
     B("searchCondPinyin", &Config::searchCondPinyin),
+    B("learnSearch", &Config::learnSearch),
     // After the fixed order: the switch of the tab hover delay, beside the delay on the page.
     B("enableTabHoverDelay", &Config::enableTabHoverDelay),
 };
-static_assert(std::size(kMembers) == 67, "the settings document has 68 members with `version`");
+static_assert(std::size(kMembers) == 68, "the settings document has 69 members with `version`");
 
 }  // namespace
 

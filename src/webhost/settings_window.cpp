@@ -56,6 +56,7 @@ SettingsWindow::SettingsWindow(SettingsWindowParts parts)
     s.scheduleReload = p_.scheduleReload;
     s.keyCapture = p_.keyCapture;
     s.hotkeyState = p_.hotkeyState;
+    s.clearUsage = p_.clearUsage;
 }
 
 SettingsWindow::~SettingsWindow() {

@@ -62,6 +62,8 @@ struct SettingsWindowParts {
     std::function<void()> closed;
     /// The state of the panel hotkey, for the page's hotkey field; may be empty.
     std::function<std::string()> hotkeyState;
+    /// Forgets what search has learned; may be empty.
+    std::function<bool()> clearUsage;
 };
 
 class SettingsWindow final : public SettingsWindowService {

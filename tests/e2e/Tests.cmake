@@ -141,3 +141,12 @@ if(TARGET tovo AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(e2e.everyday.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()
+
+# "tovo --query": the running copy's own search answers the command line; learning from picks.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case query_kinds learned_picks)
+        add_test(NAME e2e.search_${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/search_e2e.py $<TARGET_FILE:tovo> ${case})
+        set_tests_properties(e2e.search_${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()

@@ -26,6 +26,7 @@ const DOC = {
   topBtnMenu: false, topBtnMini: false, topBtnClose: false, layouNameLine: -1,
   soList: 'bd|百度|true|bd.png|https://www.baidu.com/s?wd=%s\nzh|知乎 "搜索"|false|zh.png|https://z/?q=%s&x=|',
   searchPath: true, searchRemark: true, searchCondFirstLetter: false, searchCondPinyin: false,
+  learnSearch: true,
 };
 const SETTING_KEYS = Object.keys(DOC).filter((k) => k !== 'version');
 

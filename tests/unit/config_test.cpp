@@ -245,7 +245,7 @@ TEST_F(ConfigStoreTest, MissingFileLoadsEveryDefault) {
         else
             EXPECT_EQ(cfg.*key.intField, expected.*key.intField) << key.name;
     }
-    EXPECT_EQ(shell::ConfigKeys().size(), 68u);
+    EXPECT_EQ(shell::ConfigKeys().size(), 69u);
 }
 
 TEST_F(ConfigStoreTest, StoredTextsConvertByType) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "desktop/memory_trim.h"
+#include "desktop/panel_requests.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
 #include "shell/app_state.h"
@@ -165,6 +166,58 @@ TEST(DesktopApp, EveryEndRequestRunsTheQuitSequenceOnce) {
     for (auto& [id, timer] : std::map(d.fake.timers.armed))
         if (id >= 61500 && id < 61564) d.fake.timers.Fire(id);
     EXPECT_EQ(d.fake.loopEnds, 1);
+}
+
+}  // namespace
+}  // namespace tovo::desktop
+
+namespace tovo::desktop {
+namespace {
+
+TEST(DesktopApp, SearchQuestionsAreAnsweredByThePanelPageOrEndedByTheirTime) {
+    Desktop d;
+    ASSERT_TRUE(d.Start());
+    test::FakeWebView& page = *d.fake.engine.view;
+    std::vector<std::string> answers;
+    auto ask = [&](const std::string& request) {
+        d.desktop->AnswerRequestLater(shell::BuildShowRequest(request),
+                                      [&answers](std::string a) { answers.push_back(a); });
+    };
+    page.scripts.clear();
+    ask("Explain:a'b");
+    ASSERT_EQ(page.scripts.size(), 1u);
+    EXPECT_NE(page.scripts[0].find("Fn.search.reply('1','a\\'b',true)"), std::string::npos)
+        << page.scripts[0];
+    EXPECT_TRUE(answers.empty());  // the page has not answered yet
+    page.Call("sendMessage", {"search", "answer", "1", R"([{"kind":"item"}])"});
+    page.Call("sendMessage", {"search", "answer", "1", "[]"});  // once only
+    EXPECT_EQ(answers, std::vector<std::string>{"[{\"kind\":\"item\"}]\n"});
+
+    // A page that is not ready answers ""; one that never answers is given up after its time.
+    answers.clear();
+    ask("Query:x");
+    page.Call("sendMessage", {"search", "answer", "2", ""});
+    ask("Query:y");
+    unsigned waiting = 0;
+    for (const auto& [id, timer] : d.fake.timers.armed)
+        if (timer.intervalMs == 4000) waiting = id;
+    ASSERT_NE(waiting, 0u);
+    ASSERT_TRUE(d.fake.timers.Fire(waiting));
+    // A list longer than the channel carries is refused whole, not cut into broken JSON.
+    ask("Query:z");
+    page.Call("sendMessage",
+              {"search", "answer", "4", "[" + std::string(kMaxQuestionAnswerBytes, ' ') + "]"});
+    // Other requests are answered at once; an overlong text is refused before the page sees it.
+    ask("Nothing");
+    const size_t scripts = page.scripts.size();
+    ask("Query:" + std::string(kMaxQuestionBytes + 1, 'x'));
+    EXPECT_EQ(page.scripts.size(), scripts);
+    ASSERT_EQ(answers.size(), 5u);
+    for (const std::string& a : answers) EXPECT_TRUE(IsErrorAnswer(a)) << a.substr(0, 80);
+    EXPECT_NE(answers[0].find("not ready"), std::string::npos);
+    EXPECT_NE(answers[1].find("did not answer"), std::string::npos);
+    EXPECT_NE(answers[2].find("too long to send"), std::string::npos);
+    EXPECT_NE(answers[4].find("too long"), std::string::npos);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(PageSettings, DefaultsGiveTheDocumentInItsFixedOrder) {
         R"("dblclickReName":true,"topGroupTip":true,"topBtnSearch":true,"topBtnMenu":true,)"
         R"("topBtnMini":true,"topBtnClose":true,"fullScreenMode":true,"layouNameLine":0,)"
         R"("searchPath":false,"searchRemark":false,"searchCondFirstLetter":true,)"
-        R"("searchCondPinyin":true,"theme":"","panelHotKey":"Alt+Space","notifyIcon":true,)"
+        R"("searchCondPinyin":true,"learnSearch":false,"theme":"","panelHotKey":"Alt+Space","notifyIcon":true,)"
         R"("soList":[]})");
 }
 
@@ -73,6 +73,7 @@ TEST(PageSettings, EachSwitchDrivesItsOwnMember) {
         {"searchRemark", &Config::searchRemark, false},
         {"searchCondFirstLetter", &Config::searchCondFirstLetter, false},
         {"searchCondPinyin", &Config::searchCondPinyin, false},
+        {"learnSearch", &Config::learnSearch, false},
     };
     const Json base = Json::parse(BuildPageSettingsJson(Config{}, false));
     for (const auto& c : cases) {

@@ -39,7 +39,7 @@ TEST(SettingsJson, DefaultsGiveTheDocumentInItsFixedOrder) {
               R"("lockPanelSize":false,"topGroupTip":true,"topBtnSearch":true,"topBtnMenu":true,)"
               R"("topBtnMini":true,"topBtnClose":true,"layouNameLine":0,"soList":"",)"
               R"("searchPath":false,"searchRemark":false,"searchCondFirstLetter":true,)"
-              R"("searchCondPinyin":true,"enableTabHoverDelay":false})");
+              R"("searchCondPinyin":true,"learnSearch":false,"enableTabHoverDelay":false})");
 }
 
 // Every member is named after the cfg.ini key (the record's field) whose value it carries.
@@ -99,6 +99,7 @@ TEST(SettingsJson, EachSwitchDrivesTheMemberOfItsName) {
         FIELD(searchRemark),
         FIELD(searchCondFirstLetter),
         FIELD(searchCondPinyin),
+        FIELD(learnSearch),
         FIELD(enableTabHoverDelay),
     };
     const Json base = Json::parse(BuildSettingsJson(Config{}, "1", false));

@@ -281,6 +281,7 @@ Fn.o.delTab = function (cid) {
     var g = Fn.db.group(cid);
     if (!g) return false;
     Fn.db.items(cid).forEach(function (it) { sendMsg('listIcon', 'DEL', 'iconCache', it[0]); });
+    Fn.usage.forget(Fn.db.items(cid).map(function (it) { return it[0]; }));
     delete JDB.data[String(cid)];
     Fn.h.tabEl(cid).remove();
     if (Fn.db.groups().length === 0) Fn.h.addTabItem('Group-1', true);
@@ -305,6 +306,7 @@ Fn.o.delItem = function (cid, id) {
     var g = Fn.db.group(cid);
     if (!Fn.db.item(cid, id)) return false;
     sendMsg('listIcon', 'DEL', 'iconCache', String(id));
+    Fn.usage.forget([id]);
     Fn.h.flushTiles();
     delete g.item[String(id)];
     $('#listIcon .list-icon-item[data-id="' + Number(id) + '"]').remove();
@@ -318,6 +320,7 @@ Fn.o.delAllItems = function (cid) {
     var g = Fn.db.group(cid);
     if (!g) return false;
     Fn.db.items(cid).forEach(function (it) { sendMsg('listIcon', 'DEL', 'iconCache', it[0]); });
+    Fn.usage.forget(Fn.db.items(cid).map(function (it) { return it[0]; }));
     g.item = {};
     if (String(cid) === String(cID)) {
         Fn.h.pending = null;

@@ -230,6 +230,96 @@ Fn.search.marksFrom = function (name, ranges) {
     return out;
 };
 
+// --- why an item matched, and the learned order ----------------------------------------------------
+// Each match falls into a class, best first: the whole name, the start of the name, the pinyin of
+// the name, elsewhere in the name, the target or the remark, the pattern alone. With `learnSearch`
+// on, the items are ordered by class, inside a class by what was learned for the typed text, then
+// in search order; with it off the search order stands as it is.
+
+Fn.search.CLASSES = ['exact', 'prefix', 'pinyin', 'substring', 'field', 'regex'];
+
+// The positions of the first `count` characters that carry pinyin: [[start, end], …].
+Fn.search.hanRanges = function (text, count) {
+    var out = [];
+    for (var i = 0; i < text.length && out.length < count; i++) {
+        var c = text.charCodeAt(i);
+        if (c >= 0x4e00 && c <= 0x9fa5) out.push([i, i + 1]);
+    }
+    return out;
+};
+
+// Why one field matches: {cls, field, rule, chars: [[start, end], …]}; null when it does not.
+// The pattern is tried only when it cannot take long (a long one was matched by the worker).
+Fn.search.whyField = function (q, field, text, up, py) {
+    if (text === '') return null;
+    var at = up.indexOf(q.tu);
+    var w = function (cls, rule, chars) { return { cls: cls, field: field, rule: rule, chars: chars }; };
+    if (at === 0) return w(up.length === q.tu.length ? 0 : 1, up.length === q.tu.length ? 'exact' : 'prefix', [[0, q.t.length]]);
+    if (py !== null && q.py && py.first.indexOf(q.tu0) >= 0) {
+        if (q.ini && Fn.py.iniMatch(py, q.tu)) return w(2, 'initials', Fn.search.hanRanges(text, q.t.length));
+        if (q.full && Fn.py.fullMatch(py, q.tl)) return w(2, 'pinyin', []);
+    }
+    if (at > 0) return w(3, 'substring', [[at, at + q.t.length]]);
+    // Without pattern syntax the pattern finds nothing the upper-case test missed.
+    if (q.needRe && !q.slow) {
+        var m = q.re.exec(text);
+        if (m) return w(5, 'regex', [[m.index, m.index + m[0].length]]);
+    }
+    return null;
+};
+
+// Why an item that matched did: the name first, then the target and the remark (class 4 whatever
+// their rule). `ranges`: the pattern's marks in the name as a worker found them, if any.
+Fn.search.why = function (q, e, ranges) {
+    var w = Fn.search.whyField(q, 'name', e.n, e.nU, e.nP);
+    if (w) return w;
+    var path = cfg.searchPath === true, remark = cfg.searchRemark === true;
+    w = path ? Fn.search.whyField(q, 'target', e.u, e.uU, e.uP) : null;
+    if (!w && remark) w = Fn.search.whyField(q, 'remark', e.t, e.tU, e.tP);
+    if (w) {
+        if (w.rule !== 'regex') w.cls = 4;
+        return w;
+    }
+    var chars = [];
+    for (var i = 0; ranges && i + 1 < ranges.length; i += 2) chars.push([ranges[i], ranges[i + 1]]);
+    return { cls: 5, field: chars.length || !(path || remark) ? 'name' : (path ? 'target' : 'remark'), rule: 'regex', chars: chars };
+};
+
+// The items of a text in the order the list shows them, with their reasons when learning is on,
+// the developer's tooltips are, or `reasons` is given: {items, marks, whys, scores}. `marks` (from
+// a worker) is permuted with the items.
+Fn.search.rank = function (t, items, marks, literal, reasons) {
+    var learn = cfg.learnSearch === true;
+    if (!learn && !isDebug && reasons !== true) return { items: items, marks: marks, whys: null, scores: null };
+    var q = Fn.search.query(t);
+    if (literal) {
+        q.re = null;
+        q.needRe = false;
+        q.slow = false;
+    }
+    // The records of this text, looked up once: most texts have none.
+    var learned = learn ? Fn.usage.get().byQ[Fn.usage.key(t)] : undefined, now = Fn.usage.now();
+    var rows = items.map(function (e, i) {
+        var r = learned ? learned[String(e.id)] : undefined;
+        return { e: e, i: i, w: Fn.search.why(q, e, marks ? marks[i] : null), s: r ? Fn.usage.decayed(r, now) : 0 };
+    });
+    if (learn) rows.sort(function (a, b) { return a.w.cls - b.w.cls || b.s - a.s || a.i - b.i; });
+    var told = isDebug || reasons === true;
+    return {
+        items: rows.map(function (r) { return r.e; }),
+        marks: marks ? rows.map(function (r) { return marks[r.i]; }) : null,
+        whys: told ? rows.map(function (r) { return r.w; }) : null,
+        scores: told ? rows.map(function (r) { return { cls: r.w.cls, classRule: Fn.search.CLASSES[r.w.cls], learned: r.s, order: r.i }; }) : null
+    };
+};
+
+// One line for the debug tooltip of a result entry.
+Fn.search.explainText = function (w, score) {
+    var chars = w.chars.map(function (c) { return c[0] + '-' + c[1]; }).join(',');
+    return w.field + ' · ' + w.rule + (chars ? ' [' + chars + ']' : '') + ' · class ' + score.cls + ' (' + score.classRule + ')' +
+        ' · learned ' + score.learned.toFixed(3) + ' · order ' + score.order;
+};
+
 // --- patterns that may take long ------------------------------------------------------------------
 // The typed text is a regular expression. One without quantifiers and back references cannot
 // backtrack and is matched right here. One with them, like (a+)+$ over long names, could hold the
@@ -340,8 +430,13 @@ Fn.search.answer = function (s, d) {
 
 // A job's items are known: show them (when the job still is the list's) and wake its waiters.
 Fn.search.finish = function (job, items, marks, literal) {
-    job.items = items;
-    job.marks = marks;
+    job.plain = items;
+    job.plainMarks = marks;
+    var ranked = job.quiet ? { items: items, marks: marks, whys: null, scores: null } : Fn.search.rank(job.t, items, marks, literal);
+    job.items = ranked.items;
+    job.marks = ranked.marks;
+    job.whys = ranked.whys;
+    job.scores = ranked.scores;
     job.literal = literal;
     job.list = null;
     if (Fn.search.pending === job) Fn.search.render(Fn.search.CHUNK);
@@ -357,11 +452,20 @@ Fn.search.finish = function (job, items, marks, literal) {
 Fn.search.ask = function (t, box, cmds) {
     var job = { items: null, next: 0, t: t, box: box, first: !box.firstChild, waiters: [], seq: ++Fn.search.seq, cmds: cmds };
     Fn.search.pending = job;
+    Fn.search.match(job);
+};
+
+// Matches a job's text in the worker (or, where there is none, here); finish() ends the job.
+Fn.search.match = function (job) {
+    var t = job.t;
     var s = Fn.search.startWorker();
     if (!s) return Fn.search.finish(job, Fn.search.items(t, !Fn.search.bounded(t)), null, false);
     if (s.job) {
-        // Still busy with an earlier text: start afresh rather than wait behind it.
+        // Still busy with an earlier text: start afresh rather than wait behind it. A command
+        // line's question is still answered, without the worker.
+        var old = s.job;
         Fn.search.stopWorker(s);
+        if (old.quiet) Fn.search.finish(old, Fn.search.items(old.t, !Fn.search.bounded(old.t)), null, false);
         s = Fn.search.startWorker();
         if (!s) return Fn.search.finish(job, Fn.search.items(t, !Fn.search.bounded(t)), null, false);
     }
@@ -474,12 +578,14 @@ Fn.search.el = function (o) {
     return d;
 };
 
-Fn.search.itemEl = function (e, t, ranges, literal) {
+Fn.search.itemEl = function (e, t, ranges, literal, why, score) {
     var g = Fn.db.group(e.cid);
     var el = Fn.search.el({
         cid: e.cid, id: e.id, marks: ranges ? Fn.search.marksFrom(e.n, ranges) : Fn.search.marks(e.n, t, literal),
         group: g ? Fn.c.str(g.name) : ''
     });
+    // The developer's tooltip: why the item is in the list and where.
+    if (isDebug && why) el.title = Fn.search.explainText(why, score);
     var pic = el.firstChild;
     pic.setAttribute('lazy', 'true');
     pic.className = 'load';
@@ -495,7 +601,8 @@ Fn.search.render = function (count) {
     var before = job.cmds, total = before + job.items.length;
     if (job.next === 0) Fn.search.counted(job.box, total);
     for (var n = job.next; n < end; n++) {
-        var el = Fn.search.itemEl(job.items[n], job.t, job.marks ? job.marks[n] : null, job.literal);
+        var el = Fn.search.itemEl(job.items[n], job.t, job.marks ? job.marks[n] : null, job.literal,
+            job.whys ? job.whys[n] : null, job.scores ? job.scores[n] : null);
         Fn.a11y.option(el, 'found_' + (before + n), before + n + 1, total);
         frag.appendChild(el);
     }
@@ -552,7 +659,8 @@ Fn.search.so = function () {
     }
     if (cmds.only) return Fn.search.counted(box, n);
     if (Fn.search.query(t).slow) return Fn.search.ask(t, box, n);
-    Fn.search.pending = { items: Fn.search.items(t), next: 0, t: t, box: box, first: !box.firstChild, cmds: n };
+    var ranked = Fn.search.rank(t, Fn.search.items(t), null, false);
+    Fn.search.pending = { items: ranked.items, whys: ranked.whys, scores: ranked.scores, next: 0, t: t, box: box, first: !box.firstChild, cmds: n };
     Fn.search.render(Fn.search.CHUNK);
 };
 
@@ -574,6 +682,7 @@ Fn.search.run = function (keepOpen) {
         var action = attr('data-action'), key = attr('data-key'), text = Fn.search.dec(attr('data-p'));
         var cid = attr('data-cid'), id = attr('data-id');
         if (action === '') {
+            if (cfg.learnSearch === true) Fn.usage.pick($('#searchInput').val(), id);
             Fn.menu.right.run({ cid: cid, id: id, noHide: keepOpen === true });
         } else if (action === '@cmd') {
             sendMsg('listIcon', 'RUN', 'null', '@cmd', text, '%HOMEDRIVE%%HOMEPATH%\\');
@@ -590,7 +699,8 @@ Fn.search.run = function (keepOpen) {
     if (keepOpen !== true) Fn.menu.top.searchHide();
 };
 
-Fn.search.engine = function (action, text) {
+// What an engine entry starts: {target, parameters}; null for an engine that is gone.
+Fn.search.engineTarget = function (action, text) {
     for (var i = 0; i < soList.length; i++) {
         var en = soList[i];
         var id = en.action ? String(en.action) : Fn.c.str(en.key) + Fn.c.str(en.name);
@@ -598,13 +708,71 @@ Fn.search.engine = function (action, text) {
         var q = en.encode === true ? Fn.search.enc(text) : text;
         var url = Fn.c.str(en.url).replace('%s', function () { return q; });
         var parts = url.split('@@');
-        if (parts.length === 2) sendMsg('listIcon', 'RUN', 'null', parts[0], parts[1]);
-        else sendMsg('listIcon', 'RUN', 'null', url, '');
-        return true;
+        return parts.length === 2 ? { target: parts[0], parameters: parts[1] } : { target: url, parameters: '' };
     }
-    return false;
+    return null;
 };
 
+Fn.search.engine = function (action, text) {
+    var to = Fn.search.engineTarget(action, text);
+    if (to) sendMsg('listIcon', 'RUN', 'null', to.target, to.parameters);
+    return to !== null;
+};
+
+
+// --- the result list for the command line ---------------------------------------------------------
+// "tovo --query TEXT": the host asks with a token; the page answers the entries the list would
+// show for TEXT, in its order, through "search" "answer" token JSON. The list on screen is left
+// alone.
+
+Fn.search.commandEntry = function (o) {
+    if (o.action === '@cmd') return { kind: 'cmd', name: o.caption, text: o.p };
+    if (o.action === '@run') return { kind: 'run', name: o.caption, text: o.p };
+    if (o.action === '@tool') {
+        var tool = Fn.search.tool.filter(function (x) { return x.key === o.key; })[0];
+        var v = tool && o.p !== '' ? tool.fn('list', o.p) : undefined;
+        return { kind: 'tool', key: o.key, name: o.caption, text: o.p, value: v === undefined ? '' : String(v) };
+    }
+    var to = Fn.search.engineTarget(o.action, o.p) || { target: '', parameters: '' };
+    return { kind: 'engine', engine: o.action, name: o.caption, text: o.p, target: to.target, parameters: to.parameters };
+};
+
+Fn.search.itemEntry = function (e, why, score, explain) {
+    var g = Fn.db.group(e.cid), rec = e.rec;
+    var out = {
+        kind: 'item', id: String(e.id), cid: String(e.cid), group: g ? Fn.c.str(g.name) : '',
+        name: Fn.c.str(rec.n), target: Fn.c.str(rec.u),
+        match: { field: why.field, rule: why.rule, chars: why.chars }
+    };
+    if (explain) out.score = { class: score.cls, classRule: score.classRule, learned: score.learned, order: score.order };
+    return out;
+};
+
+// Calls done(entries) with the panel's list for `t`; at once unless the pattern is matched in the
+// worker (which then is not taken from the panel's own list while that waits for it).
+Fn.search.entries = function (t, explain, done) {
+    t = Fn.c.str(t);
+    if (t === '') return done([]);
+    var cmds = Fn.search.commands(t);
+    var head = cmds.list.map(Fn.search.commandEntry);
+    if (cmds.only) return done(head);
+    var finish = function (items, marks, literal) {
+        var r = Fn.search.rank(t, items, marks, literal, true);
+        done(head.concat(r.items.map(function (e, i) { return Fn.search.itemEntry(e, r.whys[i], r.scores[i], explain); })));
+    };
+    if (!Fn.search.query(t).slow) return finish(Fn.search.items(t), null, false);
+    var s = Fn.search.worker;
+    if (s && s.job) return finish(Fn.search.items(t, !Fn.search.bounded(t)), null, false);
+    var job = { items: null, t: t, waiters: [], seq: ++Fn.search.seq, quiet: true };
+    job.waiters.push(function () { finish(job.plain, job.plainMarks, job.literal); });
+    Fn.search.match(job);
+};
+
+Fn.search.reply = function (token, t, explain) {
+    Fn.search.entries(t, explain === true, function (list) {
+        sendMsg('search', 'answer', String(token), JSON.stringify(list));
+    });
+};
 
 // --- keys and mouse of the search layer ----------------------------------------------------------
 

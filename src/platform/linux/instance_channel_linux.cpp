@@ -82,6 +82,7 @@ std::string UnixInstanceChannel::SocketPath(std::string_view instanceKey) const 
 
 struct UnixInstanceChannel::Peer {
     UnixInstanceChannel* owner = nullptr;
+    unsigned long long number = 0;  // finds the peer again when a deferred answer comes
     UniqueFd fd;
     RequestFrame frame{kMaxRequest};  // the request as it arrives
     std::string out;                  // the answer still to send, with its terminating zero
@@ -212,6 +213,11 @@ std::optional<std::string> UnixInstanceChannel::Request(std::string_view instanc
     return ReadText(fd.get(), kMaxAnswer, kAnswerTimeoutMs);
 }
 
+void UnixInstanceChannel::SetDeferredResponder(DeferredResponder responder) {
+    deferred_ = std::move(responder);
+    responder_ = nullptr;
+}
+
 gboolean UnixInstanceChannel::OnAccept(gint listenFd, GIOCondition, gpointer data) {
     auto* self = static_cast<UnixInstanceChannel*>(data);
     for (;;) {
@@ -221,6 +227,7 @@ gboolean UnixInstanceChannel::OnAccept(gint listenFd, GIOCondition, gpointer dat
         if (!PeerIsSameUser(client.get()) || self->peers_.size() >= kMaxPeers) continue;
         auto peer = std::make_unique<Peer>();
         peer->owner = self;
+        peer->number = ++self->nextPeer_;
         peer->fd = std::move(client);
         peer->io = g_unix_fd_add(peer->fd.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                  OnPeerIo, peer.get());
@@ -272,9 +279,29 @@ gboolean UnixInstanceChannel::OnPeerIo(gint fd, GIOCondition, gpointer data) {
 }
 
 void UnixInstanceChannel::Serve(Peer& peer, std::string text, bool tooLong) {
-    if (responder_) {
+    if (deferred_ && !tooLong) {
+        // The reading watch ends with this call; the answer has its own time from now on.
+        peer.io = 0;
+        if (peer.timer) g_source_remove(peer.timer);
+        peer.timer = g_timeout_add(kAnswerWaitMs, OnPeerTimeout, &peer);
+        // The channel outlives what answers through it (the entry point ends the responder
+        // first); a peer gone by then (timed out) is simply not found.
+        deferred_(text, [this, number = peer.number](std::string answer) {
+            for (auto& p : peers_) {
+                if (p->number != number || !p->out.empty()) continue;
+                p->out = std::move(answer);
+                p->out.push_back('\0');
+                p->io = g_unix_fd_add(p->fd.get(), GIOCondition(G_IO_OUT | G_IO_HUP | G_IO_ERR),
+                                      OnPeerIo, p.get());
+                return;
+            }
+        });
+        return;
+    }
+    if (responder_ || deferred_) {
         // Too long: not acted on, whatever its start says.
-        peer.out = tooLong ? std::string("error: the request is too long") : responder_(text);
+        peer.out = tooLong || !responder_ ? std::string("error: the request is too long")
+                                          : responder_(text);
         peer.out.push_back('\0');
         peer.io = g_unix_fd_add(peer.fd.get(), GIOCondition(G_IO_OUT | G_IO_HUP | G_IO_ERR),
                                 OnPeerIo, &peer);

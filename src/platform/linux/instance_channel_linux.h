@@ -32,6 +32,11 @@ public:
     bool Send(std::string_view instanceKey, std::string_view text) override;
     std::optional<std::string> Request(std::string_view instanceKey,
                                        std::string_view text) override;
+    /// The reply may come at any time within kAnswerWaitMs of the request; later, it is dropped.
+    void SetDeferredResponder(DeferredResponder responder) override;
+
+    /// How long a deferred answer may take.
+    static constexpr int kAnswerWaitMs = 5000;
 
     /// "$XDG_RUNTIME_DIR/tovo" when the variable names an existing absolute folder, else
     /// "/tmp/tovo-<uid>".
@@ -60,6 +65,7 @@ private:
     UniqueFd listener_;
     guint source_ = 0;
     std::vector<std::unique_ptr<Peer>> peers_;
+    unsigned long long nextPeer_ = 0;
 };
 
 }  // namespace tovo::platform::linux_os

@@ -192,6 +192,49 @@ TEST(InstanceSocket, RequestsGetTheOwnersAnswer) {
     EXPECT_EQ(nobody, std::nullopt);
 }
 
+TEST(InstanceSocket, AnAnswerGivenLaterReachesItsOwnRequester) {
+    SocketFolder folder;
+    std::string key = UniqueKey("d");
+    UnixInstanceChannel first(folder.path());
+    ASSERT_EQ(first.Claim(key), InstanceRole::First);
+    // Answers arrive in the opposite order of the requests, after the loop has turned; a request
+    // never answered is dropped when its time is up, and the answer given after that goes nowhere.
+    std::vector<std::pair<std::string, InstanceChannel::Reply>> held;
+    first.SetDeferredResponder([&](const std::string& text, InstanceChannel::Reply reply) {
+        if (text.ends_with("now")) return reply("at once");
+        held.emplace_back(text, std::move(reply));
+    });
+    std::optional<std::string> a, b, now;
+    std::atomic<int> done{0};
+    std::thread ta([&] {
+        a = UnixInstanceChannel(folder.path()).Request(key, "@Tova-IPC:a");
+        ++done;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return held.size() == 1; }));
+    std::thread tb([&] {
+        b = UnixInstanceChannel(folder.path()).Request(key, "@Tova-IPC:b");
+        ++done;
+    });
+    std::thread tn([&] {
+        now = UnixInstanceChannel(folder.path()).Request(key, "@Tova-IPC:now");
+        ++done;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return held.size() == 2; }));
+    // Past the time a request may take to arrive: the answer still has its own time.
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(UnixInstanceChannel::kPeerTimeoutMs + 200));
+    held[1].second("to " + held[1].first);
+    held[0].second("to " + held[0].first);
+    held[0].second("twice");
+    EXPECT_TRUE(PumpUntil([&] { return done.load() == 3; }));
+    ta.join();
+    tb.join();
+    tn.join();
+    EXPECT_EQ(a, "to @Tova-IPC:a");
+    EXPECT_EQ(b, "to @Tova-IPC:b");
+    EXPECT_EQ(now, "at once");
+}
+
 TEST(InstanceSocket, RequestsOfAnotherUserAreIgnored) {
     SocketFolder folder;
     if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
