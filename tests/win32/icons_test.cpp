@@ -361,7 +361,7 @@ protected:
                                     nullptr, wc.hInstance, nullptr);
         ASSERT_TRUE(window_);
         target_ = win32::Win32DropTarget::Attach(
-            window_, [this](const std::vector<import::DroppedEntry>& e) { drops_.push_back(e); });
+            window_, [this](const std::vector<platform::DroppedEntry>& e) { drops_.push_back(e); });
         ASSERT_TRUE(target_);
     }
     void TearDown() override {
@@ -370,10 +370,10 @@ protected:
     }
     HWND window_ = nullptr;
     std::unique_ptr<win32::Win32DropTarget> target_;
-    std::vector<std::vector<import::DroppedEntry>> drops_;
+    std::vector<std::vector<platform::DroppedEntry>> drops_;
 };
 
-std::vector<std::string> PathsOf(const std::vector<import::DroppedEntry>& entries) {
+std::vector<std::string> PathsOf(const std::vector<platform::DroppedEntry>& entries) {
     std::vector<std::string> paths;
     for (const auto& e : entries) paths.push_back(e.path);
     return paths;
