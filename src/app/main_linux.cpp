@@ -27,6 +27,7 @@
 #include "platform/linux/icons_dialogs.h"
 #include "platform/linux/icons_gtk.h"
 #include "platform/linux/icons_process.h"
+#include "platform/linux/installed_apps_linux.h"
 #include "platform/linux/instance_socket.h"
 #include "platform/linux/launch_launcher.h"
 #include "platform/linux/launch_threads.h"
@@ -320,6 +321,10 @@ int main(int argc, char** argv) {
     ports.fontUsable = gtk::FontFamilyUsable;
     ports.locale = MessageLocale();
     ports.themeIconFile = ThemeIconFile;
+    ports.installedApps.folders = linux_adapter::ApplicationFolders();
+    ports.installedApps.desktops = linux_adapter::CurrentDesktops();
+    ports.installedApps.locale = ports.locale;
+    ports.installedApps.programExists = linux_adapter::ProgramExists;
     if (trace)
         ports.trace = [](const std::string& line) { fprintf(stderr, "tovo: %s\n", line.c_str()); };
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "desktop/hotkeys.h"
 #include "desktop/mouse_triggers.h"
 #include "desktop/panel_commands.h"
@@ -15,6 +17,7 @@
 #include "icons/icon_memory.h"
 #include "import/drop_import.h"
 #include "import/import_request.h"
+#include "import/installed_apps.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -277,7 +280,45 @@ struct DesktopApp::Parts {
         s.customIcons = &custom;
         s.hotkeys = hotkeys.get();
         s.fontUsable = ports.fontUsable;
+        if (!ports.installedApps.folders.empty())
+            s.installedApps = [this] { return InstalledAppsJson(); };
+        s.trayHost = [this] { return ports.tray.HostPresent(); };
         return s;
+    }
+
+    tovo::import::ImportContext ImportContextOf() const {
+        tovo::import::ImportContext ctx;
+        ctx.encodePaths = config.config().priorityRelativePath == 1;
+        ctx.paths = &paths;
+        ctx.separator = ports.separator;
+        ctx.locale = ports.locale;
+        ctx.isDirectory = [](const std::string& path) { return sys::DirectoryExists(path); };
+        ctx.iconFile = ports.themeIconFile;
+        return ctx;
+    }
+
+    // The applications of the desktop's menu, each made into an item as a dropped entry is, by
+    // category in the order the scan gives.
+    std::string InstalledAppsJson() const {
+        const double start = NowMs();
+        const tovo::import::ImportContext ctx = ImportContextOf();
+        const auto apps = tovo::import::FindInstalledApps(ports.installedApps);
+        nlohmann::json groups = nlohmann::json::array();
+        for (const tovo::import::InstalledApp& found : apps) {
+            std::optional<webhost::DroppedItem> item =
+                tovo::import::ImportEntry(tovo::import::DroppedEntry::File(found.path), ctx);
+            if (!item) continue;
+            if (groups.empty() || groups.back()["c"] != found.category)
+                groups.push_back({{"c", found.category}, {"items", nlohmann::json::array()}});
+            groups.back()["items"].push_back({{"n", item->n},
+                                              {"u", item->u},
+                                              {"p", item->p},
+                                              {"d", item->d},
+                                              {"t", item->t},
+                                              {"ico", item->ico}});
+        }
+        Trace(Format("listed %zu installed applications in %.1f ms", apps.size(), NowMs() - start));
+        return groups.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 
     launch::LaunchDeps LaunchDepsOf() {
@@ -487,6 +528,11 @@ struct DesktopApp::Parts {
         requests.quit = [this] { ports.postToUi([this] { panel.Quit(false); }); };
         requests.itemDatabase = [this] { return jdb.Load(); };
         requests.runPageScript = [this](const std::string& script) { RunPageScript(script); };
+        // The panel shows, so the user sees the groups arrive.
+        requests.importApps = [this] {
+            panel.TogglePanel(true);
+            RunPageScript("javascript:Fn.o.importApps();");
+        };
         requests.hotkeyReport = [this]() -> std::string {
             if (!hotkeys) return "error: no global hotkeys on this desktop";
             return FormatHotkeyReport(hotkeys->Report());
@@ -587,13 +633,7 @@ std::string DesktopApp::AnswerRequest(const std::string& text) {
 std::size_t DesktopApp::Import(const std::vector<import::DroppedEntry>& entries) {
     Parts& p = *p_;
     const double start = NowMs();
-    import::ImportContext ctx;
-    ctx.encodePaths = p.config.config().priorityRelativePath == 1;
-    ctx.paths = &p.paths;
-    ctx.separator = p.ports.separator;
-    ctx.locale = p.ports.locale;
-    ctx.isDirectory = [](const std::string& path) { return sys::DirectoryExists(path); };
-    ctx.iconFile = p.ports.themeIconFile;
+    const import::ImportContext ctx = p.ImportContextOf();
     const std::size_t added = import::ImportDroppedFiles(
         entries, ctx, [&p](const std::string& script) { p.RunPageScript(script); });
     if (p.ports.trace)

@@ -43,12 +43,14 @@ struct PanelRequestHandlers {
     std::function<void(const std::string& script)> runPageScript;
     /// The hotkey report.
     std::function<std::string()> hotkeyReport;
+    /// Adds the applications of the desktop's menu to the item database.
+    std::function<void()> importApps;
 };
 
 /// Carries out one request text and returns the answer for the requesting process: empty or a
 /// report when it was done, "error: " + a one-line reason when not (unknown command, no such
 /// item, not a request). "WinShow" and "Show" show the panel, "Toggle" toggles it, "Hide",
-/// "Settings", "Quit", "Run:" + id or name, "Search:" + text, "HotKeys".
+/// "Settings", "Quit", "Run:" + id or name, "Search:" + text, "HotKeys", "ImportApps".
 std::string AnswerPanelRequest(std::string_view text, const PanelRequestHandlers& handlers);
 
 /// True when an answer reports a failure.

@@ -19,6 +19,8 @@ constexpr CommandVerb kVerbs[] = {
     {"--run", "Run", "ID|NAME", false, "run an item by its id or exact name"},
     {"--search", "Search", "TEXT", false, "show the panel with TEXT in its search box"},
     {"--hotkeys", "HotKeys", "", false, "list every hotkey and whether it works"},
+    {"--import-apps", "ImportApps", "", false,
+     "add the applications of the desktop's menu, a group per category"},
 };
 
 const CommandVerb* FindVerb(std::string_view option) {

@@ -231,6 +231,14 @@ BridgeReply MainBridge::Command(std::string_view action, std::string_view a, std
         if (s_.hotkeys == nullptr) return BridgeReply::Nothing();
         return BridgeReply::Text(s_.hotkeys->PanelHotkeyState());
     }
+    if (action == "installedApps") {
+        if (!s_.installedApps) return BridgeReply::Nothing();
+        return BridgeReply::Text(s_.installedApps());
+    }
+    if (action == "trayHost") {
+        if (!s_.trayHost) return BridgeReply::Nothing();
+        return BridgeReply::Bool(s_.trayHost());
+    }
     if (action == "enEnvironmentPath") {
         if (s_.paths == nullptr) return BridgeReply::Nothing();
         return BridgeReply::Text(s_.paths->Encode(a));
