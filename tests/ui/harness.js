@@ -225,7 +225,8 @@ async function openPanel(env, opts = {}) {
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
     // Calls other than the configuration reads that every start makes.
-    edits: async () => (await page.evaluate(() => window.__calls)).filter((c) => !/^(loadCfg|LANG)$/.test(c[0])),
+    // Calls that change something: not the questions the page asks while it draws.
+    edits: async () => (await page.evaluate(() => window.__calls)).filter((c) => !/^(loadCfg|LANG)$/.test(c[0]) && !(c[0] === 'cmd' && c[1] === 'trayHost')),
     doc: () => page.evaluate(() => JSON.parse(JSON.stringify(window.JDB))),
   };
 }

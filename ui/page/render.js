@@ -94,12 +94,12 @@ Fn.h.emptyHint = function () {
 };
 
 // How the tray icon calls the panel up: nothing when the user hid it; where the desktop has no
-// tray to show it in (the host says so), that the other ways remain. A host that cannot tell is
-// taken to have one.
+// tray to show it in (the host says so, asked once a page), that the other ways remain. A host
+// that cannot tell is taken to have one.
 Fn.h.trayLine = function (t) {
     if (cfg.notifyIcon === false) return '';
-    var host = sendMsg('cmd', 'trayHost');
-    return host === false || host === 'false' ? t('hintNoTray', { cmd: 'tovo --toggle' }) : t('hintTray');
+    if (Fn.h.trayHost === undefined) Fn.h.trayHost = sendMsg('cmd', 'trayHost');
+    return Fn.h.trayHost === false || Fn.h.trayHost === 'false' ? t('hintNoTray', { cmd: 'tovo --toggle' }) : t('hintTray');
 };
 
 // The tiles of the shown group. What the list shows is built at once, the rest in the following
