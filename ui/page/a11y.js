@@ -30,12 +30,16 @@ Fn.a11y.label = function () {
     $('#a11yStatus').attr({ role: 'status', 'aria-live': 'polite' });
 };
 
-// The tab of the shown group marked selected, and the tile list named by it.
+// The tab of the shown group marked selected, and the tile list named by it. Only that tab
+// controls the item area: WebKit takes every tab controlling a panel that holds the focus for a
+// selected one.
 Fn.a11y.tabs = function () {
     var active = null;
     $('#listTab .list-tab-item').each(function () {
         var on = $(this).hasClass('active');
         this.setAttribute('aria-selected', on ? 'true' : 'false');
+        if (on) this.setAttribute('aria-controls', 'right');
+        else this.removeAttribute('aria-controls');
         if (on) active = this;
     });
     var $panel = $('#right, #listIcon');

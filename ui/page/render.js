@@ -15,7 +15,6 @@ Fn.h.tab = function (cid, g, order) {
     li.textContent = Fn.c.str(g.name);
     li.id = 'tab_' + cid;
     li.setAttribute('role', 'tab');
-    li.setAttribute('aria-controls', 'right');
     return li;
 };
 

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""The real panel as a screen reader reads it on the AT-SPI bus, and the first start of a new user:
+python3 a11y_e2e.py TOVO_EXE CASE."""
+import json
+import os
+import select
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tovo_e2e import Failure, check, run, run_case, wait_for  # noqa: E402
+from page_e2e import focus, keys  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROBE = os.path.join(HERE, "atspi_probe.py")
+APPS = os.path.join(HERE, "..", "fixtures", "apps")
+
+
+def accessibility_bus(d):
+    """A session bus of its own with the accessibility bus on it; the program then exposes its
+    pages there."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    d.procs.append(bus)
+    d.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    d.env.pop("NO_AT_BRIDGE", None)
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                env=d.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    d.procs.append(launcher)
+    wait_for("the accessibility bus", lambda: "org.a11y.Bus" in run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+         "org.freedesktop.DBus.ListNames"], d.env).stdout, 20)
+
+
+def tree(d):
+    r = subprocess.run(["/usr/bin/python3", PROBE, "tree", "tovo"], env=d.env, capture_output=True,
+                       text=True, timeout=60)
+    return json.loads(r.stdout) if r.stdout.strip() else None
+
+
+def find(node, role=None, name=None):
+    """Every object under `node` (itself included) with that role and name."""
+    out = []
+    if node is None:
+        return out
+    if (role is None or node[0] == role) and (name is None or node[1] == name):
+        out.append(node)
+    for child in node[4]:
+        out += find(child, role, name)
+    return out
+
+
+def names(nodes):
+    return [n[1] for n in nodes]
+
+
+def start(d, exe, jdb=None, cfg=None):
+    files = {"JDB.json": json.dumps(jdb)} if jdb else {}
+    data = d.data_dir("a11y", cfg=cfg, files=files)
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    return proc, data, wid
+
+
+def item(o, name, remark=""):
+    return {"o": o, "oc": 0, "ar": False, "n": name, "u": "/bin/true", "p": "", "d": "", "pc": 0,
+            "t": remark, "ico": ""}
+
+
+def screen_reader_tree(d, exe):
+    """Tabs named by their group, tiles named by their item with the remark as description, the
+    title-bar buttons named; arrow keys move the selection the bus reports as events."""
+    accessibility_bus(d)
+    jdb = {"CI": 1002, "DI": 1003, "data": {
+        "1000": {"order": 0, "name": "Tools", "item": {"1000": item(0, "Zebra", "stripes"), "1001": item(1, "Apple")}},
+        "1001": {"order": 1, "name": "Games", "item": {"1002": item(0, "Chess")}}}}
+    proc, data, wid = start(d, exe, jdb)
+    t = wait_for("the page on the bus", lambda: (lambda t: t if find(t, "list box") else None)(tree(d)), 60)
+    check(names(find(t, "page tab")) == ["Tools", "Games"], "tabs: %r" % names(find(t, "page tab")))
+    check("selected" in find(t, "page tab", "Tools")[0][3], "the shown group's tab is selected")
+    check(names(find(t, "page tab list")) == ["Groups"], "tab list: %r" % names(find(t, "page tab list")))
+    box = find(t, "list box")
+    check(names(box) == ["Tools"], "the tile list is named by its group: %r" % names(box))
+    tiles = find(box[0], "list item")
+    check(names(tiles) == ["Zebra", "Apple"], "tiles: %r" % tiles)
+    buttons = find(find(t, "tool bar")[0], "push button")
+    check(names(buttons) == ["Search", "Menu", "Minimise", "Close"], "buttons: %r" % names(buttons))
+
+    # The events a screen reader announces from, while the arrow keys move the selection.
+    events = subprocess.Popen(["/usr/bin/python3", PROBE, "events", "tovo"], env=d.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    d.procs.append(events)
+    ready = b""
+    while not ready.endswith(b"\n"):
+        ready += os.read(events.stdout.fileno(), 1)
+    check(ready == b"ready\n", "the event reader started")
+    focus(d, wid)
+    seen = []
+
+    pending = [b""]
+
+    def reader():
+        # Raw reads: lines already in a file object's buffer would not wake select().
+        while select.select([events.stdout.fileno()], [], [], 0.1)[0]:
+            chunk = os.read(events.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            *lines, pending[0] = (pending[0] + chunk).split(b"\n")
+            seen.extend(json.loads(line) for line in lines if line.strip())
+        return seen
+
+    def after(mark, test):
+        return any(test(e) for e in reader()[mark:])
+
+    def announced(what, mark, test):
+        try:
+            wait_for(what, lambda: after(mark, test), 20)
+        except Failure as e:
+            raise Failure("%s; the events: %r" % (e, seen))
+
+    def selected(name):
+        return lambda e: e[0].startswith("object:state-changed:selected") and e[2] == name and e[3] == 1
+
+    def descendant(role, name):
+        return lambda e: e[0] == "object:active-descendant-changed" and e[1] == role and e[3] == name
+
+    for name in ("Zebra", "Apple"):
+        mark = len(reader())
+        keys(d, "Right")
+        announced(name + " announced as the list's selected entry", mark, descendant("list box", name))
+        announced(name + " selected", mark, selected(name))
+    # Tab goes to the next group: its tab is the selected one, the list is named by it.
+    mark = len(reader())
+    keys(d, "Tab")
+    announced("Games announced as selected", mark, selected("Games"))
+    t = tree(d)
+    check("selected" in find(t, "page tab", "Games")[0][3] and "selected" not in find(t, "page tab", "Tools")[0][3],
+          "tabs after Tab: %r" % find(t, "page tab"))
+    check(names(find(t, "list box")) == ["Games"], "the list is named by the shown group: %r" % names(find(t, "list box")))
+
+    # Typing opens the search box; its results are a list whose entry the arrows move.
+    keys(d, "Shift+Tab")
+    mark = len(reader())
+    keys(d, "a")
+    announced("the search box focused", mark, lambda e: e[0] == "object:state-changed:focused" and e[1] == "combo box" and e[3] == 1)
+    t = tree(d)
+    check(names(find(t, "combo box")) == ["Search items"], "search box: %r" % names(find(t, "combo box")))
+    results = find(t, "list box", "Search results")
+    # Each result is named by its item, then its group.
+    check(results and names(find(results[0], "list item")) == ["Zebra [Tools]", "Apple [Tools]"],
+          "results: %r" % results)
+    mark = len(reader())
+    keys(d, "Down")
+    # The search box keeps the focus and reports the entry the arrows moved to.
+    announced("the second result announced", mark, descendant("combo box", "Apple [Tools]"))
+
+
+CASES = {f.__name__: f for f in (screen_reader_tree,)}
+
+if __name__ == "__main__":
+    sys.exit(run_case(CASES))
