@@ -4,6 +4,7 @@ python3 a11y_e2e.py TOVO_EXE CASE."""
 import json
 import os
 import select
+import shutil
 import subprocess
 import sys
 import time
@@ -157,7 +158,59 @@ def screen_reader_tree(d, exe):
     announced("the second result announced", mark, descendant("combo box", "Apple [Tools]"))
 
 
-CASES = {f.__name__: f for f in (screen_reader_tree,)}
+def read_db(data):
+    try:
+        with open(os.path.join(data, "JDB.json"), encoding="utf-8-sig") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def imported(data):
+    """{group name: sorted item names} of the saved database."""
+    doc = read_db(data) or {"data": {}}
+    return {g["name"]: sorted(i["n"] for i in g.get("item", {}).values()) for g in doc["data"].values()}
+
+
+def first_start_apps(d, exe):
+    """A new user's empty panel shows the hint; "tovo --import-apps" fills groups from the desktop's
+    menu entries (not the hidden, other-desktop, shadowed or uninstalled ones) and the hint goes; a
+    second run adds nothing."""
+    accessibility_bus(d)
+    share = d.env["XDG_DATA_HOME"]
+    os.makedirs(share, exist_ok=True)
+    shutil.copytree(os.path.join(APPS, "user", "applications"), os.path.join(share, "applications"))
+    d.env["XDG_DATA_DIRS"] = os.path.abspath(os.path.join(APPS, "system")) + ":/usr/local/share:/usr/share"
+    d.env["XDG_CURRENT_DESKTOP"] = "TovoTest"
+    proc, data, wid = start(d, exe)
+    t = wait_for("the hint on the bus", lambda: (lambda t: t if find(t, "push button", "Add my applications") else None)(tree(d)), 60)
+    check(find(t, "heading", "Add items"), "the hint's heading")
+
+    r = run([exe, "--data-dir", data, "--import-apps"], d.env, timeout=60)
+    check(r.returncode == 0, "--import-apps: %r" % (r.stdout + r.stderr))
+    groups = wait_for("the saved groups", lambda: (lambda g: g if "Development" in g else None)(imported(data)), 30)
+    expected = {"Sound & Video": ["Player"], "Development": ["Code Studio"], "Education": ["Stars"],
+                "Games": ["Installed Game"], "Internet": ["My Browser"], "Settings": ["Test Desktop Settings"],
+                "Accessories": ["Editor"], "Other": ["Plain Tool"]}
+    for name, items in expected.items():
+        check(set(items) <= set(groups.get(name, [])), "%s: %r" % (name, groups.get(name)))
+    every = [n for items in groups.values() for n in items]
+    for hidden in ("Hidden Helper", "Mime Handler", "Other Desktop Settings", "Not On Test Desktop",
+                   "Not Installed", "A Web Page", "Shadowed Browser", "System Browser"):
+        check(hidden not in every, hidden + " was imported")
+    check("Group-1" not in groups, "the empty starting group stays: %r" % list(groups))
+    wait_for("the hint gone", lambda: not find(tree(d), "push button", "Add my applications"), 30)
+    code = [i for g in read_db(data)["data"].values() for i in g["item"].values() if i["n"] == "Code Studio"][0]
+    check((code["u"], code["p"]) == ("/bin/true", "--code"), "the item runs the entry's command: %r" % code)
+
+    before = read_db(data)
+    r = run([exe, "--data-dir", data, "--import-apps"], d.env, timeout=60)
+    check(r.returncode == 0, "second --import-apps: %r" % (r.stdout + r.stderr))
+    time.sleep(2)
+    check(read_db(data)["data"] == before["data"], "a second run changed the database")
+
+
+CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps)}
 
 if __name__ == "__main__":
     sys.exit(run_case(CASES))
