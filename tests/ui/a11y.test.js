@@ -184,6 +184,37 @@ describe('menus by key', () => {
   });
 });
 
+describe('moving by keys, as dragging does', () => {
+  it('Alt+arrows move the selected tile, Alt+Page Down the shown group; saved and announced', async () => {
+    const p = await openPanel(env, { jdb: JDB() });
+    try {
+      await p.page.keyboard.press('ArrowRight');
+      await p.clearCalls();
+      await p.page.keyboard.press('Alt+ArrowRight');
+      const after = await p.page.evaluate(() => [$('#listIcon .list-icon-item').map(function () { return this.textContent; }).get(),
+        $('#listIcon .hover').text(), $('#listIcon').attr('aria-activedescendant'), $('#a11yStatus').text(),
+        $('#listIcon .list-icon-item').map(function () { return this.getAttribute('aria-posinset'); }).get()]);
+      assert.deepEqual(after, [['Zebra', 'Apple', '<img src=x onerror=alert(1)>'], 'Apple', 'tile_1000_1000',
+        LANG.a11y.moved.replace('{name}', 'Apple').replace('{n}', '2').replace('{m}', '3'), ['1', '2', '3']]);
+      const items = (await p.doc()).data['1000'].item;
+      assert.deepEqual([items['1001'].o, items['1000'].o, items['1002'].o], [0, 1, 2]);
+      assert.equal((await p.edits()).filter((c) => c[0] === 'JDB').length, 1, 'saved once');
+      await p.page.keyboard.press('Alt+ArrowLeft');
+      await p.page.keyboard.press('Alt+ArrowLeft');
+      assert.deepEqual(await p.page.evaluate(() => $('#listIcon .list-icon-item').map(function () { return this.textContent; }).get()),
+        ['Apple', 'Zebra', '<img src=x onerror=alert(1)>'], 'the first tile stays first');
+      await p.page.keyboard.press('Alt+PageDown');
+      const tabs = await p.page.evaluate(() => [$('#listTab .list-tab-item').map(function () { return this.textContent; }).get(),
+        $('#listTab .active').text()]);
+      assert.deepEqual(tabs, [['Other', 'Main'], 'Main']);
+      const doc = (await p.doc()).data;
+      assert.ok(doc['1001'].order < doc['1000'].order, JSON.stringify([doc['1000'].order, doc['1001'].order]));
+    } finally {
+      await p.page.close();
+    }
+  });
+});
+
 describe('dialogs by key', () => {
   let p;
   before(async () => { p = await openPanel(env, { jdb: JDB() }); });

@@ -90,6 +90,29 @@ Fn.a11y.results = function (total) {
     Fn.a11y.say(total === null ? '' : Fn.c.fill(Fn.a11y.text(total > 0 ? 'found' : 'none'), { n: total }));
 };
 
+// Moving by keys, as dragging does: the selected tile one place back or on in its group, the
+// shown group's tab one place up or down; saved at once and announced with the new place.
+Fn.a11y.move = function (el, forward, save) {
+    if (!el) return false;
+    var other = forward ? el.nextElementSibling : el.previousElementSibling;
+    if (!other) return false;
+    el.parentNode.insertBefore(el, forward ? other.nextElementSibling : other);
+    save();
+    var all = Array.prototype.indexOf.call(el.parentNode.children, el);
+    Fn.a11y.say(Fn.c.fill(Fn.a11y.text('moved'), { name: el.textContent, n: all + 1, m: el.parentNode.children.length }));
+    if (el.scrollIntoView) el.scrollIntoView({ block: 'nearest' });
+    return true;
+};
+
+Fn.a11y.moveTile = function (forward) {
+    Fn.h.flushTiles();
+    return Fn.a11y.move($('#listIcon .list-icon-item.hover')[0], forward, Fn.o.sortItems);
+};
+
+Fn.a11y.moveTab = function (forward) {
+    return Fn.a11y.move($('#listTab .list-tab-item.active')[0], forward, Fn.o.sortTabs);
+};
+
 // A polite announcement (the status line is not drawn).
 Fn.a11y.say = function (text) {
     var s = document.getElementById('a11yStatus');

@@ -248,6 +248,14 @@ Fn.h.bind = function () {
             if (!Fn.menu.top.isSearch()) Fn.h.menuByKey();
             return;
         }
+        // Alt with an arrow moves the selected tile, Alt with Page Up or Page Down the shown group.
+        if (e.altKey && !e.ctrlKey && !e.metaKey && ((k >= 37 && k <= 40) || k === 33 || k === 34) && !Fn.menu.top.isSearch()) {
+            e.preventDefault();
+            keyTaken = k;
+            if (k === 33 || k === 34) Fn.a11y.moveTab(k === 34);
+            else Fn.a11y.moveTile(k === 39 || k === 40);
+            return;
+        }
         if (k === 9 || ((k >= 37 && k <= 40) && !Fn.menu.top.isSearch())) e.preventDefault();
         // Arrows move the selection of the tile list, which then holds the focus so that the
         // selected tile is read out.
