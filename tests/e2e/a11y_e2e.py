@@ -132,6 +132,10 @@ def screen_reader_tree(d, exe):
         keys(d, "Right")
         announced(name + " announced as the list's selected entry", mark, descendant("list box", name))
         announced(name + " selected", mark, selected(name))
+    # Alt+Left moves the selected tile one place back, as dragging it does, and saves the order.
+    keys(d, "alt+Left")
+    order = lambda: [i["n"] for i in sorted(read_db(data)["data"]["1000"]["item"].values(), key=lambda i: i["o"])]
+    wait_for("the moved tile saved", lambda: order() == ["Apple", "Zebra"], 20)
     # Tab goes to the next group: its tab is the selected one, the list is named by it.
     mark = len(reader())
     keys(d, "Tab")

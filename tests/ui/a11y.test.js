@@ -215,6 +215,35 @@ describe('moving by keys, as dragging does', () => {
   });
 });
 
+describe('title-bar buttons by key', () => {
+  it('F6 reaches the buttons, Tab goes along them and on to the tiles, Enter presses one', async () => {
+    const p = await openPanel(env, { jdb: JDB(), cfg: { topBtnSearch: true, topBtnMenu: true, topBtnMini: true, topBtnClose: true } });
+    try {
+      const at = () => p.page.evaluate(() => document.activeElement.getAttribute('aria-label') || document.activeElement.id);
+      await p.page.keyboard.press('F6');
+      assert.equal(await at(), LANG.a11y.search);
+      await p.page.keyboard.press('Tab');
+      assert.equal(await at(), LANG.a11y.menu);
+      await p.clearCalls();
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Tab');
+      assert.deepEqual([await at(), await p.page.evaluate(() => $('#listTab .active').text())], ['listIcon', 'Main'],
+        'past the last button to the tiles, the group unchanged');
+      await p.page.keyboard.press('F6');
+      await p.page.keyboard.press('Shift+Tab');
+      assert.equal(await at(), 'listIcon', 'Shift+Tab from the first button leaves the bar');
+      await p.page.keyboard.press('F6');
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Enter');
+      assert.deepEqual((await p.calls()).filter((c) => c[0] === 'button'), [['button', '1002']], 'Enter on Minimise');
+    } finally {
+      await p.page.close();
+    }
+  });
+});
+
 describe('dialogs by key', () => {
   let p;
   before(async () => { p = await openPanel(env, { jdb: JDB() }); });

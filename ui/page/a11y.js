@@ -17,7 +17,7 @@ Fn.a11y.label = function () {
     var names = { '1004': 'search', '1001': 'menu', '1002': 'mini', '1003': 'close' };
     $('#listButton').attr({ role: 'toolbar', 'aria-label': Fn.a11y.text('toolbar') });
     $('#listButton .list-button-item').each(function () {
-        $(this).attr({ role: 'button', 'aria-label': Fn.a11y.text(names[this.getAttribute('data-id')] || '') });
+        $(this).attr({ role: 'button', tabindex: '0', 'aria-label': Fn.a11y.text(names[this.getAttribute('data-id')] || '') });
     });
     $('#listTab').attr({ role: 'tablist', 'aria-label': Fn.a11y.text('groups') });
     $('#right').attr('role', 'tabpanel');
