@@ -36,6 +36,7 @@ set(TOVO_UI_MAIN_MODULES
     modal.js
     dialogs.js
     apps.js
+    firstrun.js
     editor.js
     pinyin.js
     calc.js

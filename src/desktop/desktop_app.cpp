@@ -222,6 +222,8 @@ struct DesktopApp::Parts {
     std::atomic<bool> undisturbed{false};
     std::atomic<bool> togglePending{false};
     bool mouseErrorTold = false;
+    bool firstStart = false;       // cfg.ini did not exist when this run began
+    bool firstStartAsked = false;  // the page has asked about the panel hotkey
     bool hoverArmed = false;
     platform::PointerPosition hoverAt;
     unsigned nextDelay = 0;
@@ -283,7 +285,40 @@ struct DesktopApp::Parts {
         if (!ports.installedApps.folders.empty())
             s.installedApps = [this] { return InstalledAppsJson(); };
         s.trayHost = [this] { return ports.tray.HostPresent(); };
+        s.hotkeyDialog = [this] { return HotkeyDialog(); };
+        s.setPanelHotKey = [this](std::string_view text) { return SetPanelHotKey(text); };
         return s;
+    }
+
+    // At the first start of a data folder the page asks once whether the panel hotkey needs the
+    // user: taken by another program, or no global hotkeys on this desktop at all.
+    std::string HotkeyDialog() {
+        if (!firstStart || firstStartAsked) return {};
+        firstStartAsked = true;
+        if (!hotkeys) return "unsupported";
+        const std::string state = hotkeys->PanelHotkeyState();
+        if (state == "taken") return "taken";
+        if (state == "not available on this desktop") return "unsupported";
+        return {};
+    }
+
+    // A combination the user pressed for the panel: stored only once it could be registered, so
+    // cfg.ini never names a combination that does not work; otherwise the configured one is
+    // registered again.
+    std::string SetPanelHotKey(std::string_view text) {
+        if (!hotkeys) return "not available on this desktop";
+        hotkeys->RegisterPanelHotKey(true, text);
+        const std::string state = hotkeys->PanelHotkeyState();
+        shell::Config& cfg = config.config();
+        if (state == "registered" && config.file().Write("HotKey", text) &&
+            config.file().Write("HotKeyEnable", "1")) {
+            cfg.HotKey = std::string(text);
+            cfg.HotKeyEnable = 1;
+        } else if (state != "registered") {
+            hotkeys->RegisterPanelHotKey(cfg.HotKeyEnable == 1, cfg.HotKey);
+        }
+        Trace("panel hotkey " + std::string(text) + ": " + state);
+        return state;
     }
 
     tovo::import::ImportContext ImportContextOf() const {
@@ -339,6 +374,9 @@ struct DesktopApp::Parts {
         actions.runPageScript = [this](const std::string& script) { RunPageScript(script); };
         actions.quiet = [this] { return config.config().fullScreenMode == 1 && Quiet(); };
         actions.reportTaken = [this](const std::string& combination) {
+            // At a first start the page's dialog tells of a taken panel hotkey.
+            if (firstStart && !firstStartAsked && hotkeys && hotkeys->PanelHotkeyState() == "taken")
+                return;
             std::string text = language.Caption("tips.hotkeyTaken", {{"key", combination}});
             if (text.empty())
                 text = "The hotkey " + combination + " cannot be used: another program holds it.";
@@ -599,8 +637,10 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
         store::RemoveStaleTemporaries(dir);
     sys::MakeDirectories(app.engineDataDir);  // failure is silent; the engine works without it
 
+    const bool firstStart = !sys::FileExists(app.cfgPath);
     auto parts = std::make_unique<Parts>(std::move(ports), app, paths);
     Parts& p = *parts;
+    p.firstStart = firstStart;
     p.config.ReadMemoryCache();
     p.memoryCacheOn = p.config.config().MemoryCache == 1;
     if (p.memoryCacheOn) store::LoadMemoryCache(app.dataDir, p.memory);

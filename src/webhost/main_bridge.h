@@ -82,6 +82,13 @@ struct MainBridgeServices {
     /// "cmd" "trayHost": whether the desktop has a place to show the tray icon in; when empty, the
     /// request answers no value (the page then takes it that there is one).
     std::function<bool()> trayHost;
+    /// "cmd" "hotkeyDialog": why the page should offer to change the panel hotkey now ("taken",
+    /// "unsupported") or "" (answered once a run); when empty, the request answers no value.
+    std::function<std::string()> hotkeyDialog;
+    /// "cmd" "setPanelHotKey" TEXT: registers TEXT as the panel hotkey and stores it when it could
+    /// be had; answers the state word of the attempt ("registered", "taken", ...); when empty, the
+    /// request answers no value.
+    std::function<std::string(std::string_view text)> setPanelHotKey;
 };
 
 class MainBridge {

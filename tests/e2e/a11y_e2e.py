@@ -16,6 +16,7 @@ from page_e2e import focus, keys  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "atspi_probe.py")
 APPS = os.path.join(HERE, "..", "fixtures", "apps")
+SCREENSHOTS = os.path.join(HERE, "..", "ui", "screenshots")
 
 
 def accessibility_bus(d):
@@ -136,6 +137,14 @@ def screen_reader_tree(d, exe):
     keys(d, "alt+Left")
     order = lambda: [i["n"] for i in sorted(read_db(data)["data"]["1000"]["item"].values(), key=lambda i: i["o"])]
     wait_for("the moved tile saved", lambda: order() == ["Apple", "Zebra"], 20)
+    # The menu key opens the selected tile's menu, focused on its first entry; Esc closes it.
+    mark = len(reader())
+    keys(d, "Menu")
+    menu = wait_for("the tile menu on the bus", lambda: find(tree(d), "menu"), 20)
+    entries = find(menu[0], "menu item")
+    check(len(entries) > 3 and any("focused" in e[3] for e in entries[:1]), "the menu: %r" % menu)
+    keys(d, "Escape")
+    wait_for("the menu gone", lambda: not find(tree(d), "menu"), 20)
     # Tab goes to the next group: its tab is the selected one, the list is named by it.
     mark = len(reader())
     keys(d, "Tab")
@@ -214,7 +223,37 @@ def first_start_apps(d, exe):
     check(read_db(data)["data"] == before["data"], "a second run changed the database")
 
 
-CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps)}
+def first_start_hotkey(d, exe):
+    """A fresh data folder while the window manager holds Alt+Space: a dialog says so and takes
+    the next combination pressed, which is stored in cfg.ini and then toggles the panel."""
+    accessibility_bus(d)
+    proc, data, wid = start(d, exe)
+    r = run([exe, "--data-dir", data, "--hotkeys"], d.env)
+    check("panel\tAlt+Space\ttaken" in r.stdout, "the window manager holds Alt+Space: %r" % r.stdout)
+    wait_for("the dialog on the bus", lambda: find(tree(d), "dialog", "The panel hotkey is taken"), 60)
+    time.sleep(0.5)  # the dialog slides in
+    run(["import", "-window", str(wid), os.path.join(SCREENSHOTS, "en-hotkey-taken-dialog.png")], d.env)
+    focus(d, wid)
+    keys(d, "ctrl+alt+k")
+    check(subprocess.run(["/usr/bin/python3", PROBE, "press", "tovo", "push button", "OK"], env=d.env,
+                         timeout=60).returncode == 0, "no OK button on the bus")
+
+    def stored():
+        with open(os.path.join(data, "cfg.ini"), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        return "HotKey=Ctrl+Alt+K" in text.splitlines() and "HotKeyEnable=1" in text.splitlines()
+    wait_for("the new hotkey in cfg.ini", stored, 20)
+    wait_for("the dialog closed", lambda: not find(tree(d), "dialog"), 20)
+    r = run([exe, "--data-dir", data, "--hotkeys"], d.env)
+    check("panel\tCtrl+Alt+K\tregistered" in r.stdout, "report %r" % r.stdout)
+    check(d.windows(pid=proc.pid), "the panel is shown")
+    keys(d, "ctrl+alt+k")
+    wait_for("the hotkey hides the panel", lambda: not d.windows(pid=proc.pid), 20)
+    keys(d, "ctrl+alt+k")
+    wait_for("the hotkey shows the panel", lambda: d.windows(pid=proc.pid), 20)
+
+
+CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps, first_start_hotkey)}
 
 if __name__ == "__main__":
     sys.exit(run_case(CASES))

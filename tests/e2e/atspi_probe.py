@@ -6,6 +6,8 @@ python3-pyatspi (run with /usr/bin/python3).
                                   [role, name, description, [states], [children]]
   atspi_probe.py events APP    -- prints "ready", then one JSON line per focus, selection or
                                   active-descendant event of APP: [event, role, name, detail]
+  atspi_probe.py press APP ROLE NAME -- does the first action of the first such object (a button's
+                                  press), as a screen reader's user does; exits 1 without one
 """
 import json
 import sys
@@ -48,6 +50,22 @@ def app_of(acc):
 
 def main():
     mode, name = sys.argv[1], sys.argv[2]
+    if mode == "press":
+        def first(acc, depth=0):
+            if acc is None or depth > 40:
+                return None
+            if acc.getRoleName() == sys.argv[3] and acc.name == sys.argv[4]:
+                return acc
+            for i in range(acc.childCount):
+                found = first(acc.getChildAtIndex(i), depth + 1)
+                if found is not None:
+                    return found
+            return None
+        target = first(app_named(name))
+        if target is None:
+            return 1
+        target.queryAction().doAction(0)
+        return 0
     if mode == "tree":
         app = app_named(name)
         print(json.dumps(describe(app) if app is not None else None), flush=True)

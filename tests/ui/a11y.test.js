@@ -55,6 +55,7 @@ describe('axe-core: no serious or critical fault', () => {
     ['the Run dialog', () => { modalExecute(); }],
     ['the built-in items', () => { Fn.menu.top.addBuiltItems(); }],
     ['the hotkey overview', () => { Fn.menu.top.HotKeyView(); }],
+    ['the taken-hotkey dialog', () => { Fn.first.hotkeyDialog(); }],
   ];
   for (const [what, open] of LAYERS) {
     it(what, async () => {
