@@ -12,6 +12,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tovo_e2e import Failure, check, run, run_case, wait_for  # noqa: E402
 from page_e2e import focus, keys  # noqa: E402
+from run_e2e_summon import XClient  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "atspi_probe.py")
@@ -224,12 +225,15 @@ def first_start_apps(d, exe):
 
 
 def first_start_hotkey(d, exe):
-    """A fresh data folder while the window manager holds Alt+Space: a dialog says so and takes
-    the next combination pressed, which is stored in cfg.ini and then toggles the panel."""
+    """A fresh data folder while another program holds Alt+Space (as window managers do): a dialog
+    says so and takes the next combination pressed, which is stored in cfg.ini and then toggles
+    the panel."""
     accessibility_bus(d)
+    holder = XClient(d)
+    holder.grab_key("space", 0x8)  # Mod1, as openbox's window menu key
     proc, data, wid = start(d, exe)
     r = run([exe, "--data-dir", data, "--hotkeys"], d.env)
-    check("panel\tAlt+Space\ttaken" in r.stdout, "the window manager holds Alt+Space: %r" % r.stdout)
+    check("panel\tAlt+Space\ttaken" in r.stdout, "Alt+Space is held: %r" % r.stdout)
     wait_for("the dialog on the bus", lambda: find(tree(d), "dialog", "The panel hotkey is taken"), 60)
     time.sleep(0.5)  # the dialog slides in
     run(["import", "-window", str(wid), os.path.join(SCREENSHOTS, "en-hotkey-taken-dialog.png")], d.env)

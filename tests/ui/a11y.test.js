@@ -296,6 +296,26 @@ describe('dialogs by key', () => {
   });
 });
 
+describe('forced colours', () => {
+  it('the selected tile and the shown group stay marked when the system replaces the colours', async () => {
+    const p = await openPanel(env, { jdb: JDB() });
+    await p.page.emulateMedia({ forcedColors: 'active' });
+    try {
+      await p.page.keyboard.press('ArrowRight');
+      const look = await p.page.evaluate(() => {
+        const css = (el) => { const s = getComputedStyle(el); return [s.backgroundColor, s.outlineStyle]; };
+        const tiles = $('#listIcon .list-icon-item'), tabs = $('#listTab .list-tab-item');
+        return { tile: css(tiles[0]), other: css(tiles[1]), tab: css(tabs.filter('.active')[0]), otherTab: css(tabs.not('.active')[0]) };
+      });
+      assert.notEqual(look.tile[0], look.other[0], JSON.stringify(look));
+      assert.notEqual(look.tab[0], look.otherTab[0], JSON.stringify(look));
+      assert.deepEqual([look.tile[1], look.tab[1]], ['solid', 'solid']);
+    } finally {
+      await p.page.close();
+    }
+  });
+});
+
 describe('reduced motion', () => {
   it('dialogs appear at once and menus do not fade', async () => {
     const p = await openPanel(env, { jdb: JDB() });
