@@ -97,7 +97,10 @@ Fn.h.emptyHint = function () {
 // that cannot tell is taken to have one.
 Fn.h.trayLine = function (t) {
     if (cfg.notifyIcon === false) return '';
-    if (Fn.h.trayHost === undefined) Fn.h.trayHost = sendMsg('cmd', 'trayHost');
+    if (!Fn.h.trayAsked) {
+        Fn.h.trayAsked = true;
+        Fn.h.trayHost = sendMsg('cmd', 'trayHost');
+    }
     return Fn.h.trayHost === false || Fn.h.trayHost === 'false' ? t('hintNoTray', { cmd: 'tovo --toggle' }) : t('hintTray');
 };
 
