@@ -2,13 +2,10 @@
 // critical fault in any layer, the selected tile and search entry are the active descendant with
 // their position, menus open and work by key, dialogs hold the focus, reduced motion is obeyed.
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, openPanel, db, langMain, UI } = require('./harness');
+const { launch, openPanel, db, langMain, axeFaults } = require('./harness');
 
-const AXE = fs.readFileSync(path.join(UI, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
 const LANG = langMain();
 
 let env;
@@ -23,17 +20,6 @@ const JDB = () => db([
   ] },
   { id: 1001, name: 'Other', order: 1, items: [{ id: 1003, n: 'Ant', u: 'C:\\ant.exe' }] },
 ]);
-
-// The serious and critical axe-core findings on the page as it is now, as "rule: target" lines.
-async function axeFaults(page) {
-  // Evaluated through the debugging protocol, which the page's script policy does not govern.
-  await page.evaluate(AXE);
-  return page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ['violations'] });
-    return r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .flatMap((v) => v.nodes.map((n) => v.id + ': ' + n.target.join(' ')));
-  });
-}
 
 // Waits until no dialog is moving and every closed one has gone.
 const settled = (page) => page.waitForFunction(() => !$(':animated').length && !$('.modal.closing').length);

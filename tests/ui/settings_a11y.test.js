@@ -1,26 +1,13 @@
 // The settings page as assistive technology reads it: axe-core finds no serious or critical fault
 // on any of its tabs, in each language, and the About tab speaks the chosen language.
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, openSettings, langSet, UI } = require('./harness');
-
-const AXE = fs.readFileSync(path.join(UI, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+const { launch, openSettings, langSet, axeFaults } = require('./harness');
 
 let env;
 before(async () => { env = await launch(); });
 after(async () => { await env.close(); });
-
-async function axeFaults(page) {
-  await page.evaluate(AXE);
-  return page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ['violations'] });
-    return r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .flatMap((v) => v.nodes.map((n) => v.id + ': ' + n.target.join(' ')));
-  });
-}
 
 const TABS = ['1001', '1002', '1003', '1004', '1006', '1005'];
 
