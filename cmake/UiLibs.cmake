@@ -35,6 +35,8 @@ set(TOVO_UI_MAIN_MODULES
     menus.js
     modal.js
     dialogs.js
+    apps.js
+    firstrun.js
     editor.js
     pinyin.js
     calc.js

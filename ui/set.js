@@ -160,9 +160,10 @@ SetPage.tabs = {
     ]
 };
 
-// The community chat groups of the About tab, newest first: [name, number, note, join link].
+// The community chat groups of the About tab, newest first: [name, number, note, join link]; the
+// name and the note are captions of the language pack.
 SetPage.chatGroups = [
-    ['Tovo 讨论区', '—', '(在项目主页)', 'https://example.com/tovo/discussions']
+    [['chatName', 'Tovo 讨论区'], '—', ['chatNote', '(在项目主页)'], 'https://example.com/tovo/discussions']
 ];
 
 // ---------------------------------------------------------------------------------------------
@@ -170,7 +171,7 @@ SetPage.chatGroups = [
 
 SetPage.build.caption = function (key, html) {
     // Captions are the page's own markup (or the language pack's), never outside text.
-    return $('<lang>').attr('lang', key).html(html);
+    return $('<lang>').attr('data-lang', key).html(html);
 };
 
 SetPage.build.checkbox = function (key) {
@@ -258,13 +259,20 @@ SetPage.build.layout = function () {
     });
     var $rows = $('#qqGroup tbody').empty();
     SetPage.chatGroups.forEach(function (g) {
-        $('<tr>').append($('<td>').text(g[0]), $('<td>').text(g[1] + ' ').append($('<span class="note">').text(g[2])),
-            $('<td>').append($('<open>').attr('href', g[3]).text('加入'))).appendTo($rows);
+        $('<tr>').append($('<td>').append(SetPage.build.caption(g[0][0], g[0][1])),
+            $('<td>').text(g[1] + ' ').append($('<span class="note">').append(SetPage.build.caption(g[2][0], g[2][1]))),
+            $('<td>').append($('<open>').attr('href', g[3]).append(SetPage.build.caption('chatJoin', '加入')))).appendTo($rows);
     });
 };
 
 // Applies the "set" section of the language pack: every caption it names, then the help table.
 SetPage.build.applyLang = function () {
+    // The caption key of a <lang> element is kept in "data-lang"; its "lang" attribute names the
+    // language its text is in, as assistive technology and the text shaper read it.
+    $('lang[lang]').not('[data-lang]').each(function () {
+        this.setAttribute('data-lang', this.getAttribute('lang'));
+        this.removeAttribute('lang');
+    });
     var text = sendMsgSet('LANG', 'get');
     try {
         var l = JSON.parse(SetPage.c.str(text));
@@ -274,10 +282,17 @@ SetPage.build.applyLang = function () {
         alert('错误：LANG加载异常\n\n' + e.name + ':' + e.message);
         return;
     }
-    $('lang[lang]').each(function () {
-        var key = this.getAttribute('lang');
+    var code = SetPage.c.has(LANGSET, 'lang') && typeof LANGSET.lang === 'string' && LANGSET.lang !== '' ? LANGSET.lang : 'zh-CN';
+    document.documentElement.lang = code;
+    $('lang[data-lang]').each(function () {
+        var key = this.getAttribute('data-lang');
         if (!key || key === 'undefined' || key === 'null') return;
-        if (SetPage.c.has(LANGSET, key) && typeof LANGSET[key] === 'string') this.innerHTML = LANGSET[key];
+        if (SetPage.c.has(LANGSET, key) && typeof LANGSET[key] === 'string') {
+            this.innerHTML = LANGSET[key];
+            this.setAttribute('lang', code);
+        } else {
+            this.removeAttribute('lang');
+        }
     });
     var $help = $('.help-table tbody').empty();
     (Array.isArray(LANGSET.helpAry) ? LANGSET.helpAry : []).forEach(function (r) {
@@ -285,6 +300,68 @@ SetPage.build.applyLang = function () {
         $('<tr>').append($('<td>').html(SetPage.c.str(r.a)), $('<td>').html(SetPage.c.str(r.b))).appendTo($help);
     });
     SetPage.ui.hotKeyState();
+    SetPage.ui.a11y();
+};
+
+// What assistive technology reads: the sections as a tab list, every control named by the caption
+// of its row, the page's own check boxes as check boxes, the title-bar buttons named from the pack.
+// Names are taken by reference (aria-labelledby), so a change of language renames them as well.
+SetPage.ui.a11y = function () {
+    var say = function (key) { return SetPage.c.has(LANGSET, key) && typeof LANGSET[key] === 'string' ? LANGSET[key] : ''; };
+    $('#listButton').attr({ role: 'toolbar', 'aria-label': say('Setting') });
+    $('#listButton .list-button-item').each(function () {
+        $(this).attr({ role: 'button', tabindex: '0', 'aria-label': say(this.getAttribute('data-id') === '1001' ? 'btnClose' : 'btnMenu') });
+    });
+    $('#listTab').attr({ role: 'tablist', 'aria-orientation': 'vertical', 'aria-label': say('tabs') });
+    $('#listTab .list-tab-item').each(function () {
+        var id = this.getAttribute('data-id');
+        $(this).attr({ role: 'tab', id: 'settab_' + id, 'aria-controls': 'setpanel_' + id });
+    });
+    $('.tab-content').each(function () {
+        var id = this.getAttribute('data-id').replace('tab-', '');
+        var $p = $(this).attr({ role: 'tabpanel', id: 'setpanel_' + id, 'aria-labelledby': 'settab_' + id });
+        // A section without a control of its own is reached by Tab itself, so its text scrolls by key.
+        if (!$p.find('input, select, textarea, checkbox, open, .btn').length) $p.attr('tabindex', '0');
+    });
+    $('.tab-content .row').each(function () {
+        var cap = $(this).find('lang[data-lang]')[0];
+        if (!cap) return;
+        if (!cap.id) cap.id = 'cap_' + cap.getAttribute('data-lang');
+        $(this).find('input, select, textarea, checkbox').attr('aria-labelledby', cap.id);
+    });
+    $('checkbox').each(function () {
+        $(this).attr({ role: 'checkbox', tabindex: '0', 'aria-checked': this.getAttribute('check') === 'true' ? 'true' : 'false' });
+    });
+    $('open').attr({ role: 'link', tabindex: '0' });
+    $('.about span.btn').attr({ role: 'button', tabindex: '0' });
+    SetPage.ui.markTab();
+};
+
+// The shown section's tab is the selected one and the one Tab reaches.
+SetPage.ui.markTab = function () {
+    $('#listTab .list-tab-item').each(function () {
+        var on = $(this).hasClass('active');
+        $(this).attr({ 'aria-selected': on ? 'true' : 'false', tabindex: on ? '0' : '-1' });
+    });
+};
+
+// Keys of the page's own controls: Enter or Space presses a button or a check box; the arrows, Home
+// and End move between the section tabs and show the section.
+SetPage.ui.onKey = function (e) {
+    var $t = $(e.target);
+    if ((e.which === 13 || e.which === 32) && $t.is('checkbox, open, .btn, .list-button-item, .list-tab-item')) {
+        e.preventDefault();
+        if ($t.is('.list-button-item')) sendMsgSet('button', $t.attr('data-id'));
+        else if ($t.is('.list-tab-item')) SetPage.ui.selectTab($t.attr('data-id'));
+        else $t.trigger('click');
+        return;
+    }
+    if (!$t.is('.list-tab-item') || [35, 36, 37, 38, 39, 40].indexOf(e.which) < 0) return;
+    e.preventDefault();
+    var $tabs = $('#listTab .list-tab-item'), n = $tabs.length, at = $tabs.index(e.target);
+    var next = e.which === 36 ? 0 : e.which === 35 ? n - 1 : (at + (e.which === 37 || e.which === 38 ? n - 1 : 1)) % n;
+    SetPage.ui.selectTab($tabs.eq(next).attr('data-id'));
+    $tabs[next].focus();
 };
 
 // Whether the panel hotkey works, beside its field: the host answers one of its state words, shown
@@ -350,6 +427,7 @@ SetPage.ui.selectTab = function (id) {
     $('.tab-content').removeClass('in');
     $('.tab-content[data-id="tab-' + id + '"]').addClass('in');
     $('#right').scrollTop(0);
+    SetPage.ui.markTab();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -389,6 +467,7 @@ SetPage.ui.attach = function () {
         e.preventDefault();
         var on = this.getAttribute('check') !== 'true';
         this.setAttribute('check', on ? 'true' : 'false');
+        this.setAttribute('aria-checked', on ? 'true' : 'false');
         SetPage.c.save(this.getAttribute('name'), on ? '1' : '0', this);
     });
     // A click on the caption toggles the box as well.
@@ -404,6 +483,7 @@ SetPage.ui.attach = function () {
         SetPage.c.save(name, SetPage.c.str($(this).val()), this);
         if (name === 'language') setTimeout(SetPage.build.applyLang, 500);
     });
+    $doc.on('keydown', SetPage.ui.onKey);
     $('#qqGroupBtn').on('click', function () { $('#qqGroup').toggleClass('hide'); });
     $('#licencesBtn').on('click', SetPage.ui.licences);
     // Forgets what search has learned: the usage file goes, and the panel starts afresh.
@@ -433,5 +513,6 @@ $(function () {
     SetPage.build.css();
     SetPage.build.layout();
     SetPage.build.applyLang();
+    SetPage.ui.a11y();
     SetPage.ui.selectTab('1001');
 });

@@ -34,6 +34,7 @@
 #include "platform/linux/popup_menu_linux.h"
 #include "platform/linux/hotkeys_portal_linux.h"
 #include "platform/linux/modal_loops_linux.h"
+#include "platform/linux/installed_apps_linux.h"
 #include "platform/linux/process_linux.h"
 #include "platform/linux/autostart_linux.h"
 #include "platform/linux/system_linux.h"
@@ -334,6 +335,10 @@ int main(int argc, char** argv) {
     ports.fontUsable = platform::linux_os::FontFamilyUsable;
     ports.locale = MessageLocale();
     ports.themeIconFile = ThemeIconFile;
+    ports.installedApps.folders = platform::linux_os::ApplicationFolders();
+    ports.installedApps.desktops = platform::linux_os::CurrentDesktops();
+    ports.installedApps.locale = ports.locale;
+    ports.installedApps.programExists = platform::linux_os::ProgramExists;
     if (trace)
         ports.trace = [](const std::string& line) { fprintf(stderr, "tovo: %s\n", line.c_str()); };
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "desktop/hotkeys.h"
 #include "desktop/memory_trim.h"
 #include "desktop/mouse_triggers.h"
@@ -19,6 +21,7 @@
 #include "icons/icon_memory.h"
 #include "import/drop_import.h"
 #include "import/import_request.h"
+#include "import/installed_apps.h"
 #include "launch/launch_engine.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
@@ -229,6 +232,8 @@ struct DesktopApp::Parts {
     std::atomic<bool> undisturbed{false};
     std::atomic<bool> togglePending{false};
     bool mouseErrorTold = false;
+    bool firstStart = false;       // cfg.ini did not exist when this run began
+    bool firstStartAsked = false;  // the page has asked about the panel hotkey
     bool hoverArmed = false;
     platform::PointerPosition hoverAt;
     unsigned nextDelay = 0;
@@ -292,6 +297,11 @@ struct DesktopApp::Parts {
         s.searchAnswer = [this](std::string_view token, std::string_view list) {
             Answer(token, list);
         };
+        if (!ports.installedApps.folders.empty())
+            s.installedApps = [this] { return InstalledAppsJson(); };
+        s.trayHost = [this] { return ports.tray.HostPresent(); };
+        s.hotkeyDialog = [this] { return HotkeyDialog(); };
+        s.setPanelHotKey = [this](std::string_view text) { return SetPanelHotKey(text); };
         return s;
     }
 
@@ -323,6 +333,72 @@ struct DesktopApp::Parts {
         reply(std::string(*list) + "\n");
     }
 
+    // At the first start of a data folder the page asks once whether the panel hotkey needs the
+    // user: taken by another program, or no global hotkeys on this desktop at all.
+    std::string HotkeyDialog() {
+        if (!firstStart || firstStartAsked) return {};
+        firstStartAsked = true;
+        if (!hotkeys) return "unsupported";
+        const std::string state = hotkeys->PanelHotkeyState();
+        if (state == "taken") return "taken";
+        if (state == "not available on this desktop") return "unsupported";
+        return {};
+    }
+
+    // A combination the user pressed for the panel: stored only once it could be registered, so
+    // cfg.ini never names a combination that does not work; otherwise the configured one is
+    // registered again.
+    std::string SetPanelHotKey(std::string_view text) {
+        if (!hotkeys) return "not available on this desktop";
+        hotkeys->RegisterPanelHotKey(true, text);
+        const std::string state = hotkeys->PanelHotkeyState();
+        shell::Config& cfg = config.config();
+        if (state == "registered" && config.file().Write("HotKey", text) &&
+            config.file().Write("HotKeyEnable", "1")) {
+            cfg.HotKey = std::string(text);
+            cfg.HotKeyEnable = 1;
+        } else if (state != "registered") {
+            hotkeys->RegisterPanelHotKey(cfg.HotKeyEnable == 1, cfg.HotKey);
+        }
+        Trace("panel hotkey " + std::string(text) + ": " + state);
+        return state;
+    }
+
+    tovo::import::ImportContext ImportContextOf() const {
+        tovo::import::ImportContext ctx;
+        ctx.encodePaths = config.config().priorityRelativePath == 1;
+        ctx.paths = &paths;
+        ctx.separator = ports.separator;
+        ctx.locale = ports.locale;
+        ctx.isDirectory = [](const std::string& path) { return sys::DirectoryExists(path); };
+        ctx.iconFile = ports.themeIconFile;
+        return ctx;
+    }
+
+    // The applications of the desktop's menu, each made into an item as a dropped entry is, by
+    // category in the order the scan gives.
+    std::string InstalledAppsJson() const {
+        const double start = NowMs();
+        const tovo::import::ImportContext ctx = ImportContextOf();
+        const auto apps = tovo::import::FindInstalledApps(ports.installedApps);
+        nlohmann::json groups = nlohmann::json::array();
+        for (const tovo::import::InstalledApp& found : apps) {
+            std::optional<webhost::DroppedItem> item =
+                tovo::import::ImportEntry(tovo::import::DroppedEntry::File(found.path), ctx);
+            if (!item) continue;
+            if (groups.empty() || groups.back()["c"] != found.category)
+                groups.push_back({{"c", found.category}, {"items", nlohmann::json::array()}});
+            groups.back()["items"].push_back({{"n", item->n},
+                                              {"u", item->u},
+                                              {"p", item->p},
+                                              {"d", item->d},
+                                              {"t", item->t},
+                                              {"ico", item->ico}});
+        }
+        Trace(Format("listed %zu installed applications in %.1f ms", apps.size(), NowMs() - start));
+        return groups.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+
     launch::LaunchDeps LaunchDepsOf() {
         launch::LaunchDeps deps(ports.launcher, ports.systemControl, ports.clipboard,
                                 ports.shortcuts, ports.workers, paths);
@@ -342,6 +418,9 @@ struct DesktopApp::Parts {
         actions.quiet = [this] { return config.config().fullScreenMode == 1 && Quiet(); };
         if (ports.trace) actions.trace = ports.trace;
         actions.reportTaken = [this](const std::string& combination) {
+            // At a first start the page's dialog tells of a taken panel hotkey.
+            if (firstStart && !firstStartAsked && hotkeys && hotkeys->PanelHotkeyState() == "taken")
+                return;
             std::string text = language.Caption("tips.hotkeyTaken", {{"key", combination}});
             if (text.empty())
                 text = "The hotkey " + combination + " cannot be used: another program holds it.";
@@ -551,6 +630,11 @@ struct DesktopApp::Parts {
         requests.quit = [this] { ports.postToUi([this] { panel.Quit(false); }); };
         requests.itemDatabase = [this] { return jdb.Load(); };
         requests.runPageScript = [this](const std::string& script) { RunPageScript(script); };
+        // The panel shows, so the user sees the groups arrive.
+        requests.importApps = [this] {
+            panel.TogglePanel(true);
+            RunPageScript("javascript:Fn.o.importApps();");
+        };
         requests.hotkeyReport = [this]() -> std::string {
             if (!hotkeys) return "error: no global hotkeys on this desktop";
             return FormatHotkeyReport(hotkeys->Report());
@@ -617,8 +701,10 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
         RemoveStaleTemporaries(dir);
     sys::MakeDirectories(app.engineDataDir);  // failure is silent; the engine works without it
 
+    const bool firstStart = !sys::FileExists(app.cfgPath);
     auto parts = std::make_unique<Parts>(std::move(ports), app, paths);
     Parts& p = *parts;
+    p.firstStart = firstStart;
     p.config.ReadMemoryCache();
     p.memoryCacheOn = p.config.config().MemoryCache == 1;
     if (p.memoryCacheOn) store::LoadMemoryCache(app.dataDir, p.memory);
@@ -660,13 +746,7 @@ void DesktopApp::AnswerRequestLater(const std::string& text,
 std::size_t DesktopApp::Import(const std::vector<import::DroppedEntry>& entries) {
     Parts& p = *p_;
     const double start = NowMs();
-    import::ImportContext ctx;
-    ctx.encodePaths = p.config.config().priorityRelativePath == 1;
-    ctx.paths = &p.paths;
-    ctx.separator = p.ports.separator;
-    ctx.locale = p.ports.locale;
-    ctx.isDirectory = [](const std::string& path) { return sys::DirectoryExists(path); };
-    ctx.iconFile = p.ports.themeIconFile;
+    const import::ImportContext ctx = p.ImportContextOf();
     const std::size_t added = import::ImportDroppedFiles(
         entries, ctx, [&p](const std::string& script) { p.RunPageScript(script); });
     if (p.ports.trace)

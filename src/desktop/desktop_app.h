@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import/drop_data.h"
+#include "import/installed_apps.h"
 #include "platform/autostart_port.h"
 #include "platform/clipboard_port.h"
 #include "platform/hotkey_port.h"
@@ -79,6 +80,9 @@ struct DesktopPorts {
     std::string locale{};
     /// The file of an icon theme name, for dropped desktop entries; may be empty.
     std::function<std::string(const std::string& name)> themeIconFile{};
+    /// Where the desktop lists its applications, for "Add my applications"; without folders the
+    /// page is told that they cannot be listed.
+    import::InstalledAppsQuery installedApps{};
     /// Progress lines for the end-to-end tests and benchmarks; empty when not traced.
     std::function<void(const std::string& line)> trace{};
 };

@@ -108,6 +108,7 @@ std::string AnswerPanelRequest(std::string_view text, const PanelRequestHandlers
     if (command == "Settings") return call(h.openSettings);
     if (command == "Quit") return call(h.quit);
     if (command == "HotKeys") return h.hotkeyReport ? h.hotkeyReport() : Error("not available");
+    if (command == "ImportApps") return call(h.importApps);
     if (command == "Run") {
         if (value.empty()) return Error("--run needs an item id or name");
         if (!h.itemDatabase || !h.runPageScript) return Error("not available");

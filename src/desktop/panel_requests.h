@@ -63,12 +63,15 @@ struct PanelRequestHandlers {
     std::function<void(const std::string& script)> runPageScript;
     /// The hotkey report.
     std::function<std::string()> hotkeyReport;
+    /// Adds the applications of the desktop's menu to the item database.
+    std::function<void()> importApps;
 };
 
 /// Carries out one request text and returns the answer for the requesting process: empty or a
 /// report when it was done, "error: " + a one-line reason when not (unknown command, no such
 /// item, not a request). "WinShow" and "Show" show the panel, "Toggle" toggles it, "Hide",
-/// "Settings", "Quit", "Run:" + id or name, "Search:" + text, "HotKeys". A search question is
+/// "Settings", "Quit", "Run:" + id or name, "Search:" + text, "HotKeys", "ImportApps". A search
+/// question is
 /// answered by the page (DesktopApp::AnswerRequestLater); here it is an error.
 std::string AnswerPanelRequest(std::string_view text, const PanelRequestHandlers& handlers);
 

@@ -84,7 +84,7 @@ DesktopFile ParseDesktopFile(std::string_view bytes, std::string_view locale) {
 
     DesktopFile out;
     bool inGroup = false, seenGroup = false;
-    bool seen[7] = {};
+    bool seen[11] = {};  // one per key of kKeys below
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -124,9 +124,10 @@ DesktopFile ParseDesktopFile(std::string_view bytes, std::string_view locale) {
             continue;
         }
         if (!tag.empty()) continue;
-        static constexpr std::string_view kKeys[] = {"Type", "Exec",   "Path",     "Icon",
-                                                     "URL",  "Hidden", "NoDisplay"};
-        for (std::size_t k = 0; k < 7; ++k) {
+        static constexpr std::string_view kKeys[] = {
+            "Type",      "Exec",       "Path",       "Icon",      "URL",    "Hidden",
+            "NoDisplay", "Categories", "OnlyShowIn", "NotShowIn", "TryExec"};
+        for (std::size_t k = 0; k < std::size(kKeys); ++k) {
             if (key != kKeys[k] || seen[k]) continue;
             seen[k] = true;
             std::string v = Unescape(value);
@@ -138,6 +139,10 @@ DesktopFile ParseDesktopFile(std::string_view bytes, std::string_view locale) {
                 case 4: out.url = v; break;
                 case 5: out.hidden = IsTrue(v); break;
                 case 6: out.noDisplay = IsTrue(v); break;
+                case 7: out.categories = v; break;
+                case 8: out.onlyShowIn = v; break;
+                case 9: out.notShowIn = v; break;
+                case 10: out.tryExec = v; break;
             }
         }
     }

@@ -10,13 +10,17 @@ namespace tovo::import {
 
 /// The keys of the "Desktop Entry" group an item is built from, unescaped, UTF-8.
 struct DesktopFile {
-    std::string type;     ///< "Application", "Link", "Directory"…
-    std::string name;     ///< localised where the file has the current language
-    std::string comment;  ///< localised likewise
-    std::string exec;     ///< command line (still quoted, field codes still in)
-    std::string path;     ///< working folder
-    std::string icon;     ///< icon file path or icon theme name
-    std::string url;      ///< the address of a "Type=Link" entry
+    std::string type;        ///< "Application", "Link", "Directory"…
+    std::string name;        ///< localised where the file has the current language
+    std::string comment;     ///< localised likewise
+    std::string exec;        ///< command line (still quoted, field codes still in)
+    std::string path;        ///< working folder
+    std::string icon;        ///< icon file path or icon theme name
+    std::string url;         ///< the address of a "Type=Link" entry
+    std::string categories;  ///< ";"-separated, as written
+    std::string onlyShowIn;  ///< ";"-separated desktop names
+    std::string notShowIn;   ///< ";"-separated desktop names
+    std::string tryExec;     ///< a program that must exist for the entry to be shown
     bool hidden = false;
     bool noDisplay = false;
 };

@@ -24,6 +24,9 @@ public:
     /// Takes the icon away; without one it does nothing.
     virtual void Remove() = 0;
     virtual void SetHandlers(TrayHandlers handlers) = 0;
+    /// Whether the desktop has somewhere to show the icon (a notification area or a watcher of
+    /// status items). Systems that always have one keep this answer.
+    virtual bool HostPresent() const { return true; }
 };
 
 }  // namespace tovo::platform

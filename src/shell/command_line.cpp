@@ -20,6 +20,8 @@ constexpr CommandVerb kVerbs[] = {
     {"--search", "Search", "TEXT", false, "show the panel with TEXT in its search box"},
     {"--hotkeys", "HotKeys", "", false, "list every hotkey and whether it works"},
     {"--query", "Query", "TEXT", false, "print the panel's results for TEXT as JSON"},
+    {"--import-apps", "ImportApps", "", false,
+     "add the applications of the desktop's menu, a group per category"},
 };
 
 // "--explain" turns the request of "--query" into this one.

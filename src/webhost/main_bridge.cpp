@@ -259,6 +259,22 @@ BridgeReply MainBridge::Command(std::string_view action, std::string_view a, std
         if (s_.hotkeys == nullptr) return BridgeReply::Nothing();
         return BridgeReply::Text(s_.hotkeys->PanelHotkeyState());
     }
+    if (action == "installedApps") {
+        if (!s_.installedApps) return BridgeReply::Nothing();
+        return BridgeReply::Text(s_.installedApps());
+    }
+    if (action == "trayHost") {
+        if (!s_.trayHost) return BridgeReply::Nothing();
+        return BridgeReply::Bool(s_.trayHost());
+    }
+    if (action == "hotkeyDialog") {
+        if (!s_.hotkeyDialog) return BridgeReply::Nothing();
+        return BridgeReply::Text(s_.hotkeyDialog());
+    }
+    if (action == "setPanelHotKey") {
+        if (!s_.setPanelHotKey || IsAbsent(a)) return BridgeReply::Nothing();
+        return BridgeReply::Text(s_.setPanelHotKey(a));
+    }
     if (action == "enEnvironmentPath") {
         if (s_.paths == nullptr) return BridgeReply::Nothing();
         return BridgeReply::Text(s_.paths->Encode(a));

@@ -84,6 +84,20 @@ struct MainBridgeServices {
     /// Whether the system can draw a font family; when empty, "loadCfg" "fontFamily" answers no
     /// value and the page keeps its style's whole list.
     std::function<bool(std::string_view family)> fontUsable;
+    /// "cmd" "installedApps": the applications of the desktop's menu as the JSON text
+    /// [{"c": category, "items": [{"n", "u", "p", "d", "t", "ico"}, ...]}, ...]; when empty, the
+    /// request answers no value.
+    std::function<std::string()> installedApps;
+    /// "cmd" "trayHost": whether the desktop has a place to show the tray icon in; when empty, the
+    /// request answers no value (the page then takes it that there is one).
+    std::function<bool()> trayHost;
+    /// "cmd" "hotkeyDialog": why the page should offer to change the panel hotkey now ("taken",
+    /// "unsupported") or "" (answered once a run); when empty, the request answers no value.
+    std::function<std::string()> hotkeyDialog;
+    /// "cmd" "setPanelHotKey" TEXT: registers TEXT as the panel hotkey and stores it when it could
+    /// be had; answers the state word of the attempt ("registered", "taken", ...); when empty, the
+    /// request answers no value.
+    std::function<std::string(std::string_view text)> setPanelHotKey;
 };
 
 class MainBridge {

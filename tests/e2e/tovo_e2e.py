@@ -1,6 +1,7 @@
 """Helpers of the end-to-end tests: a private X server with a window manager, the real `tovo`
 started on it with its own data folder, and polling helpers (no fixed sleeps)."""
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -73,13 +74,22 @@ class Desktop:
         for name in ("WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES"):
             self.env.pop(name, None)
         wait_for("the X server", lambda: run(["xdpyinfo"], self.env).returncode == 0)
+        # Openbox binds Alt+Space to its window menu, which makes every fresh data folder a first
+        # start with a taken panel hotkey; this desktop leaves the key to the programs, and the
+        # tests of a taken hotkey hold it themselves.
+        rc = os.path.join(self.tmp, "openbox-rc.xml")
+        with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as f:
+            text = re.sub(r'<keybind key="A-space">.*?</keybind>', "", f.read(), flags=re.S)
+        with open(rc, "w", encoding="utf-8") as f:
+            f.write(text)
         wm_log = open(os.path.join(self.tmp, "openbox.log"), "w")
         wm = None
 
         def wm_ready():
             nonlocal wm
             if wm is None or wm.poll() is not None:  # (re)start it: it can fail on a busy machine
-                wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=wm_log, stderr=wm_log)
+                wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=self.env,
+                                      stdout=wm_log, stderr=wm_log)
                 self.procs.append(wm)
             return "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout
         wait_for("the window manager", wm_ready, 60, 0.2)

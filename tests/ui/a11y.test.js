@@ -2,13 +2,10 @@
 // critical fault in any layer, the selected tile and search entry are the active descendant with
 // their position, menus open and work by key, dialogs hold the focus, reduced motion is obeyed.
 'use strict';
-const fs = require('fs');
-const path = require('path');
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, openPanel, db, langMain, UI } = require('./harness');
+const { launch, openPanel, db, langMain, axeFaults } = require('./harness');
 
-const AXE = fs.readFileSync(path.join(UI, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
 const LANG = langMain();
 
 let env;
@@ -23,17 +20,6 @@ const JDB = () => db([
   ] },
   { id: 1001, name: 'Other', order: 1, items: [{ id: 1003, n: 'Ant', u: 'C:\\ant.exe' }] },
 ]);
-
-// The serious and critical axe-core findings on the page as it is now, as "rule: target" lines.
-async function axeFaults(page) {
-  // Evaluated through the debugging protocol, which the page's script policy does not govern.
-  await page.evaluate(AXE);
-  return page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ['violations'] });
-    return r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .flatMap((v) => v.nodes.map((n) => v.id + ': ' + n.target.join(' ')));
-  });
-}
 
 // Waits until no dialog is moving and every closed one has gone.
 const settled = (page) => page.waitForFunction(() => !$(':animated').length && !$('.modal.closing').length);
@@ -55,6 +41,7 @@ describe('axe-core: no serious or critical fault', () => {
     ['the Run dialog', () => { modalExecute(); }],
     ['the built-in items', () => { Fn.menu.top.addBuiltItems(); }],
     ['the hotkey overview', () => { Fn.menu.top.HotKeyView(); }],
+    ['the taken-hotkey dialog', () => { Fn.first.hotkeyDialog(); }],
   ];
   for (const [what, open] of LAYERS) {
     it(what, async () => {
@@ -184,6 +171,66 @@ describe('menus by key', () => {
   });
 });
 
+describe('moving by keys, as dragging does', () => {
+  it('Alt+arrows move the selected tile, Alt+Page Down the shown group; saved and announced', async () => {
+    const p = await openPanel(env, { jdb: JDB() });
+    try {
+      await p.page.keyboard.press('ArrowRight');
+      await p.clearCalls();
+      await p.page.keyboard.press('Alt+ArrowRight');
+      const after = await p.page.evaluate(() => [$('#listIcon .list-icon-item').map(function () { return this.textContent; }).get(),
+        $('#listIcon .hover').text(), $('#listIcon').attr('aria-activedescendant'), $('#a11yStatus').text(),
+        $('#listIcon .list-icon-item').map(function () { return this.getAttribute('aria-posinset'); }).get()]);
+      assert.deepEqual(after, [['Zebra', 'Apple', '<img src=x onerror=alert(1)>'], 'Apple', 'tile_1000_1000',
+        LANG.a11y.moved.replace('{name}', 'Apple').replace('{n}', '2').replace('{m}', '3'), ['1', '2', '3']]);
+      const items = (await p.doc()).data['1000'].item;
+      assert.deepEqual([items['1001'].o, items['1000'].o, items['1002'].o], [0, 1, 2]);
+      assert.equal((await p.edits()).filter((c) => c[0] === 'JDB').length, 1, 'saved once');
+      await p.page.keyboard.press('Alt+ArrowLeft');
+      await p.page.keyboard.press('Alt+ArrowLeft');
+      assert.deepEqual(await p.page.evaluate(() => $('#listIcon .list-icon-item').map(function () { return this.textContent; }).get()),
+        ['Apple', 'Zebra', '<img src=x onerror=alert(1)>'], 'the first tile stays first');
+      await p.page.keyboard.press('Alt+PageDown');
+      const tabs = await p.page.evaluate(() => [$('#listTab .list-tab-item').map(function () { return this.textContent; }).get(),
+        $('#listTab .active').text()]);
+      assert.deepEqual(tabs, [['Other', 'Main'], 'Main']);
+      const doc = (await p.doc()).data;
+      assert.ok(doc['1001'].order < doc['1000'].order, JSON.stringify([doc['1000'].order, doc['1001'].order]));
+    } finally {
+      await p.page.close();
+    }
+  });
+});
+
+describe('title-bar buttons by key', () => {
+  it('F6 reaches the buttons, Tab goes along them and on to the tiles, Enter presses one', async () => {
+    const p = await openPanel(env, { jdb: JDB(), cfg: { topBtnSearch: true, topBtnMenu: true, topBtnMini: true, topBtnClose: true } });
+    try {
+      const at = () => p.page.evaluate(() => document.activeElement.getAttribute('aria-label') || document.activeElement.id);
+      await p.page.keyboard.press('F6');
+      assert.equal(await at(), LANG.a11y.search);
+      await p.page.keyboard.press('Tab');
+      assert.equal(await at(), LANG.a11y.menu);
+      await p.clearCalls();
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Tab');
+      assert.deepEqual([await at(), await p.page.evaluate(() => $('#listTab .active').text())], ['listIcon', 'Main'],
+        'past the last button to the tiles, the group unchanged');
+      await p.page.keyboard.press('F6');
+      await p.page.keyboard.press('Shift+Tab');
+      assert.equal(await at(), 'listIcon', 'Shift+Tab from the first button leaves the bar');
+      await p.page.keyboard.press('F6');
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Enter');
+      assert.deepEqual((await p.calls()).filter((c) => c[0] === 'button'), [['button', '1002']], 'Enter on Minimise');
+    } finally {
+      await p.page.close();
+    }
+  });
+});
+
 describe('dialogs by key', () => {
   let p;
   before(async () => { p = await openPanel(env, { jdb: JDB() }); });
@@ -232,6 +279,26 @@ describe('dialogs by key', () => {
     await p.page.keyboard.press(' ');
     const after = await p.page.evaluate(() => [$('.modal:not(.closing)').length, Fn.db.items('1000').length]);
     assert.deepEqual(after, [1, 4], 'one item added, the dialog still open');
+  });
+});
+
+describe('forced colours', () => {
+  it('the selected tile and the shown group stay marked when the system replaces the colours', async () => {
+    const p = await openPanel(env, { jdb: JDB() });
+    await p.page.emulateMedia({ forcedColors: 'active' });
+    try {
+      await p.page.keyboard.press('ArrowRight');
+      const look = await p.page.evaluate(() => {
+        const css = (el) => { const s = getComputedStyle(el); return [s.backgroundColor, s.outlineStyle]; };
+        const tiles = $('#listIcon .list-icon-item'), tabs = $('#listTab .list-tab-item');
+        return { tile: css(tiles[0]), other: css(tiles[1]), tab: css(tabs.filter('.active')[0]), otherTab: css(tabs.not('.active')[0]) };
+      });
+      assert.notEqual(look.tile[0], look.other[0], JSON.stringify(look));
+      assert.notEqual(look.tab[0], look.otherTab[0], JSON.stringify(look));
+      assert.deepEqual([look.tile[1], look.tab[1]], ['solid', 'solid']);
+    } finally {
+      await p.page.close();
+    }
   });
 });
 

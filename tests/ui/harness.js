@@ -240,7 +240,8 @@ async function openPanel(env, opts = {}) {
     calls: () => page.evaluate(() => window.__calls),
     clearCalls: () => page.evaluate(() => { window.__calls = []; }),
     // Calls other than the configuration reads that every start makes.
-    edits: async () => (await page.evaluate(() => window.__calls)).filter((c) => !/^(loadCfg|LANG)$/.test(c[0])),
+    // Calls that change something: not the questions the page asks while it draws.
+    edits: async () => (await page.evaluate(() => window.__calls)).filter((c) => !/^(loadCfg|LANG)$/.test(c[0]) && !(c[0] === 'cmd' && c[1] === 'trayHost')),
     doc: () => page.evaluate(() => JSON.parse(JSON.stringify(window.JDB))),
   };
 }
@@ -323,4 +324,18 @@ async function openSettings(env, opts = {}) {
   };
 }
 
-module.exports = { mainText, launch, openPanel, db, langMain, BASE_CFG, ROOT, UI, langSet, openSettings, LANG_CODE };
+// The serious and critical axe-core findings on a page as it is now, as "rule: target" lines. The
+// library is evaluated through the debugging protocol, which the page's script policy does not
+// govern.
+let axeSource = null;
+async function axeFaults(page) {
+  if (axeSource === null) axeSource = fs.readFileSync(path.join(UI, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const r = await window.axe.run(document, { resultTypes: ['violations'] });
+    return r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .flatMap((v) => v.nodes.map((n) => v.id + ': ' + n.target.join(' ')));
+  });
+}
+
+module.exports = { mainText, launch, openPanel, db, langMain, BASE_CFG, ROOT, UI, langSet, openSettings, LANG_CODE, axeFaults };

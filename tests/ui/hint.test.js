@@ -23,7 +23,7 @@ describe('first-start hint', () => {
     const p = await openPanel(env, { cfg: { panelHotKey: 'Ctrl+Alt+<b>K</b>', notifyIcon: true } });
     assert.deepEqual(await hint(p), [
       L.tips.hintAddTitle, L.tips.hintDrop, fill(L.tips.hintMenu, { item: L.menu.creatBlankItem }),
-      fill(L.tips.hintRun, { run: L.menu.run }),
+      fill(L.tips.hintRun, { run: L.menu.run }), L.tips.hintApps,
       L.tips.hintShowTitle, fill(L.tips.hintHotkey, { key: 'Ctrl+Alt+<b>K</b>' }), L.tips.hintTray,
       fill(L.tips.hintToggle, { cmd: 'tovo --toggle' }),
     ]);
@@ -43,7 +43,7 @@ describe('first-start hint', () => {
 
   it('leaves out a hotkey that is off and a tray icon that is hidden', async () => {
     const p = await openPanel(env, { cfg: { panelHotKey: '', notifyIcon: false } });
-    assert.deepEqual((await hint(p)).slice(4), [L.tips.hintShowTitle, fill(L.tips.hintToggle, { cmd: 'tovo --toggle' })]);
+    assert.deepEqual((await hint(p)).slice(5), [L.tips.hintShowTitle, fill(L.tips.hintToggle, { cmd: 'tovo --toggle' })]);
     // A later settings change that turns the hotkey on shows it.
     await p.page.evaluate(() => {
       window.__answers['loadCfg getJson'] = JSON.stringify(Object.assign(JSON.parse(window.__answers['loadCfg getJson']), { panelHotKey: 'Alt+Space' }));
@@ -67,6 +67,14 @@ describe('first-start hint', () => {
     await p.page.evaluate(() => Fn.o.delAllItems('1000'));
     assert.notEqual(await hint(p), null);
     assert.equal(await p.page.$$eval('#emptyHint', (e) => e.length), 1, 'one hint, not one per change');
+    await p.page.close();
+  });
+
+  it('says so where the desktop has no tray to show the icon in', async () => {
+    const p = await openPanel(env, { cfg: { panelHotKey: 'Alt+Space', notifyIcon: true }, answers: { 'cmd trayHost': false } });
+    const lines = await hint(p);
+    assert.ok(!lines.includes(L.tips.hintTray), JSON.stringify(lines));
+    assert.ok(lines.includes(fill(L.tips.hintNoTray, { cmd: 'tovo --toggle' })), JSON.stringify(lines));
     await p.page.close();
   });
 

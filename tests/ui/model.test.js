@@ -21,7 +21,8 @@ describe('loading the database', () => {
     const p = await openPanel(env, { jdb: '' });
     assert.deepEqual(await p.page.$$eval('#listTab .list-tab-item', (els) => els.map((e) => [e.dataset.id, e.textContent])), [['1000', 'Group-1']]);
     assert.deepEqual((await p.calls()).map((c) => c.slice(0, 2).join(' ')),
-      ['loadCfg getJson', 'LANG get', 'loadCfg fontFamily', 'JDB load', 'loadCfg getMemoryCacheKey', 'cmd RegHotKeyItem']);
+      ['loadCfg getJson', 'LANG get', 'loadCfg fontFamily', 'cmd trayHost', 'JDB load', 'loadCfg getMemoryCacheKey', 'cmd RegHotKeyItem',
+        'cmd hotkeyDialog']);
     await p.clearCalls();
     const id = await p.page.evaluate(() => Fn.h.addIconItem({ n: 'A', u: 'C:\\a.exe' }));
     assert.equal(id, 1000);

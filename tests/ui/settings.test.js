@@ -118,7 +118,7 @@ describe('saving', () => {
     await p.page.click('.list-tab-item[data-id="1002"]');
     await p.page.click('checkbox[name="autoStart"]');
     await p.page.click('checkbox[name="autoStart"]');
-    await p.page.click('lang[lang="autoStart"]');
+    await p.page.click('lang[data-lang="autoStart"]');
     assert.deepEqual(await p.saves(), [['autoStart', '1'], ['autoStart', '0'], ['autoStart', '1']]);
     assert.equal(await p.page.$eval('checkbox[name="autoStart"]', (e) => e.getAttribute('check')), 'true');
     await p.page.close();
@@ -166,7 +166,8 @@ describe('language', () => {
   it('labels every control from the pack and re-labels in place half a second after a switch', async () => {
     const p = await openSettings(env, { cfg: { language: '1', layoutType: '1', HotKey: 'Alt+Space' } });
     const cn = langSet(), tw = langSet('zh-TW');
-    const label = (k) => p.page.$eval('lang[lang="' + k + '"]', (e) => e.innerHTML);
+    // The pack's markup, less what the page adds for the keyboard to its links.
+    const label = (k) => p.page.$eval('lang[data-lang="' + k + '"]', (e) => e.innerHTML.replace(/ role="link" tabindex="0"/g, ''));
     assert.equal(await label('HotKeyEnable'), cn.HotKeyEnable);
     assert.equal(await p.page.$eval('#title', (e) => e.textContent), cn.Setting);
     assert.equal(await p.page.$$eval('.help-table tr', (e) => e.length), cn.helpAry.length);
@@ -174,7 +175,7 @@ describe('language', () => {
     await p.page.click('.list-tab-item[data-id="1002"]');
     await p.page.selectOption('select[name="language"]', '2');
     assert.equal(await label('HotKeyEnable'), cn.HotKeyEnable, 'not before the delay');
-    await p.page.waitForFunction((t) => document.querySelector('lang[lang="HotKeyEnable"]').innerHTML === t, tw.HotKeyEnable, { timeout: 3000 });
+    await p.page.waitForFunction((t) => document.querySelector('lang[data-lang="HotKeyEnable"]').innerHTML === t, tw.HotKeyEnable, { timeout: 3000 });
     for (const k of ['mouseHotKeyEnable', 'LeftSide', 'autoBack', 'Setting', 'about', 'soList'])
       assert.equal(await label(k), tw[k], k);
     assert.equal(await p.page.$eval('select[name="layoutType"] option:checked', (e) => e.textContent), tw.LeftSide);
@@ -189,7 +190,7 @@ describe('language', () => {
     const p = await openSettings(env, { lang: '{broken' });
     assert.equal(p.dialogs.length, 1);
     assert.match(p.dialogs[0], /^错误：LANG加载异常\n\nSyntaxError:/);
-    assert.equal(await p.page.$eval('lang[lang="autoStart"]', (e) => e.textContent), '开机时自动启动');
+    assert.equal(await p.page.$eval('lang[data-lang="autoStart"]', (e) => e.textContent), '开机时自动启动');
     await p.page.close();
   });
 });

@@ -157,6 +157,7 @@ TEST(CommandLine, VerbsBecomeRequestsForTheRunningCopy) {
         {{"--settings"}, "Settings", false},
         {{"--quit"}, "Quit", false},
         {{"--hotkeys"}, "HotKeys", false},
+        {{"--import-apps"}, "ImportApps", false},
         {{"--run", "Notes: today"}, "Run:Notes: today", false},
         {{"--search", "--hide"}, "Search:--hide", false},  // a value may look like an option
         {{"--search", ""}, "Search:", false},

@@ -129,7 +129,7 @@ TEST(Language, PacksHaveTheSameKeysInTheSameOrder) {
     EXPECT_EQ(cn.Count(), 3u);
     EXPECT_EQ(cn.Count("set.helpAry"), 22u);
     EXPECT_EQ(cn.Count("exe"), 3u);
-    EXPECT_EQ(cn.Count("main"), 8u);  // lang, menu, modal, btn, tips, tipTool, builtItems, a11y
+    EXPECT_EQ(cn.Count("main"), 9u);  // lang menu modal btn tips tipTool builtItems appGroups a11y
     for (const char* section : {"exe", "main", "set"}) {
         EXPECT_EQ(cn.MemberName(std::string(section)), section);
     }

@@ -316,6 +316,17 @@ TEST_F(MainBridgeTest, FontFamiliesTheSystemHas) {
         << "ui/main.less and kPageFontFamilies name different lists";
 }
 
+TEST_F(MainBridgeTest, InstalledApplicationsAndTrayHostOnlyWhereTheDesktopTells) {
+    MainBridgeServices s = All();
+    EXPECT_EQ(MainBridge(s).Handle("cmd", "installedApps"), kNone);
+    EXPECT_EQ(MainBridge(s).Handle("cmd", "trayHost"), kNone);
+    s.installedApps = [] { return std::string(R"([{"c":"Game","items":[]}])"); };
+    s.trayHost = [] { return false; };
+    EXPECT_EQ(MainBridge(s).Handle("cmd", "installedApps"),
+              BridgeReply::Text(R"([{"c":"Game","items":[]}])"));
+    EXPECT_EQ(MainBridge(s).Handle("cmd", "trayHost"), False());
+}
+
 TEST_F(MainBridgeTest, DebugFunction) {
     MainBridge bridge(All());
     EXPECT_EQ(bridge.HandleDebug("debug", "6001"), kNone);  // not bound while debug is 0

@@ -46,6 +46,7 @@ TEST(PanelRequests, EachCommandReachesItsHandler) {
     h.itemDatabase = [] { return std::string(kDb); };
     h.runPageScript = [&](const std::string& s) { log.push_back(s); };
     h.hotkeyReport = [] { return std::string("panel\tAlt+Space\tregistered\n"); };
+    h.importApps = [&] { log.push_back("import apps"); };
 
     struct Case {
         const char* request;
@@ -59,6 +60,7 @@ TEST(PanelRequests, EachCommandReachesItsHandler) {
         {"@Tova-IPC:Settings", "", {"settings"}},
         {"@Tova-IPC:Quit", "", {"quit"}},
         {"@Tova-IPC:HotKeys", "panel\tAlt+Space\tregistered\n", {}},
+        {"@Tova-IPC:ImportApps", "", {"import apps"}},
         {"@Tova-IPC:Run:Other",
          "",
          {"javascript:Fn.menu.right.run({ cid: 1000, id: 1002, noHide: false });"}},

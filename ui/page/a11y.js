@@ -17,7 +17,7 @@ Fn.a11y.label = function () {
     var names = { '1004': 'search', '1001': 'menu', '1002': 'mini', '1003': 'close' };
     $('#listButton').attr({ role: 'toolbar', 'aria-label': Fn.a11y.text('toolbar') });
     $('#listButton .list-button-item').each(function () {
-        $(this).attr({ role: 'button', 'aria-label': Fn.a11y.text(names[this.getAttribute('data-id')] || '') });
+        $(this).attr({ role: 'button', tabindex: '0', 'aria-label': Fn.a11y.text(names[this.getAttribute('data-id')] || '') });
     });
     $('#listTab').attr({ role: 'tablist', 'aria-label': Fn.a11y.text('groups') });
     $('#right').attr('role', 'tabpanel');
@@ -30,12 +30,16 @@ Fn.a11y.label = function () {
     $('#a11yStatus').attr({ role: 'status', 'aria-live': 'polite' });
 };
 
-// The tab of the shown group marked selected, and the tile list named by it.
+// The tab of the shown group marked selected, and the tile list named by it. Only that tab
+// controls the item area: WebKit takes every tab controlling a panel that holds the focus for a
+// selected one.
 Fn.a11y.tabs = function () {
     var active = null;
     $('#listTab .list-tab-item').each(function () {
         var on = $(this).hasClass('active');
         this.setAttribute('aria-selected', on ? 'true' : 'false');
+        if (on) this.setAttribute('aria-controls', 'right');
+        else this.removeAttribute('aria-controls');
         if (on) active = this;
     });
     var $panel = $('#right, #listIcon');
@@ -84,6 +88,29 @@ Fn.a11y.results = function (total) {
     document.getElementById('listIconSearch').removeAttribute('aria-activedescendant');
     input.setAttribute('aria-expanded', total > 0 ? 'true' : 'false');
     Fn.a11y.say(total === null ? '' : Fn.c.fill(Fn.a11y.text(total > 0 ? 'found' : 'none'), { n: total }));
+};
+
+// Moving by keys, as dragging does: the selected tile one place back or on in its group, the
+// shown group's tab one place up or down; saved at once and announced with the new place.
+Fn.a11y.move = function (el, forward, save) {
+    if (!el) return false;
+    var other = forward ? el.nextElementSibling : el.previousElementSibling;
+    if (!other) return false;
+    el.parentNode.insertBefore(el, forward ? other.nextElementSibling : other);
+    save();
+    var all = Array.prototype.indexOf.call(el.parentNode.children, el);
+    Fn.a11y.say(Fn.c.fill(Fn.a11y.text('moved'), { name: el.textContent, n: all + 1, m: el.parentNode.children.length }));
+    if (el.scrollIntoView) el.scrollIntoView({ block: 'nearest' });
+    return true;
+};
+
+Fn.a11y.moveTile = function (forward) {
+    Fn.h.flushTiles();
+    return Fn.a11y.move($('#listIcon .list-icon-item.hover')[0], forward, Fn.o.sortItems);
+};
+
+Fn.a11y.moveTab = function (forward) {
+    return Fn.a11y.move($('#listTab .list-tab-item.active')[0], forward, Fn.o.sortTabs);
 };
 
 // A polite announcement (the status line is not drawn).

@@ -11,7 +11,7 @@ function loadCfg() {
         try {
             var l = JSON.parse(lang);
             if (!Fn.c.isObj(l)) throw new TypeError('the language pack is not a JSON object');
-            ['menu', 'modal', 'btn', 'tips', 'tipTool', 'builtItems', 'a11y'].forEach(function (k) {
+            ['menu', 'modal', 'btn', 'tips', 'tipTool', 'builtItems', 'appGroups', 'a11y'].forEach(function (k) {
                 if (!Fn.c.isObj(l[k])) l[k] = {};
             });
             LANG = l;

@@ -86,12 +86,22 @@ Fn.h.bind = function () {
     $('#title').on('mousedown', function (e) {
         if (e.button === 0) sendMsg('resize', 'move');
     });
-    $('#listButton').on('mouseup', '.list-button-item', function (e) {
-        if (e.button !== 0) return;
-        var id = this.getAttribute('data-id');
+    var pressButton = function (el) {
+        var id = el.getAttribute('data-id');
         if (id === '1001') Fn.menu.top.show();
         else if (id === '1004') Fn.menu.top.searchBtn();
         else sendMsg('button', id);
+    };
+    $('#listButton').on('mouseup', '.list-button-item', function (e) {
+        if (e.button === 0) pressButton(this);
+    });
+    // By key: Enter or Space presses the focused button.
+    $('#listButton').on('keydown', '.list-button-item', function (e) {
+        if (e.which !== 13 && e.which !== 32) return;
+        e.preventDefault();
+        e.stopPropagation();
+        keyTaken = e.which;
+        pressButton(this);
     });
 
     // Tabs
@@ -240,10 +250,38 @@ Fn.h.bind = function () {
         var k = e.which;
         // An open menu takes the keys; the release of a key it used does nothing more.
         if (Fn.menu.takeKey(e)) return;
+        // F6 goes between the item area and the title-bar buttons; among the buttons Tab and
+        // Shift+Tab go from one to the next, and on from the last to the item area.
+        if (k === 117 && !e.altKey && !e.ctrlKey) {
+            e.preventDefault();
+            keyTaken = k;
+            var onBar = $(e.target).closest('#listButton').length > 0;
+            var first = $('#listButton .list-button-item:visible')[0];
+            if (onBar || !first) document.getElementById('listIcon').focus({ preventScroll: true });
+            else first.focus();
+            return;
+        }
+        if (k === 9 && $(e.target).closest('#listButton').length) {
+            keyTaken = k;
+            var $bar = $('#listButton .list-button-item:visible');
+            if (e.target === $bar[e.shiftKey ? 0 : $bar.length - 1]) {
+                e.preventDefault();
+                document.getElementById('listIcon').focus({ preventScroll: true });
+            }
+            return;
+        }
         if (k === 93 || (k === 121 && e.shiftKey)) {
             e.preventDefault();
             keyTaken = k;
             if (!Fn.menu.top.isSearch()) Fn.h.menuByKey();
+            return;
+        }
+        // Alt with an arrow moves the selected tile, Alt with Page Up or Page Down the shown group.
+        if (e.altKey && !e.ctrlKey && !e.metaKey && ((k >= 37 && k <= 40) || k === 33 || k === 34) && !Fn.menu.top.isSearch()) {
+            e.preventDefault();
+            keyTaken = k;
+            if (k === 33 || k === 34) Fn.a11y.moveTab(k === 34);
+            else Fn.a11y.moveTile(k === 39 || k === 40);
             return;
         }
         if (k === 9 || ((k >= 37 && k <= 40) && !Fn.menu.top.isSearch())) e.preventDefault();

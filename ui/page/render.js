@@ -15,7 +15,6 @@ Fn.h.tab = function (cid, g, order) {
     li.textContent = Fn.c.str(g.name);
     li.id = 'tab_' + cid;
     li.setAttribute('role', 'tab');
-    li.setAttribute('aria-controls', 'right');
     return li;
 };
 
@@ -78,12 +77,31 @@ Fn.h.emptyHint = function () {
     };
     section(t('hintAddTitle'), [t('hintDrop'), t('hintMenu', { item: Fn.c.lang('menu', 'creatBlankItem') }),
         t('hintRun', { run: Fn.c.lang('menu', 'run') })]);
+    // The one active line: the desktop's applications in one go.
+    var apps = document.createElement('button');
+    apps.type = 'button';
+    apps.className = 'hint-action';
+    apps.textContent = t('hintApps');
+    apps.addEventListener('click', function () { Fn.o.importApps(); });
+    box.querySelector('ul').appendChild(document.createElement('li')).appendChild(apps);
     var key = Fn.c.str(cfg.panelHotKey);
-    section(t('hintShowTitle'), [key ? t('hintHotkey', { key: key }) : '', cfg.notifyIcon === false ? '' : t('hintTray'),
+    section(t('hintShowTitle'), [key ? t('hintHotkey', { key: key }) : '', Fn.h.trayLine(t),
         t('hintToggle', { cmd: 'tovo --toggle' })]);
     var right = document.getElementById('right');
     if (old) right.replaceChild(box, old);
     else right.appendChild(box);
+};
+
+// How the tray icon calls the panel up: nothing when the user hid it; where the desktop has no
+// tray to show it in (the host says so, asked once a page), that the other ways remain. A host
+// that cannot tell is taken to have one.
+Fn.h.trayLine = function (t) {
+    if (cfg.notifyIcon === false) return '';
+    if (!Fn.h.trayAsked) {
+        Fn.h.trayAsked = true;
+        Fn.h.trayHost = sendMsg('cmd', 'trayHost');
+    }
+    return Fn.h.trayHost === false || Fn.h.trayHost === 'false' ? t('hintNoTray', { cmd: 'tovo --toggle' }) : t('hintTray');
 };
 
 // The tiles of the shown group. What the list shows is built at once, the rest in the following

@@ -6,6 +6,7 @@
 Fn.h.bind();
 loadCfg();
 Fn.o.loadJDB();
+Fn.later.add(Fn.first.check);
 Fn.later.start();
 setTimeout(Fn.update.check, 3000);
 

@@ -1,5 +1,6 @@
 #include "platform/linux/tray_linux.h"
 
+#include <gdk/gdkx.h>
 #include <unistd.h>
 
 #include <memory>
@@ -177,6 +178,28 @@ void LinuxTray::OnWatcherVanished(GDBusConnection*, const gchar*, gpointer data)
     self->registered_ = false;
     ++self->generation_;
     self->UpdateFallback();
+}
+
+bool LinuxTray::HostPresent() const {
+    if (registered_) return true;
+    // Asked of the bus itself: the name watch may not have reported yet this early in a start.
+    if (bus_) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
+            G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr);
+        if (reply) {
+            gboolean owned = FALSE;
+            g_variant_get(reply, "(b)", &owned);
+            g_variant_unref(reply);
+            if (owned) return true;
+        }
+    }
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+    return XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)) != None;
 }
 
 void LinuxTray::UpdateFallback() {

@@ -20,6 +20,9 @@ public:
     void Show(std::string_view png, const std::string& tooltip) override;
     void Remove() override;
     void SetHandlers(TrayHandlers handlers) override { handlers_ = std::move(handlers); }
+    /// A watcher of status items owns its name on the session bus, or an X11 system tray owns the
+    /// screen's tray selection (GNOME without an extension has neither).
+    bool HostPresent() const override;
 
     /// The bus name of our StatusNotifierItem ("" without a session bus).
     const std::string& busName() const { return busName_; }

@@ -1,0 +1,83 @@
+#include "import/installed_apps.h"
+
+#include <algorithm>
+#include <set>
+
+#include "import/desktop_file.h"
+#include "platform/files.h"
+
+namespace tovo::import {
+namespace {
+
+// The ";"-separated parts of a list value, empty parts left out.
+std::vector<std::string_view> Parts(std::string_view list) {
+    std::vector<std::string_view> out;
+    while (!list.empty()) {
+        const std::size_t semi = list.find(';');
+        std::string_view part = list.substr(0, semi);
+        if (!part.empty()) out.push_back(part);
+        if (semi == std::string_view::npos) break;
+        list.remove_prefix(semi + 1);
+    }
+    return out;
+}
+
+bool NamesAny(std::string_view list, const std::vector<std::string>& desktops) {
+    for (std::string_view part : Parts(list))
+        if (std::find(desktops.begin(), desktops.end(), part) != desktops.end()) return true;
+    return false;
+}
+
+bool ShownHere(const DesktopFile& entry, const InstalledAppsQuery& q) {
+    if (entry.type != "Application" || entry.exec.empty() || entry.hidden || entry.noDisplay)
+        return false;
+    if (!entry.onlyShowIn.empty() && !NamesAny(entry.onlyShowIn, q.desktops)) return false;
+    if (NamesAny(entry.notShowIn, q.desktops)) return false;
+    if (!entry.tryExec.empty() && !(q.programExists && q.programExists(entry.tryExec)))
+        return false;
+    return true;
+}
+
+std::size_t CategoryRank(std::string_view category) {
+    const auto* end = std::end(kAppCategories);
+    return static_cast<std::size_t>(std::find(std::begin(kAppCategories), end, category) -
+                                    std::begin(kAppCategories));
+}
+
+}  // namespace
+
+std::string_view MainCategory(std::string_view categories) {
+    for (std::string_view part : Parts(categories)) {
+        if (part == "Audio" || part == "Video") return "AudioVideo";
+        if (part == "Science") return "Education";
+        // "Other" is the last of the list and no main category of its own.
+        const std::size_t rank = CategoryRank(part);
+        if (rank + 1 < std::size(kAppCategories)) return kAppCategories[rank];
+    }
+    return "Other";
+}
+
+std::vector<InstalledApp> FindInstalledApps(const InstalledAppsQuery& query) {
+    std::vector<InstalledApp> apps;
+    std::set<std::string> decided;  // identities a folder earlier in the list has settled
+    for (const std::string& folder : query.folders) {
+        std::vector<std::string> names = sys::ListFiles(folder);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (!name.ends_with(".desktop") || !decided.insert(name).second) continue;
+            std::string path = folder + name;
+            std::optional<DesktopFile> entry = ReadDesktopFile(path, query.locale);
+            if (!entry || !ShownHere(*entry, query)) continue;
+            std::string shown = entry->name.empty() ? name.substr(0, name.size() - 8) : entry->name;
+            apps.push_back(InstalledApp{std::move(path), std::move(shown),
+                                        std::string(MainCategory(entry->categories))});
+        }
+    }
+    std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
+        const std::size_t ra = CategoryRank(a.category), rb = CategoryRank(b.category);
+        return ra != rb ? ra < rb : a.name < b.name;
+    });
+    return apps;
+}
+
+}  // namespace tovo::import

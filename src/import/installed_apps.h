@@ -1,0 +1,52 @@
+#pragma once
+// The applications the desktop already lists in its menu: the desktop entries of the
+// "applications" folders, filtered as a menu shows them, each with the main menu category it
+// belongs under.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovo::import {
+
+/// Where to look and what the current desktop is.
+struct InstalledAppsQuery {
+    /// "applications" folders, the one that wins first (the user's own, then the system's in
+    /// the order of XDG_DATA_DIRS), each ending in a separator. An entry's identity is its file
+    /// name: the first folder holding a name decides it, so a user's copy that says Hidden=true
+    /// takes the system's entry away.
+    std::vector<std::string> folders;
+    /// The names of the current desktop (XDG_CURRENT_DESKTOP split at ":"), for OnlyShowIn and
+    /// NotShowIn; empty when unknown (an entry with OnlyShowIn is then left out).
+    std::vector<std::string> desktops;
+    /// The user's message locale, for the names.
+    std::string locale;
+    /// Whether the program of a TryExec key exists (a bare name is looked up in PATH); empty:
+    /// every entry with TryExec is left out.
+    std::function<bool(const std::string& program)> programExists;
+};
+
+/// One application found: its desktop entry and the group it goes into.
+struct InstalledApp {
+    std::string path;      ///< the desktop entry file
+    std::string name;      ///< its name in the user's language
+    std::string category;  ///< one of kAppCategories
+};
+
+/// The groups applications are sorted into, in the order they are shown; "Other" takes entries
+/// without a main category.
+inline constexpr std::string_view kAppCategories[] = {
+    "AudioVideo", "Development", "Education", "Game",    "Graphics", "Network",
+    "Office",     "Settings",    "System",    "Utility", "Other"};
+
+/// The group of a "Categories" value: the first main category it names ("Audio" and "Video"
+/// count as "AudioVideo", "Science" as "Education"), else "Other".
+std::string_view MainCategory(std::string_view categories);
+
+/// The applications shown in the menu of the current desktop: entries of Type=Application with a
+/// command, not NoDisplay or Hidden, shown on this desktop by OnlyShowIn/NotShowIn, and whose
+/// TryExec program exists. Sorted by category (in the order of kAppCategories), then by name.
+/// Folders that cannot be read give nothing; only the files directly in a folder are read.
+std::vector<InstalledApp> FindInstalledApps(const InstalledAppsQuery& query);
+
+}  // namespace tovo::import

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The real panel as a screen reader reads it on the AT-SPI bus, and the first start of a new user:
+python3 a11y_e2e.py TOVO_EXE CASE."""
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tovo_e2e import Failure, check, run, run_case, wait_for  # noqa: E402
+from page_e2e import focus, keys  # noqa: E402
+from run_e2e_summon import XClient  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROBE = os.path.join(HERE, "atspi_probe.py")
+APPS = os.path.join(HERE, "..", "fixtures", "apps")
+SCREENSHOTS = os.path.join(HERE, "..", "ui", "screenshots")
+
+
+def accessibility_bus(d):
+    """A session bus of its own with the accessibility bus on it; the program then exposes its
+    pages there."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    d.procs.append(bus)
+    d.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    d.env.pop("NO_AT_BRIDGE", None)
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                env=d.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    d.procs.append(launcher)
+    wait_for("the accessibility bus", lambda: "org.a11y.Bus" in run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+         "org.freedesktop.DBus.ListNames"], d.env).stdout, 20)
+
+
+def tree(d):
+    r = subprocess.run(["/usr/bin/python3", PROBE, "tree", "tovo"], env=d.env, capture_output=True,
+                       text=True, timeout=60)
+    return json.loads(r.stdout) if r.stdout.strip() else None
+
+
+def find(node, role=None, name=None):
+    """Every object under `node` (itself included) with that role and name."""
+    out = []
+    if node is None:
+        return out
+    if (role is None or node[0] == role) and (name is None or node[1] == name):
+        out.append(node)
+    for child in node[4]:
+        out += find(child, role, name)
+    return out
+
+
+def names(nodes):
+    return [n[1] for n in nodes]
+
+
+def start(d, exe, jdb=None, cfg=None):
+    files = {"JDB.json": json.dumps(jdb)} if jdb else {}
+    data = d.data_dir("a11y", cfg=cfg, files=files)
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+    return proc, data, wid
+
+
+def item(o, name, remark=""):
+    return {"o": o, "oc": 0, "ar": False, "n": name, "u": "/bin/true", "p": "", "d": "", "pc": 0,
+            "t": remark, "ico": ""}
+
+
+def screen_reader_tree(d, exe):
+    """Tabs named by their group, tiles named by their item with the remark as description, the
+    title-bar buttons named; arrow keys move the selection the bus reports as events."""
+    accessibility_bus(d)
+    jdb = {"CI": 1002, "DI": 1003, "data": {
+        "1000": {"order": 0, "name": "Tools", "item": {"1000": item(0, "Zebra", "stripes"), "1001": item(1, "Apple")}},
+        "1001": {"order": 1, "name": "Games", "item": {"1002": item(0, "Chess")}}}}
+    proc, data, wid = start(d, exe, jdb)
+    t = wait_for("the page on the bus", lambda: (lambda t: t if find(t, "list box") else None)(tree(d)), 60)
+    check(names(find(t, "page tab")) == ["Tools", "Games"], "tabs: %r" % names(find(t, "page tab")))
+    check("selected" in find(t, "page tab", "Tools")[0][3], "the shown group's tab is selected")
+    check(names(find(t, "page tab list")) == ["Groups"], "tab list: %r" % names(find(t, "page tab list")))
+    box = find(t, "list box")
+    check(names(box) == ["Tools"], "the tile list is named by its group: %r" % names(box))
+    tiles = find(box[0], "list item")
+    check(names(tiles) == ["Zebra", "Apple"], "tiles: %r" % tiles)
+    buttons = find(find(t, "tool bar")[0], "push button")
+    check(names(buttons) == ["Search", "Menu", "Minimise", "Close"], "buttons: %r" % names(buttons))
+
+    # The events a screen reader announces from, while the arrow keys move the selection.
+    events = subprocess.Popen(["/usr/bin/python3", PROBE, "events", "tovo"], env=d.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    d.procs.append(events)
+    ready = b""
+    while not ready.endswith(b"\n"):
+        ready += os.read(events.stdout.fileno(), 1)
+    check(ready == b"ready\n", "the event reader started")
+    focus(d, wid)
+    seen = []
+
+    pending = [b""]
+
+    def reader():
+        # Raw reads: lines already in a file object's buffer would not wake select().
+        while select.select([events.stdout.fileno()], [], [], 0.1)[0]:
+            chunk = os.read(events.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            *lines, pending[0] = (pending[0] + chunk).split(b"\n")
+            seen.extend(json.loads(line) for line in lines if line.strip())
+        return seen
+
+    def after(mark, test):
+        return any(test(e) for e in reader()[mark:])
+
+    def announced(what, mark, test):
+        try:
+            wait_for(what, lambda: after(mark, test), 20)
+        except Failure as e:
+            raise Failure("%s; the events: %r" % (e, seen))
+
+    def selected(name):
+        return lambda e: e[0].startswith("object:state-changed:selected") and e[2] == name and e[3] == 1
+
+    def descendant(role, name):
+        return lambda e: e[0] == "object:active-descendant-changed" and e[1] == role and e[3] == name
+
+    for name in ("Zebra", "Apple"):
+        mark = len(reader())
+        keys(d, "Right")
+        announced(name + " announced as the list's selected entry", mark, descendant("list box", name))
+        announced(name + " selected", mark, selected(name))
+    # Alt+Left moves the selected tile one place back, as dragging it does, and saves the order.
+    keys(d, "alt+Left")
+    order = lambda: [i["n"] for i in sorted(read_db(data)["data"]["1000"]["item"].values(), key=lambda i: i["o"])]
+    wait_for("the moved tile saved", lambda: order() == ["Apple", "Zebra"], 20)
+    # The menu key opens the selected tile's menu, focused on its first entry; Esc closes it.
+    mark = len(reader())
+    keys(d, "Menu")
+    menu = wait_for("the tile menu on the bus", lambda: find(tree(d), "menu"), 20)
+    entries = find(menu[0], "menu item")
+    check(len(entries) > 3 and any("focused" in e[3] for e in entries[:1]), "the menu: %r" % menu)
+    keys(d, "Escape")
+    wait_for("the menu gone", lambda: not find(tree(d), "menu"), 20)
+    # Tab goes to the next group: its tab is the selected one, the list is named by it.
+    mark = len(reader())
+    keys(d, "Tab")
+    announced("Games announced as selected", mark, selected("Games"))
+    t = tree(d)
+    check("selected" in find(t, "page tab", "Games")[0][3] and "selected" not in find(t, "page tab", "Tools")[0][3],
+          "tabs after Tab: %r" % find(t, "page tab"))
+    check(names(find(t, "list box")) == ["Games"], "the list is named by the shown group: %r" % names(find(t, "list box")))
+
+    # Typing opens the search box; its results are a list whose entry the arrows move.
+    keys(d, "Shift+Tab")
+    mark = len(reader())
+    keys(d, "a")
+    announced("the search box focused", mark, lambda e: e[0] == "object:state-changed:focused" and e[1] == "combo box" and e[3] == 1)
+    t = tree(d)
+    check(names(find(t, "combo box")) == ["Search items"], "search box: %r" % names(find(t, "combo box")))
+    results = find(t, "list box", "Search results")
+    # Each result is named by its item, then its group.
+    check(results and names(find(results[0], "list item")) == ["Zebra [Tools]", "Apple [Tools]"],
+          "results: %r" % results)
+    mark = len(reader())
+    keys(d, "Down")
+    # The search box keeps the focus and reports the entry the arrows moved to.
+    announced("the second result announced", mark, descendant("combo box", "Apple [Tools]"))
+
+
+def read_db(data):
+    try:
+        with open(os.path.join(data, "JDB.json"), encoding="utf-8-sig") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def imported(data):
+    """{group name: sorted item names} of the saved database."""
+    doc = read_db(data) or {"data": {}}
+    return {g["name"]: sorted(i["n"] for i in g.get("item", {}).values()) for g in doc["data"].values()}
+
+
+def first_start_apps(d, exe):
+    """A new user's empty panel shows the hint; "tovo --import-apps" fills groups from the desktop's
+    menu entries (not the hidden, other-desktop, shadowed or uninstalled ones) and the hint goes; a
+    second run adds nothing."""
+    accessibility_bus(d)
+    share = d.env["XDG_DATA_HOME"]
+    os.makedirs(share, exist_ok=True)
+    shutil.copytree(os.path.join(APPS, "user", "applications"), os.path.join(share, "applications"))
+    d.env["XDG_DATA_DIRS"] = os.path.abspath(os.path.join(APPS, "system")) + ":/usr/local/share:/usr/share"
+    d.env["XDG_CURRENT_DESKTOP"] = "TovoTest"
+    proc, data, wid = start(d, exe)
+    t = wait_for("the hint on the bus", lambda: (lambda t: t if find(t, "push button", "Add my applications") else None)(tree(d)), 60)
+    check(find(t, "heading", "Add items"), "the hint's heading")
+
+    r = run([exe, "--data-dir", data, "--import-apps"], d.env, timeout=60)
+    check(r.returncode == 0, "--import-apps: %r" % (r.stdout + r.stderr))
+    groups = wait_for("the saved groups", lambda: (lambda g: g if "Development" in g else None)(imported(data)), 30)
+    expected = {"Sound & Video": ["Player"], "Development": ["Code Studio"], "Education": ["Stars"],
+                "Games": ["Installed Game"], "Internet": ["My Browser"], "Settings": ["Test Desktop Settings"],
+                "Accessories": ["Editor"], "Other": ["Plain Tool"]}
+    for name, items in expected.items():
+        check(set(items) <= set(groups.get(name, [])), "%s: %r" % (name, groups.get(name)))
+    every = [n for items in groups.values() for n in items]
+    for hidden in ("Hidden Helper", "Mime Handler", "Other Desktop Settings", "Not On Test Desktop",
+                   "Not Installed", "A Web Page", "Shadowed Browser", "System Browser"):
+        check(hidden not in every, hidden + " was imported")
+    check("Group-1" not in groups, "the empty starting group stays: %r" % list(groups))
+    wait_for("the hint gone", lambda: not find(tree(d), "push button", "Add my applications"), 30)
+    code = [i for g in read_db(data)["data"].values() for i in g["item"].values() if i["n"] == "Code Studio"][0]
+    check((code["u"], code["p"]) == ("/bin/true", "--code"), "the item runs the entry's command: %r" % code)
+
+    before = read_db(data)
+    r = run([exe, "--data-dir", data, "--import-apps"], d.env, timeout=60)
+    check(r.returncode == 0, "second --import-apps: %r" % (r.stdout + r.stderr))
+    time.sleep(2)
+    check(read_db(data)["data"] == before["data"], "a second run changed the database")
+
+
+def first_start_hotkey(d, exe):
+    """A fresh data folder while another program holds Alt+Space (as window managers do): a dialog
+    says so and takes the next combination pressed, which is stored in cfg.ini and then toggles
+    the panel."""
+    accessibility_bus(d)
+    holder = XClient(d)
+    holder.grab_key("space", 0x8)  # Mod1, as openbox's window menu key
+    proc, data, wid = start(d, exe)
+    r = run([exe, "--data-dir", data, "--hotkeys"], d.env)
+    check("panel\tAlt+Space\ttaken" in r.stdout, "Alt+Space is held: %r" % r.stdout)
+    wait_for("the dialog on the bus", lambda: find(tree(d), "dialog", "The panel hotkey is taken"), 60)
+    time.sleep(0.5)  # the dialog slides in
+    run(["import", "-window", str(wid), os.path.join(SCREENSHOTS, "en-hotkey-taken-dialog.png")], d.env)
+    focus(d, wid)
+    keys(d, "ctrl+alt+k")
+    check(subprocess.run(["/usr/bin/python3", PROBE, "press", "tovo", "push button", "OK"], env=d.env,
+                         timeout=60).returncode == 0, "no OK button on the bus")
+
+    def stored():
+        with open(os.path.join(data, "cfg.ini"), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        return "HotKey=Ctrl+Alt+K" in text.splitlines() and "HotKeyEnable=1" in text.splitlines()
+    wait_for("the new hotkey in cfg.ini", stored, 20)
+    wait_for("the dialog closed", lambda: not find(tree(d), "dialog"), 20)
+    r = run([exe, "--data-dir", data, "--hotkeys"], d.env)
+    check("panel\tCtrl+Alt+K\tregistered" in r.stdout, "report %r" % r.stdout)
+    check(d.windows(pid=proc.pid), "the panel is shown")
+    keys(d, "ctrl+alt+k")
+    wait_for("the hotkey hides the panel", lambda: not d.windows(pid=proc.pid), 20)
+    keys(d, "ctrl+alt+k")
+    wait_for("the hotkey shows the panel", lambda: d.windows(pid=proc.pid), 20)
+
+
+CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps, first_start_hotkey)}
+
+if __name__ == "__main__":
+    sys.exit(run_case(CASES))
