@@ -156,7 +156,7 @@ TEST(SettingsJson, NumbersAndTexts) {
     EXPECT_EQ(doc["HotKey"], "Ctrl+\\");
     EXPECT_EQ(doc["soList"], config.soList);  // the raw lines, line feed included
     EXPECT_EQ(doc["MemoryCache"], true);      // as cfg.ini holds it now, not the start-up value
-    EXPECT_EQ(doc.size(), 68u);
+    EXPECT_EQ(doc.size(), 69u);
 }
 
 #undef FIELD
