@@ -134,3 +134,37 @@ TEST(DataFolderTest, ANormalStartReachesACopyWhoseEventItMayOnlyWaitOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saves of an earlier run killed halfway leave "<name>.tmp-<pid>-<number>" siblings (icon
+// helpers ended after 5 s leave them in cache/icon/): the start removes those whose writer is
+// gone and keeps those of a live writer.
+TEST(DataFolderTest, StartRemovesTheTemporariesOfWritersThatAreGone) {
+    test::TempDir dir;
+    const std::string folder = dir.path() + "app\\";
+    const std::string icons = folder + "cache\\icon\\";
+    ASSERT_EQ(::SHCreateDirectoryExW(nullptr, W(icons).c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(wintest::CopyTo(TOVO_EXE, folder + "tovo.exe"));
+    ASSERT_TRUE(wintest::CopyTo(TOVO_TEST_ENGINE, folder + "mb.dll"));
+    const std::string gone = "4294967280";  // no process has this id
+    const std::string live = std::to_string(::GetCurrentProcessId());
+    for (const std::string& file :
+         {icons + "7.png.tmp-" + gone + "-12", folder + "JDB.json.tmp-" + gone + "-3",
+          icons + "8.png.tmp-" + live + "-5", icons + "9.png"})
+        ASSERT_TRUE(wintest::Spit(file, "x"));
+    auto p = Program::Start(folder + "tovo.exe", "", dir.path() + "engine.log");
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(wintest::WaitForWindow(p->pid(), L"TovoLauncher", L"Tovo", kStartMs));
+    // The engine answers once the start has set the panel up, after the clean-up.
+    ASSERT_TRUE(wintest::EngineRequest(p->pid(), {"views", ""}, dir.path() + "r.txt"));
+    auto exists = [](const std::string& file) {
+        return ::GetFileAttributesW(W(file).c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    EXPECT_FALSE(exists(icons + "7.png.tmp-" + gone + "-12"));
+    EXPECT_FALSE(exists(folder + "JDB.json.tmp-" + gone + "-3"));
+    EXPECT_TRUE(exists(icons + "8.png.tmp-" + live + "-5"));
+    EXPECT_TRUE(exists(icons + "9.png"));
+}
+
+}  // namespace
