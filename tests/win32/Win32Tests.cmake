@@ -46,7 +46,8 @@ add_test(NAME win32.imports_system_dlls_only
 add_test(NAME wine.win32_tests
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_detached.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
             $<TARGET_FILE:tovo_win32_tests> --gtest_brief=1)
-set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 180 LABELS wine-desktop)
+# About 160 s on a quiet machine; twice as long on a loaded one.
+set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 420 LABELS wine-desktop)
 
 # The release archive, unpacked before the Wine tests start the program in it.
 set(TOVO_RELEASE_CHECK ${TOVO_WIN32_TEST_DIR}/release-check)
