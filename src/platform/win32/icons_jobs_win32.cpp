@@ -141,7 +141,18 @@ int Win32IconHelperPool::started() const {
     return helpers_.started();
 }
 
+std::string Win32IconHelperPool::lastSpawnFailure() const {
+    std::lock_guard<std::mutex> lock(failureLock_);
+    return lastSpawnFailure_;
+}
+
 std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
+    auto failed = [this](const char* call) -> std::unique_ptr<Helper> {
+        const DWORD error = ::GetLastError();
+        std::lock_guard<std::mutex> lock(failureLock_);
+        lastSpawnFailure_ = std::string(call) + " " + std::to_string(error);
+        return nullptr;
+    };
     static std::atomic<unsigned> counter{0};
     const std::wstring name =
         L"\\\\.\\pipe\\tovo-icons-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
@@ -152,8 +163,9 @@ std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64 * 1024,
         64 * 1024, 0, nullptr));
     if (helper->pipe.h == INVALID_HANDLE_VALUE) helper->pipe.release();
+    if (!helper->pipe.h) return failed("CreateNamedPipeW");
     helper->event.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!helper->pipe.h || !helper->event.h) return nullptr;
+    if (!helper->event.h) return failed("CreateEventW");
 
     std::wstring cmd = Quote(sys::Wide(program_)) + L" createCacheIcon - -";
     std::wstring env = EnvironmentBlock(environment_);
@@ -164,7 +176,7 @@ std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
         SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
         Handle child(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &sa,
                                    OPEN_EXISTING, 0, nullptr));
-        if (!child.h) return nullptr;
+        if (!child.h) return failed("CreateFileW");
 
         SIZE_T attrSize = 0;
         ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attrSize);
@@ -186,8 +198,12 @@ std::unique_ptr<Win32IconHelperPool::Helper> Win32IconHelperPool::Spawn() {
                             (haveAttrs ? EXTENDED_STARTUPINFO_PRESENT : 0);
         const BOOL ok = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, flags,
                                          env.data(), nullptr, &si.StartupInfo, &pi);
+        if (!ok) {
+            std::unique_ptr<Helper> none = failed("CreateProcessW");
+            if (haveAttrs) ::DeleteProcThreadAttributeList(attrs);
+            return none;
+        }
         if (haveAttrs) ::DeleteProcThreadAttributeList(attrs);
-        if (!ok) return nullptr;
     }
     if (job_) ::AssignProcessToJobObject(job_, pi.hProcess);
     ::ResumeThread(pi.hThread);
@@ -201,7 +217,16 @@ IconJobResult Win32IconHelperPool::Run(const std::string& spec, const std::strin
     const std::optional<std::string> encoded = EncodeIconJob(spec, outPath, pixels);
     if (!encoded) return IconJobResult::Failed;
     const std::string& job = *encoded;
-    std::unique_ptr<Helper> helper = helpers_.Take([this] { return Spawn(); });
+    // A start that fails is tried once more: under load a process start can fail for a moment
+    // (seen under Wine right after a helper was ended); the failure stays in lastSpawnFailure().
+    std::unique_ptr<Helper> helper = helpers_.Take([this] {
+        std::unique_ptr<Helper> made = Spawn();
+        if (!made) {
+            ::Sleep(200);
+            made = Spawn();
+        }
+        return made;
+    });
     if (!helper) return IconJobResult::Failed;
 
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs_);

@@ -33,6 +33,9 @@ public:
     void EndIdleHelpers() override;
     /// Helpers started so far (for tests).
     int started() const;
+    /// Why the last helper could not be started: the failing call and its system error, e.g.
+    /// "CreateProcessW 1450"; empty while every start worked (for tests and their reports).
+    std::string lastSpawnFailure() const;
 
 private:
     struct Helper;
@@ -43,6 +46,8 @@ private:
     int timeoutMs_;
     HANDLE job_ = nullptr;
     IdleHelpers<Helper> helpers_;
+    mutable std::mutex failureLock_;
+    std::string lastSpawnFailure_;
 };
 
 /// The helper's side: reads jobs from `in` and answers them on `out` until `in` ends. `make`
