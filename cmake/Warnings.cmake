@@ -1,9 +1,11 @@
 # Warnings as errors for our own targets; sanitizers for the test preset.
 function(tovo_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wshadow -Wnon-virtual-dtor)
+    # For the compilers only (the resource compiler of the Windows program takes none of them).
+    target_compile_options(${target} PRIVATE
+        "$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra;-Werror;-Wshadow;-Wnon-virtual-dtor>")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         # GCC 12 reports false -Wrestrict alarms inside std::string at -O2 (fixed in GCC 13).
-        target_compile_options(${target} PRIVATE -Wno-restrict)
+        target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:C,CXX>:-Wno-restrict>")
     endif()
 endfunction()
 

@@ -38,4 +38,6 @@ if(WIN32 AND TARGET tovo_adapters)
     target_link_options(tovo PRIVATE -municode)
     set_target_properties(tovo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     tovo_warnings(tovo)
+    # Its icon, version information and manifest, and the release archive.
+    include(${CMAKE_SOURCE_DIR}/cmake/WindowsRelease.cmake)
 endif()

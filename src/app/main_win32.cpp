@@ -73,10 +73,29 @@ std::string CurrentFolder() {
     return sys::Narrow(buf);
 }
 
+// True when `dir` lies in the Windows folder or a Program Files folder: a start with administrator
+// rights may write there and a normal one may not.
+bool InSystemFolder(const std::string& dir) {
+    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_WINDOWS}) {
+        std::string folder = win32::ShellFolderPath(csidl);
+        if (folder.empty()) continue;
+        if (folder.back() != '\\') folder.push_back('\\');
+        if (dir.size() >= folder.size() &&
+            ::CompareStringOrdinal(sys::Wide(dir.substr(0, folder.size())).c_str(), -1,
+                                   sys::Wide(folder).c_str(), -1, TRUE) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
+}
+
 shell::StartupFacts GatherFacts() {
     shell::StartupFacts f;
     f.exePath = sys::ExecutablePath();
-    f.exeDirWritable = FolderWritable(shell::FolderOf(f.exePath));
+    // The data folder must not depend on elevation, or an elevated start and a normal one would
+    // keep two sets of data and run side by side: a copy in a system folder keeps its data in the
+    // user's folder whoever starts it; elsewhere the program's folder serves when it is writable.
+    const std::string exeDir = shell::FolderOf(f.exePath);
+    f.exeDirWritable = !InSystemFolder(exeDir) && FolderWritable(exeDir);
     f.userDataHome = win32::ShellFolderPath(CSIDL_APPDATA);
     f.tempDir = sys::TempDirectory();
     f.currentDir = CurrentFolder();

@@ -173,7 +173,8 @@ long LaunchEngine::ShellLaunch(RunVerb verb, std::string_view file, std::string_
             outcome.code = 2;
         } else if (verb == RunVerb::ChooseApplication) {
             outcome = deps_.launcher.ChooseApplication(info.path, false);
-        } else if (info.kind != platform::TargetKind::Executable) {
+        } else if (info.kind != platform::TargetKind::Executable &&
+                   !deps_.launcher.StartsEveryTarget()) {
             outcome = deps_.launcher.OpenDefault(info.path, false, show);
         } else if (HasNul(folder) ||
                    (!folder.empty() && !sys::DirectoryExists(std::string(folder)))) {

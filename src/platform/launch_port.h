@@ -65,6 +65,11 @@ public:
     /// Starts a program detached from this process. Returns its pid, or the failure code.
     virtual LaunchOutcome StartProcess(const ProcessStart& start) = 0;
 
+    /// True when StartProcess takes every existing target, not only programs: documents, shell
+    /// links, scripts and folders get the verb, parameters and working folder too (the Windows
+    /// shell). False: they go to OpenDefault, which takes none of them.
+    virtual bool StartsEveryTarget() const { return false; }
+
     /// Opens a document, folder (`isAddress` false: a path) or web address (`isAddress` true) with
     /// the desktop's default handler. Returns the failure code (31 when no handler exists).
     virtual LaunchOutcome OpenDefault(const std::string& target, bool isAddress,

@@ -34,6 +34,7 @@ public:
     platform::LaunchOutcome startOutcome{0, 4242};
     platform::LaunchOutcome openOutcome{0, 0};
     platform::LaunchOutcome folderOutcome{0, 0};
+    bool startsEveryTarget = false;  ///< the Windows shell's way: StartProcess takes documents
 
     // Recorded calls.
     mutable std::mutex lock;
@@ -50,6 +51,7 @@ public:
         if (it == targets.end()) return {};
         return it->second;
     }
+    bool StartsEveryTarget() const override { return startsEveryTarget; }
     platform::LaunchOutcome StartProcess(const platform::ProcessStart& start) override {
         std::lock_guard g(lock);
         starts.push_back(start);

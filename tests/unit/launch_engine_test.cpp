@@ -195,6 +195,26 @@ TEST_F(LaunchEngineTest, FailuresShowTheBox) {
     EXPECT_EQ(notices.size(), 1u);
 }
 
+// Where the shell starts every target (Windows), documents and folders keep the verb, parameters
+// and working folder of the request.
+TEST_F(LaunchEngineTest, AShellThatStartsEveryTargetGetsDocumentsWithTheirDetails) {
+    launcher.startsEveryTarget = true;
+    Engine().Run("admin", document, "-p %v%", dir.path());
+    Engine().Run("mini", dir.path(), "", "");
+    EXPECT_TRUE(launcher.opened.empty());
+    ASSERT_EQ(launcher.starts.size(), 2u);
+    EXPECT_EQ(launcher.starts[0].file, document);
+    EXPECT_TRUE(launcher.starts[0].elevated);
+    EXPECT_EQ(launcher.starts[0].parameters, "-p EXPANDED");
+    EXPECT_EQ(launcher.starts[0].directory, dir.path());
+    EXPECT_EQ(launcher.starts[1].file, dir.path());
+    EXPECT_EQ(launcher.starts[1].show, ShowCommand::Minimized);
+    // Addresses still go to the default handler.
+    Engine().Run("null", "URL:https://example.com/", "", "");
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_TRUE(launcher.opened[0].isAddress);
+}
+
 TEST_F(LaunchEngineTest, DocumentsFoldersAddressesAndChooser) {
     Engine().Run("null", document, "", "");
     Engine().Run("mini", dir.path(), "", "");

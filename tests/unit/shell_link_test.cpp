@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,6 +17,9 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace tovo::import {
@@ -254,6 +258,59 @@ TEST(ShellLink, SizesAndOffsetsPastTheEndAreRefused) {
     }
 }
 
+// Bytes placed directly before (or after) a page that may not be read: a read past the end (or
+// before the start) faults at once, in any build, sanitizers or not.
+class GuardedBytes {
+public:
+    GuardedBytes() {
+#ifdef _WIN32
+        SYSTEM_INFO info;
+        ::GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        base_ = static_cast<char*>(
+            ::VirtualAlloc(nullptr, 3 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        ok_ = base_ && ::VirtualProtect(base_, page_, PAGE_NOACCESS, &old) &&
+              ::VirtualProtect(base_ + 2 * page_, page_, PAGE_NOACCESS, &old);
+#else
+        page_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        void* p =
+            ::mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+        ok_ = base_ && ::mprotect(base_, page_, PROT_NONE) == 0 &&
+              ::mprotect(base_ + 2 * page_, page_, PROT_NONE) == 0;
+#endif
+    }
+    ~GuardedBytes() {
+#ifdef _WIN32
+        if (base_) ::VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        if (base_) ::munmap(base_, 3 * page_);
+#endif
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+    bool ok() const {
+        return ok_;
+    }
+    size_t capacity() const {
+        return page_;
+    }
+    /// `bytes` (at most one page) ending at the guard page after them, or starting right after
+    /// the guard page before them.
+    std::string_view Place(const std::string& bytes, bool atEnd) {
+        char* first = base_ + page_ + (atEnd ? page_ - bytes.size() : 0);
+        std::copy(bytes.begin(), bytes.end(), first);
+        return {first, bytes.size()};
+    }
+
+private:
+    size_t page_ = 0;
+    char* base_ = nullptr;
+    bool ok_ = false;
+};
+
 TEST(ShellLink, RandomDamageNeverReadsOutside) {
     LinkSpec s = Local("C:\\t.exe");
     s.idList = kIdList;
@@ -264,14 +321,32 @@ TEST(ShellLink, RandomDamageNeverReadsOutside) {
     s.arguments = "a";
     s.environmentTarget = "%x%";
     const std::string good = WriteShellLink(s);
+    GuardedBytes memory;
+    ASSERT_TRUE(memory.ok());
+    ASSERT_LT(good.size(), memory.capacity());
+    // The undamaged link, read from the guarded memory, gives its fields.
+    auto whole = ParseShellLink(memory.Place(good, true));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->target, "\\\\srv\\s");
+    EXPECT_EQ(whole->arguments, "a");
     std::mt19937 rng(11);
+    int parsed = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string b = good;
         for (int k = 0; k < 4; ++k) b[rng() % b.size()] = static_cast<char>(rng());
         b.resize(4 + rng() % (b.size() - 3));
-        b.shrink_to_fit();
-        (void)ParseShellLink(b);
+        // A read outside the bytes faults on a guard page and ends the test run.
+        auto got = ParseShellLink(memory.Place(b, round % 2 == 0));
+        if (!got) continue;
+        ++parsed;
+        // What is read comes out of the bytes: no field is longer than the link's bytes turned
+        // into UTF-8 (at most three bytes for each byte read).
+        for (const std::string* field : {&got->target, &got->workingDir, &got->description,
+                                         &got->arguments, &got->iconLocation, &got->relativePath})
+            EXPECT_LE(field->size(), b.size() * 3) << "round " << round;
     }
+    // Damage of four bytes leaves most headers intact: the reader got past them.
+    EXPECT_GT(parsed, 1000);
 }
 
 // Links written by Wine's shell-link object (see fixtures/import/README.md), with what that object

@@ -29,7 +29,7 @@ file(GLOB TOVO_WIN32_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_
 add_executable(tovo_win32_tests ${TOVO_WIN32_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/program_fixture.cpp
     ${TOVO_SUPPORT_SOURCES})
 target_include_directories(tovo_win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(tovo_win32_tests PRIVATE tovo_adapters tovo_core tovo_sys GTest::gmock
+target_link_libraries(tovo_win32_tests PRIVATE tovo_adapters tovo_core tovo_sys version GTest::gmock
     GTest::gtest_main)
 tovo_warnings(tovo_win32_tests)
 target_compile_definitions(tovo_win32_tests PRIVATE
@@ -46,7 +46,19 @@ add_test(NAME win32.imports_system_dlls_only
 add_test(NAME wine.win32_tests
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_detached.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
             $<TARGET_FILE:tovo_win32_tests> --gtest_brief=1)
-set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 180 LABELS wine-desktop)
+# About 160 s on a quiet machine; twice as long on a loaded one.
+set_tests_properties(wine.win32_tests PROPERTIES TIMEOUT 420 LABELS wine-desktop)
+
+# The release archive, unpacked before the Wine tests start the program in it.
+set(TOVO_RELEASE_CHECK ${TOVO_WIN32_TEST_DIR}/release-check)
+add_test(NAME win32.release_archive_unpacks
+    COMMAND ${CMAKE_COMMAND} -DZIP=${TOVO_RELEASE_ZIP} -DOUT=${TOVO_RELEASE_CHECK}
+            -DNAME=${TOVO_RELEASE_NAME} -P ${CMAKE_CURRENT_LIST_DIR}/release_archive.cmake)
+set_tests_properties(win32.release_archive_unpacks PROPERTIES FIXTURES_SETUP tovo_release)
+set_tests_properties(wine.win32_tests PROPERTIES FIXTURES_REQUIRED tovo_release)
+target_compile_definitions(tovo_win32_tests PRIVATE
+    TOVO_RELEASE_DIR="${TOVO_RELEASE_CHECK}/${TOVO_RELEASE_NAME}")
+add_dependencies(tovo_win32_tests tovo_release_zip)
 
 # Icons, the settings window and drops: a program carrying two icon groups (the shared fixture)
 # and a stand-in icon helper that hangs, leaves or answers, for the extraction processes.

@@ -72,7 +72,7 @@ TEST(EngineLoader, ResolvesEveryCallOfTheTable) {
     ASSERT_TRUE(lib) << message;
     size_t count = 0;
     const char* const* names = wke::FunctionNames(&count);
-    EXPECT_EQ(count, 63u);
+    EXPECT_EQ(count, 66u);
     // Every slot of the table is filled, in the order of the names.
     const auto* slots = reinterpret_cast<void* const*>(&lib->api());
     ASSERT_EQ(sizeof(wke::Api), count * sizeof(void*));

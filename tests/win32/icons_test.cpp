@@ -192,8 +192,9 @@ TEST(Win32IconHelperPoolTest, EndsAHelperThatDoesNotAnswerInTime) {
     EXPECT_LT(ms, 6000);
     // The helper is gone, and the next job gets a new one.
     EXPECT_TRUE(wintest::WaitFor([] { return RunningCopies(L"icon_helper_stub.exe") == 0; }, 5000));
-    EXPECT_EQ(pool.Run("C:\\x.exe", dir.path() + "x.png", 48), platform::IconJobResult::TimedOut);
-    EXPECT_EQ(pool.started(), 2);
+    EXPECT_EQ(pool.Run("C:\\x.exe", dir.path() + "x.png", 48), platform::IconJobResult::TimedOut)
+        << pool.lastSpawnFailure();
+    EXPECT_EQ(pool.started(), 2) << pool.lastSpawnFailure();
 }
 
 TEST(Win32IconHelperPoolTest, AHelperThatLeavesFailsTheJobAndAnsweringHelpersAreReused) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace tovo::wintest {
 
 std::wstring W(const std::string& s) {
@@ -47,6 +49,24 @@ bool Spit(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
+namespace {
+
+// Errors that say the program cannot be started at all: never tried again.
+bool Lasting(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_EXE_FORMAT:
+        case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_DIRECTORY: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 std::optional<Program> Program::Start(const std::string& exe, const std::string& args,
                                       const std::string& log) {
     ::SetEnvironmentVariableW(L"TOVO_TEST_ENGINE_LOG", W(log).c_str());
@@ -54,9 +74,20 @@ std::optional<Program> Program::Start(const std::string& exe, const std::string&
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                          &pi))
-        return std::nullopt;
+    // Under Wine a process start can fail for a moment on a loaded machine while the new process
+    // is being set up (no code of the program has run then). Such a failure is tried again twice,
+    // and every failure is printed with its error so that the run's output shows it; a start
+    // that fails for good, or with an error saying the file cannot be started, fails the test.
+    for (int attempt = 1;; ++attempt) {
+        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi))
+            break;
+        const DWORD error = ::GetLastError();
+        std::fprintf(stderr, "CreateProcessW of %s failed (attempt %d): error %lu\n", exe.c_str(),
+                     attempt, static_cast<unsigned long>(error));
+        if (Lasting(error) || attempt == 3) return std::nullopt;
+        ::Sleep(500);
+    }
     ::CloseHandle(pi.hThread);
     Program p;
     p.process_ = pi.hProcess;

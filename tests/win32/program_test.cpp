@@ -142,6 +142,16 @@ TEST_F(ProgramTest, FirstStartShowsTheLayeredPanelCentredWithThePageLoaded) {
     EXPECT_EQ(wintest::EngineRequest(p->pid(), {"navigate", "", "file:///tova:Index.html"},
                                      dir_.path() + "r.txt"),
               "allowed");
+    // A frame inside the page asks the same callback, which cannot tell it from the page: it is
+    // held to the same rule, and the page keeps its address and its bridge.
+    EXPECT_EQ(wintest::EngineRequest(p->pid(), {"navigateframe", "", "https://example.com/"},
+                                     dir_.path() + "r.txt"),
+              "refused");
+    auto cfg = Call(*p, {"loadCfg", "getJson"});
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->rfind("T{", 0), 0u) << *cfg;
+    // The host kept every rule of the engine's interface.
+    EXPECT_EQ(wintest::Slurp(log_).find("FAULT"), std::string::npos) << wintest::Slurp(log_);
 }
 
 TEST_F(ProgramTest, SecondStartFromTheSameFolderShowsTheFirstAndQuits) {

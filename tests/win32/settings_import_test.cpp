@@ -42,6 +42,19 @@ protected:
         return wintest::EngineRequest(p.pid(), fields, dir_.path() + "reply.txt");
     }
     std::string Log() const { return wintest::Slurp(log_); }
+    // The engine's answer to an icon request, waiting for one the program answers later.
+    std::optional<std::string> LoadIcon(const Program& p, const std::string& url) {
+        auto reply = wintest::EngineRequest(p.pid(), {"load", "", url}, dir_.path() + "r.txt");
+        if (!reply || reply->rfind("held ", 0) != 0) return reply;
+        std::optional<std::string> done;
+        wintest::WaitFor(
+            [&] {
+                done = wintest::EngineRequest(p.pid(), {"job", "", url}, dir_.path() + "r.txt");
+                return !done || *done != "pending";
+            },
+            30000);
+        return done;
+    }
 
     test::TempDir dir_;
     std::string log_ = dir_.path() + "engine.log";
@@ -104,16 +117,33 @@ TEST_F(WindowsFeaturesTest, IconCacheFilesAreMadeByTheExtractionProcess) {
     EXPECT_EQ(::GetFileAttributesW(W(cache + "1003.png").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // The icon route serves the file and keeps it in the memory cache, which the end of the
-    // session and the quit write out.
-    auto served = wintest::EngineRequest(
-        p->pid(), {"load", "", "file:///cache/icon/k1||1001||" + exe + "/"}, dir_.path() + "r.txt");
+    // session and the quit write out with the page's keys: the page answers "getCacheKey()" only
+    // to a script that returns its value.
+    const std::string keys = "{\"1001\":\"k1\"}";
+    ASSERT_EQ(wintest::EngineRequest(p->pid(), {"define", "", "getCacheKey", keys},
+                                     dir_.path() + "r.txt"),
+              "defined");
+    const std::string url = "file:///cache/icon/k1||1001||" + exe + "/";
+    auto served = LoadIcon(*p, url);
     ASSERT_TRUE(served);
-    EXPECT_EQ(served->rfind("answered file:///cache/icon/k1||1001||", 0), 0u) << *served;
+    EXPECT_EQ(served->rfind("answered " + url, 0), 0u) << *served;
+    const std::string png = wintest::Slurp(cache + "1001.png");
+    EXPECT_NE(served->find(png), std::string::npos);
+    // What a quit that lost the cache or the keys would leave: a 16-byte header, no key file.
+    auto expectSaved = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::string dat = wintest::Slurp(folder + "cache\\MemoryCache.dat");
+        EXPECT_GT(dat.size(), 16u + png.size());
+        EXPECT_EQ(dat.substr(0, 4), "hash");
+        EXPECT_NE(dat.find(std::string("k1") + '\0'), std::string::npos);
+        EXPECT_NE(dat.find(png), std::string::npos);
+        EXPECT_EQ(wintest::Slurp(folder + "cache\\MemoryCacheKey.json"), keys);
+    };
     ::DeleteFileW(W(folder + "cache\\MemoryCache.dat").c_str());
     HWND session = wintest::WaitForWindow(p->pid(), L"TovoSessionEnd", nullptr, 5000);
     ASSERT_TRUE(session);
     EXPECT_TRUE(::SendMessageW(session, WM_QUERYENDSESSION, 0, 0));
-    EXPECT_FALSE(wintest::Slurp(folder + "cache\\MemoryCache.dat").empty());
+    expectSaved("end of session");
 
     // Deleting the item removes its file.
     EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "DEL", "iconCache", "1001"}), "U");
@@ -121,9 +151,49 @@ TEST_F(WindowsFeaturesTest, IconCacheFilesAreMadeByTheExtractionProcess) {
 
     // Quitting from the page's menu ends the program after writing both files.
     ::DeleteFileW(W(folder + "cache\\MemoryCache.dat").c_str());
+    ::DeleteFileW(W(folder + "cache\\MemoryCacheKey.json").c_str());
     EXPECT_EQ(Call(*p, "sendMessage", {"button-menu", "exit"}), "Btrue");
     EXPECT_EQ(p->WaitExit(10000), 0u);
-    EXPECT_FALSE(wintest::Slurp(folder + "cache\\MemoryCache.dat").empty());
+    expectSaved("quit");
+
+    // The next start gives the page its keys back and answers the icon from the restored cache,
+    // although its file is gone.
+    auto again = StartWithPanel(folder);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Call(*again, "sendMessage", {"loadCfg", "getMemoryCacheKey"}), "T" + keys);
+    auto restored = LoadIcon(*again, url);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(*restored, "answered " + url + " " + std::to_string(png.size()) + "\n" + png);
+}
+
+// A rebuilt icon is never answered with the file it replaces: after "CREATE iconCache" the icon
+// route waits for the new file while the page keeps running.
+TEST_F(WindowsFeaturesTest, ARebuiltIconIsAnsweredWithTheNewPicture) {
+    const std::string folder = Install("rebuild");
+    auto p = StartWithPanel(folder);
+    ASSERT_TRUE(p);
+    const std::string exe = TOVO_TWO_ICONS_EXE;
+    const std::string file = folder + "cache\\icon\\1001.png";
+    EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "CREATE", "iconCache", "1001", exe}), "Btrue");
+    ASSERT_TRUE(
+        wintest::WaitFor([&] { return wintest::Slurp(file).starts_with("\x89PNG"); }, 30000));
+    const std::string first = wintest::Slurp(file);
+
+    // The same item with the program's second icon.
+    const std::string spec = exe + "|" + exe + ",1";
+    EXPECT_EQ(Call(*p, "sendMessage", {"listIcon", "CREATE", "iconCache", "1001", spec}), "Btrue");
+    const std::string url = "file:///cache/icon/k2||1001||" + spec + "/";
+    auto served = LoadIcon(*p, url);
+    ASSERT_TRUE(served);
+    std::string second;
+    ASSERT_TRUE(wintest::WaitFor(
+        [&] {
+            second = wintest::Slurp(file);
+            return second.starts_with("\x89PNG") && second != first;
+        },
+        30000));
+    EXPECT_EQ(*served, "answered " + url + " " + std::to_string(second.size()) + "\n" + second);
+    EXPECT_EQ(Log().find("FAULT"), std::string::npos) << Log();
 }
 
 TEST_F(WindowsFeaturesTest, ClosingThePanelQuitsUnlessTheUserChoseToHideIt) {

@@ -6,10 +6,20 @@
 // bound function, start a URL load or a page dialog, and the reply is written to the file the
 // request names.
 //
+// It keeps the rules the real library documents (listed in src/platform/win32/wke_api.h), never
+// kinder: a closure script has the value undefined unless it says "return"; the load hook's return
+// value decides who fetches (data set on a job the hook returned false for is dropped; true with no
+// answer leaves the request unanswered); a held job waits until NetContinueJob; navigations of
+// frames inside the page reach the navigation callback too; texts handed out by jsToStringW and
+// wkeGetFrameUrl are overwritten by the next such call, and the strings passed to callbacks are
+// wiped when the callback returns; a call from another thread than the UI thread is reported as a
+// fault ("FAULT ..." in the log) and ignored.
+//
 // Built twice: as "mb.dll", and with TOVO_TEST_ENGINE_LACKS_CARET as a library that lacks
 // wkeGetCaretRect.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -51,9 +61,13 @@ struct StringTag {
     std::wstring text;
 };
 struct JobTag {
+    std::string url;
     std::string data;
     bool set = false;
     bool cancelled = false;
+    bool held = false;
+    bool inHook = false;  // the load hook is running
+    bool done = false;    // completed (answered or cancelled)
 };
 // The state of one bound-function call: its arguments, the view and the address of the frame
 // whose script made the call.
@@ -80,8 +94,16 @@ struct Bound {
 };
 std::map<std::string, Bound> g_bound;
 bool g_initialized = false;
+DWORD g_uiThread = 0;
 HWND g_control = nullptr;
 ExecTag g_globalExec;
+// Functions of the page that scripts may call, by name: each returns its text. Set by the test
+// ("define"); a call of any other name throws (a ReferenceError), which gives undefined.
+std::map<std::wstring, std::wstring> g_pageFunctions;
+// Jobs held by the host, and how every finished job of a URL ended ("answered N\n" + body,
+// "cancelled"), by URL.
+std::vector<JobTag*> g_heldJobs;
+std::map<std::string, std::string> g_finished;
 
 std::string Utf8(const std::wstring& w) {
     if (w.empty()) return {};
@@ -111,6 +133,23 @@ void Log(const std::string& line) {
     DWORD written = 0;
     ::WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
     ::CloseHandle(h);
+}
+
+// True on the UI thread; otherwise the call is logged as a fault (the real library is not
+// thread-safe and would corrupt its state).
+bool OnUiThread(const char* call) {
+    if (g_uiThread == 0 || ::GetCurrentThreadId() == g_uiThread) return true;
+    Log(std::string("FAULT ") + call + " called off the UI thread");
+    return false;
+}
+
+// A text handed out in the library's own buffer: valid until the next call that uses the same
+// buffer, as documented; the old text is overwritten first so a kept pointer reads garbage.
+template <typename Char>
+const Char* Temporary(std::basic_string<Char>& buffer, const std::basic_string<Char>& text) {
+    std::fill(buffer.begin(), buffer.end(), Char('#'));
+    buffer = text;
+    return buffer.c_str();
 }
 
 JsValue NewText(const std::wstring& text) {
@@ -159,17 +198,48 @@ void Paint(ViewTag* v) {
     if (v->paint) v->paint(v, v->paintParam, v->dc, 0, 0, v->width, v->height);
 }
 
-// One URL load through the host's handler: "answered <url> <bytes>", "cancelled <url>" (the
-// handler stopped it: nothing is fetched), or "declined <url>" (the engine fetches it itself).
+// How a finished job ended: "answered <url> <bytes>" or "cancelled <url>".
+std::string Outcome(const JobTag& job) {
+    if (job.cancelled) return "cancelled " + job.url;
+    return "answered " + job.url + " " + std::to_string(job.data.size());
+}
+
+void Finish(JobTag* job) {
+    job->done = true;
+    g_finished[job->url] = Outcome(*job) + "\n" + (job->cancelled ? std::string() : job->data);
+    Log(Outcome(*job));
+}
+
+// One URL load through the host's hook. Returns "answered <url> <bytes>", "cancelled <url>",
+// "declined <url>" (the hook returned false: the engine fetches it itself), "held <url>" (the host
+// answers later) or "unanswered <url>" (true returned with no answer: the request hangs).
 std::string LoadThroughHandler(ViewTag* v, const std::string& url, std::string* body) {
-    JobTag job;
-    bool handled = v->urlBegin && v->urlBegin(v, v->urlParam, url.c_str(), &job);
-    if (handled && job.cancelled) return "cancelled " + url;
-    if (handled && job.set) {
-        if (body) *body = job.data;
-        return "answered " + url + " " + std::to_string(job.data.size());
+    auto* job = new JobTag();
+    job->url = url;
+    job->inHook = true;
+    // The address lives only during the call.
+    std::string address = url;
+    bool taken = v->urlBegin && v->urlBegin(v, v->urlParam, address.c_str(), job);
+    std::fill(address.begin(), address.end(), '#');
+    job->inHook = false;
+    std::string result;
+    if (!taken) {
+        result = "declined " + url;
+    } else if (job->cancelled) {
+        result = "cancelled " + url;
+    } else if (job->held) {
+        g_heldJobs.push_back(job);
+        Log("held " + url);
+        return "held " + url;
+    } else if (job->set) {
+        if (body) *body = job->data;
+        result = "answered " + url + " " + std::to_string(job->data.size());
+    } else {
+        result = "unanswered " + url;
     }
-    return "declined " + url;
+    if (taken && (job->cancelled || job->set)) Finish(job);
+    delete job;
+    return result;
 }
 
 void WriteReply(const std::string& file, const std::string& text) {
@@ -186,10 +256,16 @@ void WriteReply(const std::string& file, const std::string& text) {
 //                         "\x01null" is a script null, and arguments past those given are
 //                         missing. Reply: "U", "B" + text of a boolean, or "T" + text.
 //   callfrom URL NAME ARG...  the same call made by a frame (an iframe) showing URL
-//   load URL              the host's URL handler; reply "answered URL N\n" + body or "declined URL"
+//   load URL              the host's URL hook; reply "answered URL N\n" + body, "declined URL",
+//                         "cancelled URL", "unanswered URL" or "held URL" (answered later)
+//   job URL               how the last finished job of URL ended ("answered URL N\n" + body,
+//                         "cancelled URL"), or "pending"
+//   define NAME TEXT      the page gets a function NAME() returning TEXT
 //   prompt TEXT DEFAULT   the page's prompt: "ok " + the entered text, or "cancel"
 //   confirm TEXT          the page's confirm: "yes" or "no"
 //   navigate URL          a navigation of the page: "allowed" or "refused" by the host
+//   navigateframe URL     a navigation of a frame inside the page (the main frame keeps its
+//                         address): "allowed" or "refused"
 //   views                 reply: "<count> <layered 0/1 of the first view's window>"
 std::string Serve(const std::vector<std::string>& f) {
     const std::string& cmd = f[0];
@@ -213,6 +289,14 @@ std::string Serve(const std::vector<std::string>& f) {
         std::string head = LoadThroughHandler(g_views[0], f[2], &body);
         return head + "\n" + body;
     }
+    if (cmd == "job" && f.size() >= 3) {
+        auto it = g_finished.find(f[2]);
+        return it == g_finished.end() ? "pending" : it->second;
+    }
+    if (cmd == "define" && f.size() >= 4) {
+        g_pageFunctions[Wide(f[2])] = Wide(f[3]);
+        return "defined";
+    }
     if (cmd == "prompt" && f.size() >= 4 && !g_views.empty()) {
         ViewTag* v = g_views[0];
         StringTag message{Wide(f[2])}, initial{Wide(f[3])}, result;
@@ -226,11 +310,15 @@ std::string Serve(const std::vector<std::string>& f) {
         if (!v->confirm) return "no handler";
         return v->confirm(v, v->confirmParam, &message) ? "yes" : "no";
     }
-    if (cmd == "navigate" && f.size() >= 3 && !g_views.empty()) {
+    if ((cmd == "navigate" || cmd == "navigateframe") && f.size() >= 3 && !g_views.empty()) {
         ViewTag* v = g_views[0];
         StringTag url{Wide(f[2])};
         if (!v->navigation) return "no handler";
-        return v->navigation(v, v->navigationParam, 0, &url) ? "allowed" : "refused";
+        const bool allowed = v->navigation(v, v->navigationParam, 0, &url);
+        url.text.assign(url.text.size(), L'#');
+        // Only a navigation of the main frame changes the page's address.
+        if (allowed && cmd == "navigate") v->url = f[2];
+        return allowed ? "allowed" : "refused";
     }
     if (cmd == "views") {
         int layered = 0;
@@ -269,6 +357,7 @@ void StartEngine(const char* how) {
     Log(how);
     if (g_initialized) return;
     g_initialized = true;
+    g_uiThread = ::GetCurrentThreadId();
     WNDCLASSW wc{};
     wc.lpfnWndProc = ControlProc;
     wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -433,12 +522,48 @@ EXPORT void wkeOnNavigation(View v, NavigationCallback cb, void* p) {
     v->navigationParam = p;
     Log("wkeOnNavigation");
 }
+// A job is answered in the hook, or after a hold and before NetContinueJob; anything else is a
+// fault of the host.
+bool Answerable(NetJob job, const char* call) {
+    if (!OnUiThread(call)) return false;
+    if (!job || job->done || (!job->inHook && !job->held)) {
+        Log(std::string("FAULT ") + call + " on a job that is not open");
+        return false;
+    }
+    return true;
+}
 EXPORT void wkeNetCancelRequest(NetJob job) {
+    if (!Answerable(job, "wkeNetCancelRequest")) return;
     job->cancelled = true;
+    if (job->held) {
+        // A held job ends with its cancellation.
+        g_heldJobs.erase(std::find(g_heldJobs.begin(), g_heldJobs.end(), job));
+        Finish(job);
+        delete job;
+    }
 }
 EXPORT void wkeNetSetData(NetJob job, void* bytes, int length) {
+    if (!Answerable(job, "wkeNetSetData")) return;
     job->data.assign(static_cast<const char*>(bytes), size_t(length > 0 ? length : 0));
     job->set = true;
+}
+EXPORT BOOL wkeNetHoldJobToAsynCommit(NetJob job) {
+    if (!OnUiThread("wkeNetHoldJobToAsynCommit") || !job || !job->inHook) return FALSE;
+    job->held = true;
+    return TRUE;
+}
+EXPORT void wkeNetContinueJob(NetJob job) {
+    if (!OnUiThread("wkeNetContinueJob")) return;
+    auto it = std::find(g_heldJobs.begin(), g_heldJobs.end(), job);
+    if (it == g_heldJobs.end()) {
+        Log("FAULT wkeNetContinueJob on a job that is not held");
+        return;
+    }
+    g_heldJobs.erase(it);
+    // Continued without an answer, the engine goes on to fetch the address itself.
+    if (!job->set) job->cancelled = true;
+    Finish(job);
+    delete job;
 }
 EXPORT void wkeOnAlertBox(View v, AlertBoxCallback cb, void* p) {
     v->alert = cb;
@@ -462,19 +587,57 @@ EXPORT void wkeJsBindFunction(const char* name, NativeFunction fn, void* param, 
     g_bound[name] = Bound{fn, param, count};
     Log(std::string("wkeJsBindFunction ") + name + " " + std::to_string(count));
 }
-EXPORT JsValue wkeRunJSW(View, const wchar_t* script) {
-    Log("wkeRunJSW " + Utf8(script ? script : L""));
+// Runs a script the way the library does: with `inClosure` as the body of a function, whose value
+// is undefined unless the body returns one; without, as it is, its value that of its expression.
+// This stand-in knows a few expressions: String(location.href) (the frame's address), NAME() for a
+// function the test defined (any other call throws, which gives undefined) and "(expr)"; any
+// other script is logged and gives undefined.
+JsValue Evaluate(const std::wstring& frameUrl, const std::wstring& script, bool inClosure) {
+    auto trim = [](std::wstring t) {
+        while (!t.empty() && (t.back() == L' ' || t.back() == L';' || t.back() == L'\n'))
+            t.pop_back();
+        while (!t.empty() && (t.front() == L' ' || t.front() == L'\n')) t.erase(0, 1);
+        return t;
+    };
+    std::wstring expr = trim(script);
+    if (inClosure) {
+        if (expr.rfind(L"return ", 0) != 0) {
+            Log("evaluated without a value: " + Utf8(script));
+            return kUndefined;
+        }
+        expr = trim(expr.substr(7));
+    }
+    while (expr.size() >= 2 && expr.front() == L'(' && expr.back() == L')')
+        expr = trim(expr.substr(1, expr.size() - 2));
+    if (expr == L"String(location.href)") return NewText(frameUrl);
+    if (expr.size() > 2 && expr.ends_with(L"()")) {
+        auto it = g_pageFunctions.find(expr.substr(0, expr.size() - 2));
+        if (it != g_pageFunctions.end()) return NewText(it->second);
+        Log("ReferenceError: " + Utf8(expr));
+        return kUndefined;
+    }
+    Log("not evaluated: " + Utf8(script));
     return kUndefined;
+}
+
+EXPORT JsValue wkeRunJSW(View v, const wchar_t* script) {
+    Log("wkeRunJSW " + Utf8(script ? script : L""));
+    if (!OnUiThread("wkeRunJSW") || !v || !script) return kUndefined;
+    // Scripts beginning "javascript:" are the host's calls of page functions, logged above.
+    if (std::wstring_view(script).starts_with(L"javascript:")) return kUndefined;
+    return Evaluate(Wide(v->url), script, true);
 }
 EXPORT Frame wkeWebFrameGetMainFrame(View v) {
     return reinterpret_cast<Frame>(v);
 }
 EXPORT const char* wkeGetFrameUrl(View, Frame frame) {
-    return frame ? reinterpret_cast<View>(frame)->url.c_str() : "";
+    static std::string buffer;
+    return Temporary(buffer, frame ? reinterpret_cast<View>(frame)->url : std::string());
 }
-EXPORT JsValue wkeRunJsByFrame(View, Frame, const char* script, bool) {
-    Log(std::string("wkeRunJsByFrame ") + (script ? script : ""));
-    return NewText(L"{}");
+EXPORT JsValue wkeRunJsByFrame(View, Frame frame, const char* script, bool inClosure) {
+    Log(std::string("wkeRunJsByFrame ") + (inClosure ? "closure " : "") + (script ? script : ""));
+    if (!OnUiThread("wkeRunJsByFrame") || !frame || !script) return kUndefined;
+    return Evaluate(Wide(reinterpret_cast<View>(frame)->url), Wide(script), inClosure);
 }
 EXPORT ExecState wkeGlobalExec(View) {
     return &g_globalExec;
@@ -504,19 +667,20 @@ EXPORT void wkeEditorSelectAll(View) {
 EXPORT View jsGetWebView(ExecState es) {
     return es ? es->view : nullptr;
 }
-// Runs a script in the calling frame. This stand-in knows the one script the host runs there,
-// which reads the frame's address; any other is logged and gives undefined.
+// Runs a script in the calling frame.
 EXPORT JsValue jsEvalExW(ExecState es, const wchar_t* script, bool inClosure) {
-    const std::wstring text = script ? script : L"";
-    if (es && inClosure && text == L"return String(location.href);") return NewText(es->frameUrl);
-    Log("jsEvalExW " + Utf8(text));
-    return kUndefined;
+    if (!OnUiThread("jsEvalExW") || !es || !script) return kUndefined;
+    return Evaluate(es->frameUrl, script, inClosure);
 }
 EXPORT JsValue jsArg(ExecState es, int i) {
     return (es && i >= 0 && size_t(i) < es->args.size()) ? es->args[size_t(i)] : kUndefined;
 }
 EXPORT const wchar_t* jsToStringW(ExecState, JsValue v) {
-    return TextOf(v);
+    static std::wstring buffer;
+    return Temporary(buffer, std::wstring(TextOf(v)));
+}
+EXPORT bool jsIsUndefined(JsValue v) {
+    return v == kUndefined;
 }
 EXPORT JsValue jsStringW(ExecState, const wchar_t* t) {
     return NewText(t ? t : L"");

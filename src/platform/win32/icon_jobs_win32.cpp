@@ -110,7 +110,29 @@ Win32IconHelperPool::~Win32IconHelperPool() {
     if (job_) ::CloseHandle(job_);
 }
 
+std::string Win32IconHelperPool::lastSpawnFailure() const {
+    std::lock_guard<std::mutex> lock(failureLock_);
+    return lastSpawnFailure_;
+}
+
+// A start that fails is tried once more: under load a process start can fail for a moment (seen
+// under Wine right after a helper was ended); the failure stays in lastSpawnFailure().
 std::unique_ptr<Win32IconHelper> Win32IconHelperPool::Spawn() {
+    std::unique_ptr<Win32IconHelper> made = SpawnOnce();
+    if (!made) {
+        ::Sleep(200);
+        made = SpawnOnce();
+    }
+    return made;
+}
+
+std::unique_ptr<Win32IconHelper> Win32IconHelperPool::SpawnOnce() {
+    auto failed = [this](const char* call) -> std::unique_ptr<Win32IconHelper> {
+        const DWORD error = ::GetLastError();
+        std::lock_guard<std::mutex> lock(failureLock_);
+        lastSpawnFailure_ = std::string(call) + " " + std::to_string(error);
+        return nullptr;
+    };
     static std::atomic<unsigned> counter{0};
     const std::wstring name =
         L"\\\\.\\pipe\\tovo-icons-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
@@ -121,8 +143,9 @@ std::unique_ptr<Win32IconHelper> Win32IconHelperPool::Spawn() {
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64 * 1024,
         64 * 1024, 0, nullptr));
     if (helper->pipe.h == INVALID_HANDLE_VALUE) helper->pipe.release();
+    if (!helper->pipe.h) return failed("CreateNamedPipeW");
     helper->event.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!helper->pipe.h || !helper->event.h) return nullptr;
+    if (!helper->event.h) return failed("CreateEventW");
 
     std::wstring cmd = Quote(sys::Wide(program())) + L" createCacheIcon - -";
     std::wstring env = EnvironmentBlock(environment());
@@ -133,7 +156,7 @@ std::unique_ptr<Win32IconHelper> Win32IconHelperPool::Spawn() {
         SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
         OwnedHandle child(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &sa,
                                         OPEN_EXISTING, 0, nullptr));
-        if (!child.h) return nullptr;
+        if (!child.h) return failed("CreateFileW");
 
         SIZE_T attrSize = 0;
         ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attrSize);
@@ -155,8 +178,12 @@ std::unique_ptr<Win32IconHelper> Win32IconHelperPool::Spawn() {
                             (haveAttrs ? EXTENDED_STARTUPINFO_PRESENT : 0);
         const BOOL ok = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, flags,
                                          env.data(), nullptr, &si.StartupInfo, &pi);
+        if (!ok) {
+            std::unique_ptr<Win32IconHelper> none = failed("CreateProcessW");
+            if (haveAttrs) ::DeleteProcThreadAttributeList(attrs);
+            return none;
+        }
         if (haveAttrs) ::DeleteProcThreadAttributeList(attrs);
-        if (!ok) return nullptr;
     }
     if (job_) ::AssignProcessToJobObject(job_, pi.hProcess);
     ::ResumeThread(pi.hThread);

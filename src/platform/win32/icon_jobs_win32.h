@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,13 +51,19 @@ public:
     Win32IconHelperPool(std::string program, std::vector<std::string> environment,
                         int timeoutMs = 5000);
     ~Win32IconHelperPool() override;
+    /// Why the last helper could not be started: the failing call and its system error, e.g.
+    /// "CreateProcessW 1450"; empty while every start worked (for tests and their reports).
+    std::string lastSpawnFailure() const;
 
 private:
     std::unique_ptr<Win32IconHelper> Spawn() override;
+    std::unique_ptr<Win32IconHelper> SpawnOnce();
     std::optional<char> Exchange(Win32IconHelper& helper, const std::string& job, int timeoutMs,
                                  bool& timedOut) override;
 
     HANDLE job_ = nullptr;
+    mutable std::mutex failureLock_;
+    std::string lastSpawnFailure_;
 };
 
 /// The helper's side: reads jobs from `in` and answers them on `out` until `in` ends. `make`

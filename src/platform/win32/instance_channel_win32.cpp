@@ -128,12 +128,17 @@ EventInstanceChannel::~EventInstanceChannel() {
 
 InstanceRole EventInstanceChannel::Claim(std::string_view instanceKey) {
     const std::wstring name = sys::Wide(instanceKey);
-    if (HANDLE other = ::OpenEventW(EVENT_ALL_ACCESS, FALSE, name.c_str())) {
+    // Only its existence matters, so the least access is asked for: a copy started elevated owns
+    // an event a normal start may wait on but not change, and the normal start must still find it.
+    if (HANDLE other = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str())) {
         ::CloseHandle(other);
         return InstanceRole::Second;
     }
+    if (::GetLastError() == ERROR_ACCESS_DENIED) return InstanceRole::Second;
     HANDLE created = ::CreateEventW(nullptr, FALSE, FALSE, name.c_str());
-    if (!created) return InstanceRole::Failed;
+    if (!created)
+        return ::GetLastError() == ERROR_ACCESS_DENIED ? InstanceRole::Second
+                                                       : InstanceRole::Failed;
     // Two copies started at the same moment: the one that did not create the event is second.
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(created);

@@ -119,20 +119,70 @@ LaunchOutcome ShellExecuteRequest(const ShellRequest& r) {
     return out;
 }
 
+std::wstring ResolveBareName(const std::wstring& name) {
+    if (name.empty() || name.find_first_of(L"\\/:\"") != std::wstring::npos) return {};
+    auto search = [](const std::wstring& file, const wchar_t* extension) -> std::wstring {
+        DWORD n = ::SearchPathW(nullptr, file.c_str(), extension, 0, nullptr, nullptr);
+        if (n == 0) return {};
+        std::wstring found(n, L'\0');
+        n = ::SearchPathW(nullptr, file.c_str(), extension, n, found.data(), nullptr);
+        if (n == 0 || n >= found.size()) return {};
+        found.resize(n);
+        const DWORD attributes = ::GetFileAttributesW(found.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return {};
+        return found;
+    };
+    const bool hasExtension = *::PathFindExtensionW(name.c_str()) != L'\0';
+    if (hasExtension) {
+        if (std::wstring found = search(name, nullptr); !found.empty()) return found;
+    } else {
+        wchar_t list[1024] = {};
+        DWORD n = ::GetEnvironmentVariableW(L"PATHEXT", list, 1024);
+        std::wstring extensions = n > 0 && n < 1024 ? list : L".COM;.EXE;.BAT;.CMD";
+        for (size_t at = 0; at <= extensions.size();) {
+            size_t end = extensions.find(L';', at);
+            if (end == std::wstring::npos) end = extensions.size();
+            const std::wstring extension = extensions.substr(at, end - at);
+            at = end + 1;
+            if (extension.size() < 2 || extension[0] != L'.') continue;
+            if (std::wstring found = search(name, extension.c_str()); !found.empty()) return found;
+        }
+    }
+    // Installers register programs by name under App Paths: the default value is the path.
+    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name +
+                             (hasExtension ? L"" : L".exe");
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        wchar_t value[MAX_PATH * 2] = {};
+        DWORD size = sizeof(value) - sizeof(wchar_t);
+        // RRF_RT_REG_SZ takes REG_EXPAND_SZ values too, expanded.
+        if (::RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) !=
+            ERROR_SUCCESS)
+            continue;
+        std::wstring path = value;
+        if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"')
+            path = path.substr(1, path.size() - 2);
+        const DWORD attributes = ::GetFileAttributesW(ExtendedPath(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return path;
+    }
+    return {};
+}
+
 TargetInfo Win32Launcher::Inspect(const std::string& target) const {
     TargetInfo info;
     if (target.empty() || target.find('\0') != std::string::npos) return info;
     std::wstring w = sys::Wide(target);
+    // Shell namespace paths name no file; the shell starts them.
+    if (w.starts_with(L"::{") || ::StrCmpNIW(w.c_str(), L"shell:", 6) == 0) {
+        info.kind = TargetKind::Executable;
+        info.path = target;
+        return info;
+    }
     const bool bare = w.find_first_of(L"\\/:") == std::wstring::npos;
     if (bare) {
-        // A program name alone: found on the search path as the shell would.
-        DWORD n = ::SearchPathW(nullptr, w.c_str(), L".exe", 0, nullptr, nullptr);
-        if (n == 0) return info;
-        std::wstring found(n, L'\0');
-        n = ::SearchPathW(nullptr, w.c_str(), L".exe", n, found.data(), nullptr);
-        if (n == 0 || n >= found.size()) return info;
-        found.resize(n);
-        w = found;
+        w = ResolveBareName(w);
+        if (w.empty()) return info;
     }
     const DWORD attributes = ::GetFileAttributesW(ExtendedPath(w).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return info;

@@ -24,10 +24,20 @@ struct ShellRequest {
 /// Carries out `request`. Returns the started process's id, or the shell's error number.
 LaunchOutcome ShellExecuteRequest(const ShellRequest& request);
 
+/// The program a bare name ("notepad", "winword.exe") starts, looked up as the shell does: with
+/// each extension of PATHEXT when the name has none, on the search path (the program's folder,
+/// the system folders, the current folder, PATH), then under the App Paths key of the user and of
+/// the machine. Empty when none is found.
+std::wstring ResolveBareName(const std::wstring& name);
+
 class Win32Launcher final : public Launcher {
 public:
+    /// Programs, documents, folders, and shell namespace paths ("::{CLSID}", "shell:startup"),
+    /// which are handed to the shell as they are.
     TargetInfo Inspect(const std::string& target) const override;
+    /// ShellExecuteEx with the verb, parameters and working folder, for every kind of target.
     LaunchOutcome StartProcess(const ProcessStart& start) override;
+    bool StartsEveryTarget() const override { return true; }
     LaunchOutcome OpenDefault(const std::string& target, bool isAddress, ShowCommand show) override;
     LaunchOutcome OpenShellFolder(ShellFolder folder, ShowCommand show) override;
     LaunchOutcome ChooseApplication(const std::string& target, bool isAddress) override;

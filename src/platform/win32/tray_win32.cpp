@@ -40,7 +40,7 @@ Win32Tray::~Win32Tray() {
         NOTIFYICONDATAW r = Record(0);
         ::Shell_NotifyIconW(NIM_DELETE, &r);
     }
-    if (icon_) ::DestroyIcon(icon_);
+    if (icon_ && ownsIcon_) ::DestroyIcon(icon_);
 }
 
 NOTIFYICONDATAW Win32Tray::Record(UINT flags) const {
@@ -62,8 +62,14 @@ bool Win32Tray::Add() {
 }
 
 void Win32Tray::Show(std::string_view png, const std::string& tooltip) {
-    HICON old = icon_;
-    icon_ = IconFromPng(png, ::GetSystemMetrics(SM_CXSMICON));
+    HICON old = ownsIcon_ ? icon_ : nullptr;
+    const int size = ::GetSystemMetrics(SM_CXSMICON);
+    icon_ = IconFromPng(png, size);
+    // Without a picture: the program's own icon (resource 1), else the system's shared one.
+    if (!icon_)
+        icon_ = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1),
+                                                IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    ownsIcon_ = icon_ != nullptr;
     if (!icon_) icon_ = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
     tooltip_ = sys::Wide(tooltip);
     wanted_ = true;

@@ -48,6 +48,7 @@ private:
     HWND window_;
     UINT taskbarCreated_ = 0;
     HICON icon_ = nullptr;
+    bool ownsIcon_ = false;  // icon_ was made for us (a shared system icon is never destroyed)
     std::wstring tooltip_;
     bool wanted_ = false;      // Show was called and Remove not since
     bool added_ = false;       // the shell has our icon

@@ -51,6 +51,10 @@ public:
     void LoadUrl(std::string_view url) override { api_.LoadURLW(view_, sys::Wide(url).c_str()); }
     void Reload() override { api_.Reload(view_); }
     void SetUrlBeginHandler(UrlBeginHandler handler) override { urlBegin_ = std::move(handler); }
+    bool SetDeferredUrlHandler(DeferredUrlHandler handler) override {
+        deferred_ = std::move(handler);
+        return true;
+    }
     void SetDialogHandlers(PageDialogHandlers handlers) override { dialogs_ = std::move(handlers); }
     bool BindFunctionImpl(std::string_view name, int argCount, BoundFunction function) override;
     void RunScript(std::string_view script) override {
@@ -73,6 +77,9 @@ public:
 private:
     static void OnPaint(wke::View, void* self, HDC dc, int x, int y, int cx, int cy);
     static bool OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job);
+    // Offers the request to the deferred handler: nothing when the handler leaves it to the
+    // UrlBeginHandler, else what the load hook returns (false: declined, the engine fetches it).
+    std::optional<bool> OfferDeferred(const std::string& url, wke::NetJob job);
     static bool OnNavigation(wke::View, void* self, int type, wke::String url);
     static void OnAlert(wke::View, void* self, wke::String message);
     static bool OnConfirm(wke::View, void* self, wke::String message);
@@ -89,6 +96,10 @@ private:
     wke::View view_;
     Win32HostWindow& window_;
     UrlBeginHandler urlBegin_;
+    DeferredUrlHandler deferred_;
+    // Cleared when the view ends: a late answer then has no job left to complete (the engine
+    // drops the jobs of a destroyed view).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     PageDialogHandlers dialogs_;
     std::function<void(const std::string&)> loadFinished_;
 };
@@ -200,6 +211,7 @@ void WkeView::Attach() {
 }
 
 WkeView::~WkeView() {
+    *alive_ = false;
     window_.SetMessageSink(nullptr);
     api_.OnPaintUpdated(view_, nullptr, nullptr);
     api_.OnLoadUrlBegin(view_, nullptr, nullptr);
@@ -221,10 +233,18 @@ bool WkeView::BindFunctionImpl(std::string_view name, int argCount, BoundFunctio
 
 void WkeView::EvaluateToString(std::string_view script,
                                std::function<void(std::optional<std::string>)> done) {
+    // The engine runs a closure script as the body of a function: its value must be returned.
+    // An expression that throws, or has no value, gives undefined: nothing.
+    const std::string body = "return (" + std::string(script) + "\n);";
     wke::Frame frame = api_.WebFrameGetMainFrame(view_);
-    wke::JsValue value = api_.RunJsByFrame(view_, frame, std::string(script).c_str(), true);
-    const wchar_t* text = api_.jsToStringW(api_.GlobalExec(view_), value);
-    if (done) done(text ? std::optional<std::string>(sys::Narrow(text)) : std::nullopt);
+    wke::JsValue value = api_.RunJsByFrame(view_, frame, body.c_str(), true);
+    std::optional<std::string> text;
+    if (!api_.jsIsUndefined(value)) {
+        // The engine's buffer holds the text only until its next conversion: copied at once.
+        if (const wchar_t* w = api_.jsToStringW(api_.GlobalExec(view_), value))
+            text = sys::Narrow(w);
+    }
+    if (done) done(std::move(text));
 }
 
 void WkeView::RunEditorCommand(EditorCommand command) {
@@ -282,11 +302,57 @@ bool WkeView::OnUrlBegin(wke::View, void* self, const char* url, wke::NetJob job
         v->api_.NetCancelRequest(job);
         return true;
     }
+    if (v->deferred_) {
+        if (std::optional<bool> taken = v->OfferDeferred(url, job)) return *taken;
+    }
     if (!v->urlBegin_) return false;
     std::optional<WebResource> answer = v->urlBegin_(url);
     if (!answer) return false;  // declined: the engine loads it its own way
     v->api_.NetSetData(job, answer->bytes.data(), static_cast<int>(answer->bytes.size()));
     return true;
+}
+
+std::optional<bool> WkeView::OfferDeferred(const std::string& url, wke::NetJob job) {
+    // The answer may come at once, inside the handler, or later on the UI thread.
+    struct Pending {
+        bool inHandler = true;
+        bool held = false;
+        bool abandoned = false;
+        std::optional<std::optional<WebResource>> now;
+    };
+    auto pending = std::make_shared<Pending>();
+    const wke::Api* api = &api_;
+    std::weak_ptr<bool> alive = alive_;
+    const bool taken =
+        deferred_(url, [pending, api, alive, job](std::optional<WebResource> answer) {
+            if (pending->inHandler) {
+                pending->now = std::move(answer);
+                return;
+            }
+            std::shared_ptr<bool> live = alive.lock();
+            if (pending->abandoned || !pending->held || !live || !*live) return;
+            pending->held = false;
+            // A late refusal is answered with no bytes: a failed image for the page.
+            const std::string& bytes = answer ? answer->bytes : std::string();
+            api->NetSetData(job, const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()));
+            api->NetContinueJob(job);
+        });
+    pending->inHandler = false;
+    if (!taken) return std::nullopt;
+    if (pending->now) {
+        if (!*pending->now) return false;  // declined: the engine loads it its own way
+        const std::string& bytes = (*pending->now)->bytes;
+        api_.NetSetData(job, const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()));
+        return true;
+    }
+    if (api_.NetHoldJobToAsynCommit(job)) {
+        pending->held = true;
+        return true;
+    }
+    // The engine cannot wait for this request (a synchronous one): the UrlBeginHandler answers
+    // it now instead, and the late answer is dropped.
+    pending->abandoned = true;
+    return std::nullopt;
 }
 
 bool WkeView::OnNavigation(wke::View, void* self, int, wke::String url) {
