@@ -5,9 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
-#include <utility>
-#include <vector>
 
 #include "desktop/hotkeys.h"
 #include "desktop/mouse_triggers.h"
@@ -126,17 +123,13 @@ struct DesktopApp::Parts {
         void SetPanelTopmost(bool topmost) override { p_.ports.panelWindow.SetTopmost(topmost); }
         void RaiseSettingsWindow() override { p_.settings.Raise(); }
         void RegisterPanelHotKey(bool enabled, const std::string& hotKey) override {
-            AfterLoadBegins([this, enabled, hotKey] {
-                if (p_.hotkeys) p_.hotkeys->RegisterPanelHotKey(enabled, hotKey);
-            });
+            if (p_.hotkeys) p_.hotkeys->RegisterPanelHotKey(enabled, hotKey);
         }
         void UpdateTrayIcon(bool hidden, int colour) override {
-            AfterLoadBegins([this, hidden, colour] {
-                if (hidden)
-                    p_.ports.tray.Remove();
-                else
-                    p_.ports.tray.Show(TrayIconImage(colour), p_.app.productName);
-            });
+            if (hidden)
+                p_.ports.tray.Remove();
+            else
+                p_.ports.tray.Show(TrayIconImage(colour), p_.app.productName);
         }
         void SetViewZoom(double factor) override {
             if (platform::WebView* view = p_.panel.view()) view->SetZoomFactor(factor);
@@ -159,16 +152,6 @@ struct DesktopApp::Parts {
         }
 
     private:
-        // At start-up the panel's page has not begun to load yet: the hotkey grab and the tray
-        // icon (tens of milliseconds of round trips to the display) wait until it has, so that
-        // they run while the web process starts instead of before it. Later changes apply at once.
-        void AfterLoadBegins(std::function<void()> step) {
-            if (p_.startingUp)
-                p_.afterLoadBegins.push_back(std::move(step));
-            else
-                step();
-        }
-
         Parts& p_;
     };
 
@@ -232,8 +215,6 @@ struct DesktopApp::Parts {
     std::unique_ptr<KeyCapture> settingsCapture;
 
     bool memoryCacheOn = false;
-    bool startingUp = false;  ///< the first configuration load, before the page load begins
-    std::vector<std::function<void()>> afterLoadBegins;  ///< its steps that wait for the load
     std::atomic<bool> fullScreenMode{false};
     std::atomic<bool> undisturbed{false};
     std::atomic<bool> togglePending{false};
@@ -582,16 +563,11 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
     webhost::PrepareSkinFolder(app.dataDir + "skin");
     p.ConnectPanel();
 
-    p.startingUp = true;
-    const webhost::PanelWindow::CreateResult created = p.panel.Create();
-    p.startingUp = false;
-    switch (created) {
+    switch (p.panel.Create()) {
         case webhost::PanelWindow::CreateResult::Ok: break;
         case webhost::PanelWindow::CreateResult::EngineMissing: *exitCode = 1; return nullptr;
         case webhost::PanelWindow::CreateResult::ViewFailed: *exitCode = 0; return nullptr;
     }
-    // The page is loading now; the web process starts while these run.
-    for (auto& step : std::exchange(p.afterLoadBegins, {})) step();
     p.ConnectQuit();
     if (showAtStart) p.panel.TogglePanel(true);  // started by --show or --toggle
     return std::unique_ptr<DesktopApp>(new DesktopApp(std::move(parts)));

@@ -53,9 +53,7 @@ class FakeHotkeyPort : public platform::HotkeyPort {
 public:
     std::map<int, std::pair<unsigned, unsigned>> registered;
     std::function<void(int)> press;
-    std::function<void(int)> onRegister;  ///< told of every grab, as it is made
     platform::HotkeyGrab Register(int id, unsigned modifiers, unsigned keyCode) override {
-        if (onRegister) onRegister(id);
         registered[id] = {modifiers, keyCode};
         return platform::HotkeyGrab::Registered;
     }
@@ -76,9 +74,7 @@ public:
     bool shown = false;
     std::string tooltip;
     platform::TrayHandlers handlers;
-    std::function<void()> onShow;  ///< told of every show, as it is made
     void Show(std::string_view, const std::string& tip) override {
-        if (onShow) onShow();
         shown = true;
         tooltip = tip;
     }

@@ -73,23 +73,6 @@ TEST(DesktopApp, StaleTemporariesAreRemovedAtEveryStart) {
     }
 }
 
-// The hotkey grab and the tray icon cost round trips to the display: at start they wait until the
-// page has begun to load, and are in place when the start returns.
-TEST(DesktopApp, HotkeyAndTrayIconComeAfterThePageLoadBegins) {
-    Desktop d("HotKey=Ctrl+Alt+T\n");
-    std::vector<std::string> order;
-    auto loads = [&d] { return d.fake.engine.view ? d.fake.engine.view->loaded.size() : 0u; };
-    d.fake.hotkeys.onRegister = [&](int) {
-        order.push_back("hotkey, loads " + std::to_string(loads()));
-    };
-    d.fake.tray.onShow = [&] { order.push_back("tray, loads " + std::to_string(loads())); };
-    ASSERT_TRUE(d.Start());
-    EXPECT_TRUE(d.fake.tray.shown);
-    EXPECT_FALSE(d.fake.hotkeys.registered.empty());
-    ASSERT_FALSE(order.empty());
-    for (const std::string& step : order) EXPECT_EQ(step.substr(step.find(',')), ", loads 1");
-}
-
 TEST(DesktopApp, TrayHoverWaitsAtLeastOneMillisecondForAStillPointer) {
     struct Case {
         std::string delay;
