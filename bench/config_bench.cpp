@@ -4,21 +4,26 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/settings_port.h"
+#include "platform/autostart_port.h"
 #include "shell/app_state.h"
 #include "shell/config.h"
+#include "shell/config_effects.h"
 #include "shell/language.h"
 
 namespace {
 
 using namespace tovo;
 
-class NullSettingsPort : public platform::SettingsPort {
+class NullAutoStart : public platform::AutoStartPort {
 public:
     std::string AutoStartShortcutPath(std::string_view) override { return "/autostart/x.desktop"; }
     bool ShortcutExists(const std::string&) override { return true; }
     bool CreateAutoStartShortcut(const platform::AutoStartShortcut&) override { return true; }
     bool RemoveAutoStartShortcut(const std::string&) override { return true; }
+};
+
+class NullEffects : public shell::ConfigEffects {
+public:
     void SetPanelTopmost(bool) override {}
     void RaiseSettingsWindow() override {}
     void RegisterPanelHotKey(bool, const std::string&) override {}
@@ -105,9 +110,10 @@ BENCHMARK(BM_ReadAllKeysOneByOne);
 // The whole reload: every key, the language packs, every native effect (no-op here).
 void BM_LoadAllKeys(benchmark::State& state) {
     const auto& app = BenchApp();
-    NullSettingsPort port;
+    NullAutoStart autoStart;
+    NullEffects effects;
     shell::LanguageStore language;
-    shell::ConfigStore store(app, port, language);
+    shell::ConfigStore store(app, autoStart, effects, language);
     for (auto _ : state) {
         store.LoadAll();
         benchmark::DoNotOptimize(store.config().HotKey.data());

@@ -6,8 +6,9 @@
 # the join step itself. It also joins the launcher page's modules into "ui/main.js". The page tests
 # read the lists below, so this is the only place that names the files and their order.
 
-# jQuery, then jsep (the calculator's expression parser); the build's pinyin table
-# (ui/tools/page_assets.js makes it from pinyin-pro) follows them. Less is served on its own
+# jQuery, then jsep (the calculator's expression parser). The build's pinyin table
+# (ui/tools/page_assets.js makes it from pinyin-pro) is served on its own as "ui/js/pinyin.txt":
+# the page fetches it when the search first needs it, after the first frame. Less is served on its own
 # ("ui/js/less.js"): the pages load it only to compile a user's theme, since the default style
 # sheets are compiled when the program is built.
 set(TOVO_UI_LIB_FILES
@@ -95,7 +96,7 @@ if(NOT EXISTS ${_tovo_ui_modules}/jquery/dist/jquery.min.js OR NOT TOVO_NODE_FOR
 else()
     # The compiled default style sheets and the pinyin table.
     set(_tovo_ui_assets ${CMAKE_BINARY_DIR}/ui/main.css ${CMAKE_BINARY_DIR}/ui/set.css
-                        ${CMAKE_BINARY_DIR}/ui/js/pinyin.js)
+                        ${CMAKE_BINARY_DIR}/ui/js/pinyin.txt)
     add_custom_command(
         OUTPUT ${_tovo_ui_assets}
         COMMAND ${TOVO_NODE_FOR_ASSETS} ${CMAKE_SOURCE_DIR}/ui/tools/page_assets.js ${CMAKE_BINARY_DIR}/ui
@@ -103,8 +104,8 @@ else()
                 ${CMAKE_SOURCE_DIR}/ui/set.less ${CMAKE_SOURCE_DIR}/ui/package-lock.json
         COMMENT "Compiling the default style sheets and the pinyin table"
         VERBATIM)
-    list(APPEND _tovo_ui_lib_inputs ${CMAKE_BINARY_DIR}/ui/js/pinyin.js)
     list(APPEND TOVO_EMBED_ENTRIES "ui/main.css=${CMAKE_BINARY_DIR}/ui/main.css"
+                                   "ui/js/pinyin.txt=${CMAKE_BINARY_DIR}/ui/js/pinyin.txt"
                                    "ui/set.css=${CMAKE_BINARY_DIR}/ui/set.css"
                                    "ui/js/less.js=${_tovo_ui_modules}/less/dist/less.min.js")
     tovo_join_page_file(ui/js/lib.js "Joining the page libraries into ui/js/lib.js" ${_tovo_ui_lib_inputs})

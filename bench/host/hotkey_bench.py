@@ -2,7 +2,9 @@
 """Hotkey benchmark under Xvfb + openbox: XTest key press of the panel hotkey -> the X server's
 MapNotify of the hidden, loaded panel, over many presses, beside a bare GTK window toggled from a
 key grab (bare_hotkey.c) measured in the same run; and `tovo --toggle` process start -> mapped.
-Usage: hotkey_bench.py [--tovo EXE] [--presses N] [--toggles N]"""
+With --also EXE, a second build of the program (for example one from before a change) runs beside
+them with its own hotkey and takes its turn at every press, so both builds are compared in one run.
+Usage: hotkey_bench.py [--tovo EXE] [--also EXE] [--presses N] [--toggles N]"""
 import argparse
 import ctypes
 import ctypes.util
@@ -104,6 +106,7 @@ def main():
     ap.add_argument("--tovo", default=os.path.join(ROOT, "build", "linux-release", "tovo"))
     ap.add_argument("--presses", type=int, default=200)
     ap.add_argument("--toggles", type=int, default=30)
+    ap.add_argument("--also", help="a second build of tovo, pressed in turn with the others")
     args = ap.parse_args()
     d = Desktop()
     try:
@@ -114,19 +117,26 @@ def main():
         env = dict(d.env)
         env.pop("TOVO_TRACE", None)
 
-        data = d.data_dir("bench", cfg={"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"})
-        tovo = d.start(args.tovo, data)
-        d.wait_loaded(tovo)
-        # A panel that started hidden has no window yet: show it once, then hide it.
-        subprocess.run([args.tovo, "--data-dir", data, "--toggle"], env=env, check=True)
-        panel = wait_for("the panel window", lambda: d.windows(pid=tovo.pid), 30)[0]
-        subprocess.run([args.tovo, "--data-dir", data, "--toggle"], env=env, check=True)
-        wait_for("the panel to hide", lambda: not d.windows(pid=tovo.pid), 30)
+        def loaded_panel(exe, name, key):
+            data = d.data_dir(name, cfg={"HotKey": "Ctrl+Alt+" + key, "hidePanelStart": "1"})
+            proc = d.start(exe, data)
+            d.wait_loaded(proc)
+            # A panel that started hidden has no window yet: show it once, then hide it.
+            subprocess.run([exe, "--data-dir", data, "--toggle"], env=env, check=True)
+            window = wait_for("the panel window", lambda: d.windows(pid=proc.pid), 30)[0]
+            subprocess.run([exe, "--data-dir", data, "--toggle"], env=env, check=True)
+            wait_for("the panel to hide", lambda: not d.windows(pid=proc.pid), 30)
+            return proc, data, window
+
+        tovo, data, panel = loaded_panel(args.tovo, "bench", "T")
+        other = loaded_panel(args.also, "also", "U") if args.also else None
         ref = subprocess.Popen([bare, "y"], env=env, stdout=subprocess.PIPE, text=True)
         d.procs.append(ref)
         window = int(ref.stdout.readline().split()[1], 16)
         x = X(d.display)
-        ours, theirs = press_to_map(x, [(panel, "t"), (window, "y")], args.presses)
+        targets = [(panel, "t"), (window, "y")] + ([(other[2], "u")] if other else [])
+        samples = press_to_map(x, targets, args.presses)
+        ours, theirs = samples[0], samples[1]
         # The command line: process start -> panel mapped (and hidden again by a second toggle).
         toggles = []
         for _ in range(args.toggles):
@@ -138,16 +148,22 @@ def main():
             p.wait()
             subprocess.run([args.tovo, "--data-dir", data, "--toggle"], env=env, check=True)
             x.wait_type(UNMAP_NOTIFY)
-        tovo.terminate()
-        tovo.wait(timeout=20)
+        for proc in [tovo] + ([other[0]] if other else []):
+            proc.terminate()
+            proc.wait(timeout=20)
     finally:
         d.close()
     om, op = summary(ours)
     rm, rp = summary(theirs)
-    tm, tp = summary(toggles)
     print("hotkey press -> mapped, %d presses: tovo median %.2f ms p95 %.2f ms; bare GTK median %.2f ms "
           "p95 %.2f ms; ratio of medians %.2f" % (args.presses, om, op, rm, rp, om / rm))
-    print("tovo --toggle start -> mapped, %d runs: median %.1f ms p95 %.1f ms" % (args.toggles, tm, tp))
+    if other:
+        am, ap_ = summary(samples[2])
+        print("%s: median %.2f ms p95 %.2f ms; ratio of medians to bare %.2f"
+              % (args.also, am, ap_, am / rm))
+    if toggles:
+        tm, tp = summary(toggles)
+        print("tovo --toggle start -> mapped, %d runs: median %.1f ms p95 %.1f ms" % (args.toggles, tm, tp))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,9 @@ Both programs report the page's own clock reading of that frame (the animation f
 drawn); the time counts from just before the process is spawned. Runs alternate; medians, p90 and
 the ratios of medians. Then the idle memory (PSS of the program and its web processes) of a
 loaded, hidden panel with 1,000 items after the trimming delay, beside the bare window.
-Usage: startup_bench.py [--tovo EXE] [--runs N]   (default EXE: build/linux-release/tovo)"""
+With --also EXE (repeatable), other builds of the program (for example from before a change) start
+with the same 1,000 items in every round too, so the builds are compared in one run.
+Usage: startup_bench.py [--tovo EXE] [--also EXE] [--runs N]   (default EXE: build/linux-release/tovo)"""
 import argparse
 import json
 import os
@@ -106,6 +108,8 @@ def main():
     ap.add_argument("--tovo", default=os.path.join(ROOT, "build", "linux-release", "tovo"))
     ap.add_argument("--runs", type=int, default=15)
     ap.add_argument("--idle-seconds", type=float, default=15.0)
+    ap.add_argument("--also", action="append", default=[],
+                    help="another build of tovo, started with 1,000 items in each round")
     opt = ap.parse_args()
     d = Desktop()
     try:
@@ -116,12 +120,15 @@ def main():
         full = d.data_dir("full", files={"JDB.json": database(1000)})
         empty = d.data_dir("empty")
         runs = {"full": [], "empty": [], "bare": []}
+        runs.update({exe: [] for exe in opt.also})
+        kinds = ("full", "empty", "bare") + tuple(opt.also)
         for i in range(opt.runs + 1):  # the first round warms the caches and is not counted
-            for kind in ("full", "empty", "bare"):
+            for kind in kinds:
                 if kind == "bare":
                     line, p, began = spawn_until([bare, page], env, "stdout", "painted at")
                 else:
-                    line, p, began = spawn_until([opt.tovo, "--data-dir", full if kind == "full" else empty],
+                    exe = opt.tovo if kind in ("full", "empty") else kind
+                    line, p, began = spawn_until([exe, "--data-dir", empty if kind == "empty" else full],
                                                  env, "stderr", "tovo: first paint at")
                 stop(p)
                 if i > 0:
@@ -131,6 +138,10 @@ def main():
         print("|---|---|---|---|")
         print("| tovo, real page, 1,000 items in the shown group | %.0f | %.0f | %.2f |" % (fm, fp, fm / bm))
         print("| tovo, real page, empty database | %.0f | %.0f | %.2f |" % (em, ep, em / bm))
+        for exe in opt.also:
+            am, ap_ = stats(runs[exe])
+            print("| %s, real page, 1,000 items in the shown group | %.0f | %.0f | %.2f |"
+                  % (exe, am, ap_, am / bm))
         print("| reference: bare WebKitGTK window, small page | %.0f | %.0f | 1 |" % (bm, bp))
 
         # Idle memory: the panel loaded and hidden (it hides at start with hidePanelStart), left

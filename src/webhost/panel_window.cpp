@@ -310,7 +310,9 @@ void PanelWindow::PlaceOnShow() {
     }
     if (cfg.edgeHide == 1) return;
     ScreenRect target = saved_;
-    if (showFromRequest_) {
+    // The cursor can only move the panel to another monitor: with one, asking the X server where
+    // the cursor is would hold the show back for nothing.
+    if (showFromRequest_ && monitors.size() > 1) {
         if (std::optional<ScreenPoint> cursor = Cursor()) {
             if (auto moved = PlaceOnCursorMonitor(saved_, *cursor, monitors)) target = *moved;
         }

@@ -15,7 +15,7 @@ constexpr std::string_view kBlankIcon = "ui/images/icons/blank.png";
 constexpr std::string_view kWebLinkIcon = "ui/images/icons/weblink.png";
 
 // Page files: request name (lower case) -> embedded file.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kPageFiles{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kPageFiles{{
     {"index.html", "ui/index.html"},
     {"ui/main.less", "ui/main.less"},
     {"ui/main.css", "ui/main.css"},
@@ -23,6 +23,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kPageFil
     {"ui/js/lib.js", "ui/js/lib.js"},
     {"ui/js/zui.js", "ui/js/zui.js"},
     {"ui/js/less.js", "ui/js/less.js"},
+    // The pinyin table, fetched by the search as text after the first frame.
+    {"ui/js/pinyin.txt", "ui/js/pinyin.txt"},
     {"set.html", "ui/set.html"},
     {"ui/set.less", "ui/set.less"},
     {"ui/set.css", "ui/set.css"},

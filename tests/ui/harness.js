@@ -30,7 +30,9 @@ function joined(file, list, more = []) {
   return Buffer.concat(files.map((f) => fs.readFileSync(path.join(UI, 'node_modules', f)))
     .concat(more).map((b) => Buffer.concat([b, Buffer.from('\n;\n')])));
 }
-const LIB = joined('lib.js', 'TOVO_UI_LIB_FILES', [Buffer.from(pageAssets.pinyinTable())]);
+const LIB = joined('lib.js', 'TOVO_UI_LIB_FILES');
+// The pinyin table: the build's, else made here as the build makes it.
+const PINYIN = built(path.join('js', 'pinyin.txt')) || Buffer.from(pageAssets.pinyinTable());
 const ZUI = joined('zui.js', 'TOVO_UI_ZUI_FILES');
 const LESS = fs.readFileSync(path.join(UI, 'node_modules', 'less', 'dist', 'less.min.js'));
 
@@ -202,6 +204,7 @@ async function openPanel(env, opts = {}) {
       const name = p.slice(at + 5);
       if (/^index\.html$/i.test(name)) return serve(path.join(UI, 'index.html'), 'text/html; charset=utf-8');
       if (name === 'ui/js/lib.js') return route.fulfill({ body: LIB, contentType: 'text/javascript' });
+      if (name === 'ui/js/pinyin.txt') return route.fulfill({ body: PINYIN, contentType: 'text/plain; charset=utf-8' });
       if (name === 'ui/js/zui.js') {
         if (opts.zuiGate) await opts.zuiGate;
         return route.fulfill({ body: ZUI, contentType: 'text/javascript' });

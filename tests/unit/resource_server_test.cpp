@@ -64,6 +64,7 @@ TEST_F(ResourceServerTest, PageFilesAnswerFromTheBundleUnderEveryUrlForm) {
         {"file:tova:ui/main.less", "ui/main.less", "text/plain"},
         {"file:tova:ui/main.js", "ui/main.js", "application/javascript"},
         {"file:///tova:ui/js/lib.js", "ui/js/lib.js", "application/javascript"},
+        {"file:tova:ui/js/pinyin.txt", "ui/js/pinyin.txt", "text/plain"},
         {"tova:set.html", "ui/set.html", "text/html"},
         {"file:tova:ui/set.less", "ui/set.less", "text/plain"},
         {"file:tova:ui/set.js", "ui/set.js", "application/javascript"},

@@ -13,14 +13,17 @@ Fn.py = {};
 Fn.py.known = Object.create(null);
 // The same records by character code (U+4E00 at 0), so scanning a text allocates nothing.
 Fn.py.byCode = [];
-// Where each character's entry begins in the build's reading table (tovoPinyinTable: ";" between
-// the characters U+4E00…U+9FA5, "," between readings), found on first use.
+// The build's reading table (";" between the characters U+4E00…U+9FA5, "," between readings),
+// fetched on first use: the first frame does not need it, the search index built after it does.
+Fn.py.table = null;
+// Where each character's entry begins in the table, found on first use.
 Fn.py.starts = null;
 
 Fn.py.tableEntry = function (code) {
-    var t = window.tovoPinyinTable;
+    if (code < 0x4e00 || code > 0x9fa5) return '';
+    if (Fn.py.table === null) Fn.py.table = Fn.c.fetchText('file:tova:ui/js/pinyin.txt') || '';
+    var t = Fn.py.table;
     var n = 0x9fa5 - 0x4e00 + 1;
-    if (typeof t !== 'string' || code < 0x4e00 || code > 0x9fa5) return '';
     if (Fn.py.starts === null) {
         var starts = new Int32Array(n + 1);
         var k = 1;

@@ -6,7 +6,8 @@
 //                 and its font families may come from --tovo-font-family (the host names those the
 //                 system has)
 //   set.css       the settings window's style
-//   js/pinyin.js  the toneless readings of U+4E00…U+9FA5 for the search, one string
+//   js/pinyin.txt the toneless readings of U+4E00…U+9FA5 for the search, one string (plain
+//                 text: the page fetches it when the search first needs it, after the first frame)
 // Usage: node page_assets.js OUTDIR. The page tests require this file and call the same functions.
 'use strict';
 const fs = require('fs');
@@ -29,8 +30,7 @@ function pinyinTable() {
     }
     entries.push(readings.join(','));
   }
-  return '// Made by ui/tools/page_assets.js from pinyin-pro when the program was built.\n' +
-    'var tovoPinyinTable = "' + entries.join(';') + '";\n';
+  return entries.join(';');
 }
 
 // The two style sheets, compiled as the pages would compile them at run time.
@@ -61,7 +61,7 @@ async function main() {
   const css = await styles();
   write(path.join(out, 'main.css'), css.main);
   write(path.join(out, 'set.css'), css.set);
-  write(path.join(out, 'js', 'pinyin.js'), pinyinTable());
+  write(path.join(out, 'js', 'pinyin.txt'), pinyinTable());
 }
 
 if (require.main === module) {
