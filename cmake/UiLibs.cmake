@@ -35,6 +35,7 @@ set(TOVO_UI_MAIN_MODULES
     menus.js
     modal.js
     dialogs.js
+    sync.js
     editor.js
     pinyin.js
     calc.js

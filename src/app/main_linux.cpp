@@ -23,6 +23,7 @@
 #include "platform/linux/clipboard_gtk.h"
 #include "platform/linux/desktop_shortcuts.h"
 #include "platform/linux/drop_target_gtk.h"
+#include "platform/linux/file_watch_linux.h"
 #include "platform/linux/fonts_fc.h"
 #include "platform/linux/icons_dialogs.h"
 #include "platform/linux/icons_gtk.h"
@@ -230,6 +231,8 @@ int main(int argc, char** argv) {
             return RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
         case shell::CommandLine::Mode::Bridge:
         case shell::CommandLine::Mode::Import:
+        case shell::CommandLine::Mode::Backups:
+        case shell::CommandLine::Mode::Restore:
         case shell::CommandLine::Mode::Run: break;
     }
 
@@ -242,6 +245,13 @@ int main(int argc, char** argv) {
 
     if (cl.mode == shell::CommandLine::Mode::Import)
         return SendImportRequest(app.instanceKey, cl.importPaths);
+
+    if (cl.mode == shell::CommandLine::Mode::Backups ||
+        cl.mode == shell::CommandLine::Mode::Restore)
+        return shell::RunBackupCommand(cl, app.dbPath, app.backupDir,
+                                       [](const std::string& text, bool error) {
+                                           fputs(text.c_str(), error ? stderr : stdout);
+                                       });
 
     // One instance per data folder: a second start asks the first to show its panel, or hands it
     // the command of the command line and prints its answer.
@@ -296,12 +306,14 @@ int main(int argc, char** argv) {
     auto iconJobs = std::make_shared<linux_adapter::IconHelperPool>(
         sys::ExecutablePath(), std::vector<std::string>{"TOVO_ICON_THEME=" + iconTheme});
     gtk::LinuxProcess process;
+    gtk::GioFileWatch fileWatch;
 
     const std::string settingsTitle = app.productName + "Setting";
     desktop::DesktopPorts ports{*window,   panelEvents,   engine,    timers,    screen,
                                 hotkeys,   notifier,      tray,      menus,     mouse,
                                 launcher,  systemControl, clipboard, shortcuts, workers,
                                 autoStart, iconDialogs,   iconJobs,  process};
+    ports.fileWatch = &fileWatch;
     ports.postToUi = linux_adapter::PostLaterToUiThread;
     ports.endLoop = [] {
         if (gtk_main_level() > 0) gtk_main_quit();
@@ -320,8 +332,12 @@ int main(int argc, char** argv) {
     ports.fontUsable = gtk::FontFamilyUsable;
     ports.locale = MessageLocale();
     ports.themeIconFile = ThemeIconFile;
-    if (trace)
+    if (trace) {
         ports.trace = [](const std::string& line) { fprintf(stderr, "tovo: %s\n", line.c_str()); };
+        // Traced runs are tests: they may shorten the ten minutes between timed backups.
+        if (const char* ms = getenv("TOVO_BACKUP_INTERVAL_MS"))
+            ports.backupIntervalMs = static_cast<unsigned>(std::strtoul(ms, nullptr, 10));
+    }
 
     int exitCode = 0;
     std::unique_ptr<desktop::DesktopApp> desktopApp =
