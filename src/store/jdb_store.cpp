@@ -153,20 +153,26 @@ bool JdbStore::MoveDamagedFileAside() {
 
 bool JdbStore::Save(std::string_view text) {
     if (!IsDocument(text)) return false;
-    std::string written(text);
-    std::optional<SaveMerge> merge;
-    if (auto old = sys::ReadFile(dbPath_)) {
-        const std::string oldText = DecodeStoredText(*old);
-        const bool changedMeanwhile = pageBytes_ && (pageStale_ || *old != *pageBytes_);
-        if (IsBlank(oldText)) {
-            // nothing to keep
-        } else if (!IsJsonText(oldText)) {
-            if (!MoveDamagedFileAside()) return false;
-        } else if (changedMeanwhile) {
-            std::optional<JdbMerge> merged = MergeJdb(pageText_, text, oldText);
-            if (!merged) {
-                // JSON, but no item database: kept aside like a damaged file.
+    // Another program may replace the file while this save merges and flushes: the rename then
+    // waits for a fresh look (the last attempt writes regardless, so a busy writer cannot stall
+    // us).
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        std::string written(text);
+        std::optional<SaveMerge> merge;
+        std::optional<std::string> old = sys::ReadFile(dbPath_);
+        if (old) {
+            const std::string oldText = DecodeStoredText(*old);
+            const bool changedMeanwhile = pageBytes_ && (pageStale_ || *old != *pageBytes_);
+            std::optional<JdbMerge> merged;
+            if (!IsBlank(oldText) && IsJsonText(oldText) && changedMeanwhile)
+                merged = MergeJdb(pageText_, text, oldText);
+            if (IsBlank(oldText) || (IsJsonText(oldText) && !changedMeanwhile)) {
+                // nothing to keep
+            } else if (!merged) {
+                // Not JSON, or JSON but no item database: kept aside.
                 if (!MoveDamagedFileAside()) return false;
+                old.reset();
             } else {
                 merge = SaveMerge{merged->conflicts, {}};
                 if (merged->conflicts > 0) {
@@ -179,18 +185,29 @@ bool JdbStore::Save(std::string_view text) {
                 written = std::move(merged->text);
             }
         }
+        std::string bytes = EncodeStoredText(written);
+        bool replaced = false;
+        std::function<bool()> unchanged;
+        if (attempt < kAttempts)
+            unchanged = [&] {
+                replaced = sys::ReadFile(dbPath_) != old;
+                return !replaced;
+            };
+        if (!sys::WriteFileAtomic(dbPath_, bytes, unchanged)) {
+            if (merge && !merge->conflictCopy.empty()) sys::RemoveFile(merge->conflictCopy);
+            if (replaced) continue;
+            return false;
+        }
+        if (pageBytes_) {
+            pageBytes_ = std::move(bytes);
+            // After a merge the page still holds its own text until it loads the merged one: its
+            // next save merges again, from that text.
+            pageText_ = merge ? std::string(text) : std::move(written);
+            pageStale_ = pageStale_ || merge.has_value();
+        }
+        if (merge && mergeListener_) mergeListener_(*merge);
+        return true;
     }
-    std::string bytes = EncodeStoredText(written);
-    if (!sys::WriteFileAtomic(dbPath_, bytes)) return false;
-    if (pageBytes_) {
-        pageBytes_ = std::move(bytes);
-        // After a merge the page still holds its own text until it loads the merged one: its
-        // next save merges again, from that text.
-        pageText_ = merge ? std::string(text) : std::move(written);
-        pageStale_ = pageStale_ || merge.has_value();
-    }
-    if (merge && mergeListener_) mergeListener_(*merge);
-    return true;
 }
 
 JdbStore::DiskState JdbStore::CheckDisk() const {

@@ -87,8 +87,8 @@ struct Win32FileWatch::Shared {
             PostToUiThread([self, names = std::move(names)] {
                 for (const std::string& name : names) {
                     if (!self->alive || !self->changed) return;
-                    auto changed = self->changed;  // the receiver may stop the watch
-                    changed(name);
+                    auto receiver = self->changed;  // it may stop the watch
+                    receiver(name);
                 }
             });
         }
