@@ -15,7 +15,7 @@ from tovo_e2e import Desktop, Failure, check, run, run_case, wait_for  # noqa: E
 # Places on the 1280 x 800 screen, relative to the windows: the panel (590 x 540 at 345, 130) and
 # the settings window (640 x 470, centred at 320, 165).
 PANEL_MENU_BUTTON = (5 + 578 - 36 * 3 + 18, 18)
-PANEL_MENU_SETTINGS = (412, 178)
+PANEL_MENU_SETTINGS = (412, 206)
 PANEL_CLOSE_BUTTON = (5 + 578 - 18, 18)
 SETTINGS_TABS = {"about": (50, 49), "routine": (50, 81), "action": (50, 113), "interface": (50, 145)}
 SETTINGS_CLOSE = (620, 14)

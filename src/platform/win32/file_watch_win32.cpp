@@ -44,6 +44,8 @@ struct Win32FileWatch::Shared {
     OwnedHandle folder;
     OwnedHandle stop{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     OwnedHandle io{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // Set once the first read is queued: changes before it would go unreported.
+    OwnedHandle ready{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::function<void(const std::string&)> changed;  // used on the UI thread only
     std::atomic<bool> alive{true};
 
@@ -56,9 +58,10 @@ struct Win32FileWatch::Shared {
             OVERLAPPED ov{};
             ov.hEvent = io.get();
             ::ResetEvent(io.get());
-            if (!::ReadDirectoryChangesW(folder.get(), buffer.data(), bytes, FALSE, kFilter,
-                                         nullptr, &ov, nullptr))
-                return;
+            const BOOL queued = ::ReadDirectoryChangesW(folder.get(), buffer.data(), bytes, FALSE,
+                                                        kFilter, nullptr, &ov, nullptr);
+            ::SetEvent(ready.get());
+            if (!queued) return;
             HANDLE waits[2] = {stop.get(), io.get()};
             const DWORD which = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
             if (which != WAIT_OBJECT_0 + 1) {
@@ -107,10 +110,11 @@ bool Win32FileWatch::Watch(const std::string& dir,
         ::CreateFileW(sys::Wide(dir).c_str(), FILE_LIST_DIRECTORY,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
-    if (!shared->folder || !shared->stop || !shared->io) return false;
+    if (!shared->folder || !shared->stop || !shared->io || !shared->ready) return false;
     shared->changed = std::move(changed);
     shared_ = shared;
     thread_ = std::thread([shared] { shared->Run(shared); });
+    ::WaitForSingleObject(shared->ready.get(), 5000);
     return true;
 }
 
