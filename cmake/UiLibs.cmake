@@ -38,6 +38,7 @@ set(TOVO_UI_MAIN_MODULES
     dialogs.js
     apps.js
     firstrun.js
+    sync.js
     editor.js
     pinyin.js
     calc.js

@@ -35,6 +35,7 @@
 #include "platform/linux/hotkeys_portal_linux.h"
 #include "platform/linux/modal_loops_linux.h"
 #include "platform/linux/installed_apps_linux.h"
+#include "platform/linux/file_watch_linux.h"
 #include "platform/linux/process_linux.h"
 #include "platform/linux/autostart_linux.h"
 #include "platform/linux/system_linux.h"
@@ -250,6 +251,13 @@ int main(int argc, char** argv) {
     if (cl.mode == shell::CommandLine::Mode::Import)
         return SendImportRequest(app.instanceKey, cl.importPaths);
 
+    if (cl.mode == shell::CommandLine::Mode::Backups ||
+        cl.mode == shell::CommandLine::Mode::Restore)
+        return shell::RunBackupCommand(cl, app.dbPath, app.backupDir,
+                                       [](const std::string& text, bool error) {
+                                           fputs(text.c_str(), error ? stderr : stdout);
+                                       });
+
     // One instance per data folder: a second start asks the first to show its panel, or hands it
     // the command of the command line and prints its answer.
     platform::linux_os::UnixInstanceChannel instance;
@@ -309,12 +317,14 @@ int main(int argc, char** argv) {
     auto iconJobs = std::make_shared<platform::linux_os::IconHelperPool>(
         sys::ExecutablePath(), std::vector<std::string>{"TOVO_ICON_THEME=" + iconTheme});
     platform::linux_os::LinuxProcess process;
+    platform::linux_os::GioFileWatch fileWatch;
 
     const std::string settingsTitle = app.productName + "Setting";
     desktop::DesktopPorts ports{*window,   panelEvents,   engine,    timers,    screen,
                                 hotkeys,   notifier,      tray,      menus,     mouse,
                                 launcher,  systemControl, clipboard, shortcuts, workers,
                                 autoStart, iconDialogs,   iconJobs,  process};
+    ports.fileWatch = &fileWatch;
     ports.postToUi = platform::linux_os::PostLaterToUiThread;
     ports.endLoop = [] {
         platform::linux_os::EndModalLoops();  // a box opened since the quit began must not hold the
@@ -339,8 +349,12 @@ int main(int argc, char** argv) {
     ports.installedApps.desktops = platform::linux_os::CurrentDesktops();
     ports.installedApps.locale = ports.locale;
     ports.installedApps.programExists = platform::linux_os::ProgramExists;
-    if (trace)
+    if (trace) {
         ports.trace = [](const std::string& line) { fprintf(stderr, "tovo: %s\n", line.c_str()); };
+        // Traced runs are tests: they may shorten the ten minutes between timed backups.
+        if (const char* ms = getenv("TOVO_BACKUP_INTERVAL_MS"))
+            ports.backupIntervalMs = static_cast<unsigned>(std::strtoul(ms, nullptr, 10));
+    }
 
     int exitCode = 0;
     std::unique_ptr<desktop::DesktopApp> desktopApp =

@@ -20,6 +20,7 @@
 #include "launch/path_vars.h"
 #include "platform/files.h"
 #include "platform/win32/drop_win32.h"
+#include "platform/win32/file_watch_win32.h"
 #include "platform/win32/hotkeys_win32.h"
 #include "platform/win32/icon_dialogs_win32.h"
 #include "platform/win32/icon_jobs_win32.h"
@@ -198,6 +199,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (cl.mode == shell::CommandLine::Mode::Import)
         return SendImportRequest(app.instanceCode, kPanelClass, app.productName, cl.importPaths);
 
+    if (cl.mode == shell::CommandLine::Mode::Backups ||
+        cl.mode == shell::CommandLine::Mode::Restore)
+        return shell::RunBackupCommand(cl, app.dbPath, app.backupDir,
+                                       [](const std::string& text, bool error) {
+                                           if (error)
+                                               app::PrintErr(text);
+                                           else
+                                               app::PrintOut(text);
+                                       });
+
     if (cl.mode == shell::CommandLine::Mode::Bridge) {
         std::string out;
         int code = webhost::RunBridgeCommand(cl.bridgeArgs, app, {&paths, nullptr}, out);
@@ -252,12 +263,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     auto iconJobs = std::make_shared<win32::Win32IconHelperPool>(sys::ExecutablePath(),
                                                                  std::vector<std::string>{});
     win32::Win32Process process;
+    win32::Win32FileWatch fileWatch;
 
     const std::string settingsName = app.productName + "Setting";
     desktop::DesktopPorts ports{*window,   panelEvents,   engine,    timers,    screen,
                                 &hotkeys,  tray,          tray,      menus,     *mouse,
                                 launcher,  systemControl, clipboard, shortcuts, workers,
                                 autoStart, iconDialogs,   iconJobs,  process};
+    ports.fileWatch = &fileWatch;
     ports.postToUi = [](std::function<void()> task) { win32::PostToUiThread(std::move(task)); };
     ports.endLoop = [] { ::PostQuitMessage(0); };
     ports.makeSettingsWindow = [settingsName]() -> std::unique_ptr<platform::HostWindow> {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "desktop/hotkeys.h"
 #include "desktop/memory_trim.h"
@@ -29,10 +30,12 @@
 #include "shell/config.h"
 #include "shell/config_effects.h"
 #include "shell/language.h"
+#include "store/data_watch.h"
 #include "store/jdb_store.h"
 #include "store/memory_cache.h"
 #include "store/usage_store.h"
 #include "webhost/main_bridge.h"
+#include "webhost/page_scripts.h"
 #include "webhost/panel_window.h"
 #include "webhost/resource_server.h"
 #include "webhost/settings_themes.h"
@@ -43,6 +46,9 @@ namespace {
 
 /// Timer ids of the composition; the one-shot delays count upward from kFirstDelayTimer.
 constexpr unsigned kTrayHoverTimer = 61401;
+constexpr unsigned kDataWatchTimer = 61402;
+// Conflict copies already in the data folder at start are offered once the page has started.
+constexpr unsigned kStartOfferDelayMs = 1500;
 constexpr unsigned kFirstDelayTimer = 61500;
 constexpr unsigned kDelayTimerCount = 64;
 
@@ -52,6 +58,9 @@ constexpr const char* kPanelProbe =
     "document.getElementById('searchInput').placeholder, title: "
     "document.getElementById('title').textContent, bar: "
     "getComputedStyle(document.getElementById('top')).backgroundColor})";
+constexpr const char* kItemsProbe =
+    "JSON.stringify($('#listIcon .list-icon-item p').map(function () { return this.textContent; "
+    "}).get())";
 constexpr const char* kSettingsProbe =
     "JSON.stringify({title: document.getElementById('title').textContent, themes: "
     "$('select[name=theme] option').map(function () { return this.value; }).get(), theme: "
@@ -73,6 +82,11 @@ MouseTriggerSettings TriggerSettings(const shell::Config& cfg) {
 int IconPixels(int dpi) {
     int pixels = static_cast<int>(std::lround(48.0 * (dpi > 0 ? dpi : 96) / 96.0));
     return std::clamp(pixels, 48, 256);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 double NowMs() {
@@ -218,6 +232,9 @@ struct DesktopApp::Parts {
     webhost::SettingsWindow settings;
     MemoryTrim trim;
     std::unique_ptr<QuitSequence> quit;
+    std::unique_ptr<store::DataWatch> dataWatch;
+    std::string cfgKnown;                 // cfg.ini as last taken up
+    std::set<std::string> offeredCopies;  // sync conflict copies offered in this run
 
     // Key capture in the settings window's hotkey field.
     std::unique_ptr<platform::KeyboardGrabPort> settingsKeyboard;
@@ -668,6 +685,80 @@ struct DesktopApp::Parts {
                                });
     }
 
+    // After the panel exists: merges of the page's saves, and the watch on the data folder.
+    void ConnectDataWatch() {
+        jdb.SetMergeListener([this](const store::SaveMerge& merge) {
+            // Called within the page's save: the page loads the merged items once it returned.
+            ports.postToUi([this, merge] { OnSaveMerged(merge); });
+        });
+        cfgKnown = sys::ReadFile(app.cfgPath).value_or(std::string());
+        if (ports.fileWatch == nullptr) return;
+        store::DataWatchHandlers h;
+        h.database = [this] { OnDatabaseChanged(); };
+        h.settings = [this] { OnSettingsChanged(); };
+        h.syncConflict = [this](const std::string& name) { OfferSyncCopy(name); };
+        dataWatch = std::make_unique<store::DataWatch>(*ports.fileWatch, ports.timers,
+                                                       kDataWatchTimer, std::move(h));
+        const bool watching =
+            dataWatch->Start(app.dataDir, FileNameOf(app.dbPath), FileNameOf(app.cfgPath));
+        Trace(watching ? "watching the data folder" : "the data folder cannot be watched");
+        After(kStartOfferDelayMs, [this] {
+            for (const std::string& name : sys::ListFiles(app.dataDir))
+                if (store::IsSyncConflictName(name)) OfferSyncCopy(name);
+        });
+    }
+
+    void OnDatabaseChanged() {
+        switch (jdb.CheckDisk()) {
+            case store::JdbStore::DiskState::Changed:
+                Trace("items changed on disk; reloading");
+                RunPageScript(webhost::ReloadJdbScript());
+                ProbeItems();
+                break;
+            case store::JdbStore::DiskState::Damaged:
+                // Never loaded over good items; the next save keeps it aside in bak/.
+                Trace("items on disk are damaged; keeping the loaded ones");
+                break;
+            case store::JdbStore::DiskState::Known:
+            case store::JdbStore::DiskState::Missing: break;
+        }
+    }
+
+    void OnSettingsChanged() {
+        std::string bytes = sys::ReadFile(app.cfgPath).value_or(std::string());
+        if (bytes == cfgKnown) return;
+        const bool ours = shell::ConfigFile::LastWritten(app.cfgPath) == bytes;
+        cfgKnown = std::move(bytes);
+        if (ours) return;  // our own save
+        Trace("settings changed on disk; reloading");
+        ScheduleReload();
+    }
+
+    // With tracing: the names on the shown tiles once the page has taken up the items.
+    void ProbeItems() {
+        if (ports.trace) After(400, [this] { Probe(panel.view(), "items", kItemsProbe); });
+    }
+
+    void OnSaveMerged(const store::SaveMerge& merge) {
+        RunPageScript(webhost::ReloadJdbScript());
+        ProbeItems();
+        std::string text = merge.conflicts == 0
+                               ? Caption("tips.jdbMerged")
+                               : language.Caption("tips.jdbMergedConflict",
+                                                  {{"count", std::to_string(merge.conflicts)},
+                                                   {"file", FileNameOf(merge.conflictCopy)}});
+        ports.notifier.Notify(app.productName, text);
+        Trace(Format("merged a change made on disk: %zu conflicts%s%s", merge.conflicts,
+                     merge.conflictCopy.empty() ? "" : ", theirs in ",
+                     FileNameOf(merge.conflictCopy).c_str()));
+    }
+
+    void OfferSyncCopy(const std::string& name) {
+        if (!sys::FileExists(app.dataDir + name) || !offeredCopies.insert(name).second) return;
+        Trace("sync conflict copy " + name + " offered");
+        RunPageScript(webhost::OfferMergeScript(name));
+    }
+
     void Quit() {
         if (!quit) {
             ports.endLoop();  // before the panel exists there is nothing to write
@@ -687,6 +778,8 @@ DesktopApp::~DesktopApp() {
     p.settingsCapture.reset();
     p.settingsKeyboard.reset();
     p.ports.timers.Kill(kTrayHoverTimer);
+    p.dataWatch.reset();
+    p.jdb.SetMergeListener(nullptr);
     for (unsigned i = 0; i < kDelayTimerCount; ++i) p.ports.timers.Kill(kFirstDelayTimer + i);
 }
 
@@ -705,6 +798,7 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
     auto parts = std::make_unique<Parts>(std::move(ports), app, paths);
     Parts& p = *parts;
     p.firstStart = firstStart;
+    p.jdb.SetBackupInterval(p.ports.backupIntervalMs);
     p.config.ReadMemoryCache();
     p.memoryCacheOn = p.config.config().MemoryCache == 1;
     if (p.memoryCacheOn) store::LoadMemoryCache(app.dataDir, p.memory);
@@ -719,6 +813,7 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
         case webhost::PanelWindow::CreateResult::ViewFailed: *exitCode = 0; return nullptr;
     }
     p.ConnectQuit();
+    p.ConnectDataWatch();
     if (showAtStart) p.panel.TogglePanel(true);  // started by --show or --toggle
     return std::unique_ptr<DesktopApp>(new DesktopApp(std::move(parts)));
 }

@@ -2,9 +2,9 @@
 // The desktop program, composed once for every system: the configuration and its effects, the
 // item database, the icon cache and its extraction jobs, the launcher panel with its bridge and
 // visibility rules, item execution, hotkeys and key capture, the tray icon and its menu, the mouse
-// triggers, the settings window, drop import, the requests of a second start and the quit
-// sequence. Each part is built in dependency order from the ports of one system; an entry point
-// makes the adapters, hands them over and runs the loop.
+// triggers, the settings window, drop import, the requests of a second start, the watch on the
+// data folder and the quit sequence. Each part is built in dependency order from the ports of one
+// system; an entry point makes the adapters, hands them over and runs the loop.
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +14,7 @@
 #include "import/installed_apps.h"
 #include "platform/autostart_port.h"
 #include "platform/clipboard_port.h"
+#include "platform/file_watch_port.h"
 #include "platform/hotkey_port.h"
 #include "platform/icon_port.h"
 #include "platform/instance_channel.h"
@@ -62,6 +63,9 @@ struct DesktopPorts {
     platform::IconDialogs& iconDialogs;
     std::shared_ptr<platform::IconJobRunner> iconJobs;
     platform::ProcessPort& process;
+    /// Watches the data folder for other programs' changes; null where there is none (the items
+    /// and settings are then taken up at the next start only).
+    platform::FileWatchPort* fileWatch = nullptr;
 
     /// Runs a task on the UI thread after the event being handled, even when called there
     /// (callable from any thread).
@@ -83,6 +87,9 @@ struct DesktopPorts {
     /// Where the desktop lists its applications, for "Add my applications"; without folders the
     /// page is told that they cannot be listed.
     import::InstalledAppsQuery installedApps{};
+    /// The period of the timed backups in ms; 0 for the usual ten minutes (the end-to-end tests
+    /// shorten it).
+    unsigned backupIntervalMs = 0;
     /// Progress lines for the end-to-end tests and benchmarks; empty when not traced.
     std::function<void(const std::string& line)> trace{};
 };

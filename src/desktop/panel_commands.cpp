@@ -44,6 +44,7 @@ std::vector<platform::MenuEntry> TrayMenu(const shell::LanguageStore& language, 
     }
     out.push_back(Entry(language, kCmdRun, "run"));
     out.push_back(Entry(language, kCmdUndisturbed, "undisturbedMode", undisturbed));
+    out.push_back(Entry(language, kCmdRestore, "restore"));
     out.push_back(Entry(language, kCmdSettings, "set"));
     out.push_back(Entry(language, kCmdQuit, "exit"));
     return out;
@@ -79,6 +80,9 @@ bool PanelCommands::Run(int id, bool value, bool explicitValue) {
         case kCmdRun:
             call(t_.togglePanel, true);
             return call(t_.runPageScript, webhost::ModalExecuteScript());
+        case kCmdRestore:
+            call(t_.togglePanel, true);
+            return call(t_.runPageScript, webhost::RestoreViewScript());
         case kCmdToggle: return call(t_.togglePanel, false);
         case kCmdUndisturbed: undisturbed_ = !undisturbed_; return true;
         case kCmdUndo: return edit(platform::EditorCommand::Undo);

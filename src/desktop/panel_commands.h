@@ -28,6 +28,7 @@ enum PanelCommand : int {
     kCmdRun = 1005,          ///< show the panel and open its Run dialog
     kCmdToggle = 1006,       ///< toggle the panel
     kCmdUndisturbed = 1007,  ///< flip the do-not-disturb mode
+    kCmdRestore = 1008,      ///< show the panel and open its list of backups to restore
     kCmdUndo = 1101,
     kCmdCut = 1102,
     kCmdCopy = 1103,
@@ -40,7 +41,8 @@ enum PanelCommand : int {
 };
 
 /// The tray menu: with `debug` the reload and developer-tools entries and two separators first,
-/// then run, do-not-disturb (checked while on), settings, quit; labels from the language pack.
+/// then run, do-not-disturb (checked while on), restore a backup, settings, quit; labels from the
+/// language pack.
 std::vector<platform::MenuEntry> TrayMenu(const shell::LanguageStore& language, bool debug,
                                           bool undisturbed);
 

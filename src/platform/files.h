@@ -1,6 +1,7 @@
 #pragma once
 // File system services. Paths are UTF-8 texts; on Windows they are converted to UTF-16 here, so
 // callers never deal with code pages.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,11 @@ std::optional<std::string> ReadFile(const std::string& path);
 /// Replaces `path` with `bytes` atomically: a sibling temporary file is written, flushed to disk
 /// and renamed over the target. Returns false (and leaves the old file untouched) on any failure.
 /// A new file is readable by its owner only (mode 0600 on POSIX); a replaced one keeps its mode.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+/// `beforeRename`, when given, runs after the temporary file is flushed and just before the
+/// rename; when it returns false nothing is replaced and the result is false (a writer checks
+/// there that nobody replaced the file since it read it).
+bool WriteFileAtomic(const std::string& path, std::string_view bytes,
+                     const std::function<bool()>& beforeRename = {});
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -1,5 +1,9 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
+
+#include "store/jdb_store.h"
+
 namespace tovo::shell {
 namespace {
 
@@ -74,6 +78,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.mode = CommandLine::Mode::Help;
         } else if (arg == "--version") {
             if (cl.mode != CommandLine::Mode::Help) cl.mode = CommandLine::Mode::Version;
+        } else if (arg == "--backups" || arg == "--restore") {
+            if (!cl.request.empty() || cl.mode == CommandLine::Mode::Backups ||
+                cl.mode == CommandLine::Mode::Restore)
+                return Invalid(arg + " cannot be combined with another command");
+            if (arg == "--restore") {
+                if (i + 1 >= args.size()) return Invalid("--restore needs the name of a backup");
+                cl.restoreName = args[++i];
+            }
+            if (cl.mode == CommandLine::Mode::Run)
+                cl.mode =
+                    arg == "--backups" ? CommandLine::Mode::Backups : CommandLine::Mode::Restore;
         } else if ((arg == "--bridge" || arg == "--import") && !cl.request.empty()) {
             // Either would be done and the panel command silently dropped.
             return Invalid(arg + " cannot be combined with a panel command");
@@ -91,6 +106,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             break;
         } else if (const CommandVerb* verb = FindVerb(arg)) {
             if (!cl.request.empty()) return Invalid("only one of the panel commands at a time");
+            if (cl.mode == CommandLine::Mode::Backups || cl.mode == CommandLine::Mode::Restore)
+                return Invalid(arg + " cannot be combined with --backups or --restore");
             if (verb->value.empty()) {
                 cl.request = std::string(verb->command);
             } else {
@@ -123,9 +140,60 @@ std::optional<int> AnswerWithoutStarting(const CommandLine& cl,
         case CommandLine::Mode::Run:
         case CommandLine::Mode::CreateCacheIcon:
         case CommandLine::Mode::Bridge:
-        case CommandLine::Mode::Import: break;
+        case CommandLine::Mode::Import:
+        case CommandLine::Mode::Backups:
+        case CommandLine::Mode::Restore: break;
     }
     return std::nullopt;
+}
+
+int RunBackupCommand(const CommandLine& cl, const std::string& dbPath, const std::string& backupDir,
+                     const std::function<void(const std::string& text, bool error)>& print) {
+    store::JdbStore jdb(dbPath, backupDir);
+    if (cl.mode == CommandLine::Mode::Backups) {
+        const std::vector<store::BackupEntry> backups = jdb.Backups();
+        if (backups.empty()) print("no backups in " + jdb.backupDir() + "\n", false);
+        for (const store::BackupEntry& b : backups) {
+            std::string line = b.name;
+            line.resize(std::max<std::size_t>(line.size() + 2, 28), ' ');
+            line += b.date.empty() ? std::string(19, ' ') : b.date;
+            line += "  ";
+            line += b.usable ? std::to_string(b.groups) + " groups, " + std::to_string(b.items) +
+                                   " items"
+                             : std::string("not an item list");
+            print(line + "\n", false);
+        }
+        return 0;
+    }
+    const std::string& name = cl.restoreName;
+    switch (jdb.Restore(name)) {
+        case store::RestoreResult::Done:
+            print("restored " + name + "; the replaced items were kept as a new backup\n", false);
+            return 0;
+        case store::RestoreResult::BadName:
+            print("tovo: \"" + name +
+                      "\" is not the name of a backup: give a file name from --backups, without "
+                      "folders or \"..\"\n",
+                  true);
+            return 1;
+        case store::RestoreResult::Missing:
+            print("tovo: there is no backup " + name + " in " + jdb.backupDir() + "\n", true);
+            return 1;
+        case store::RestoreResult::NotDatabase:
+            print("tovo: " + name + " holds no item list; nothing was changed\n", true);
+            return 1;
+        case store::RestoreResult::KeepFailed:
+            print("tovo: the current items could not be kept as a backup; nothing was changed\n",
+                  true);
+            return 1;
+        case store::RestoreResult::WriteFailed:
+            print("tovo: " + dbPath +
+                      " could not be replaced; the current items are also kept in " +
+                      jdb.backupDir() + "\n",
+                  true);
+            return 1;
+    }
+    return 1;
 }
 
 std::string UsageText() {
@@ -134,6 +202,7 @@ std::string UsageText() {
         "       tovo [--data-dir DIR] COMMAND\n"
         "       tovo [--data-dir DIR] --bridge TYPE ACTION [A [B [C [D]]]]\n"
         "       tovo [--data-dir DIR] --import PATH...\n"
+        "       tovo [--data-dir DIR] --backups | --restore NAME\n"
         "       tovo --help | --version\n"
         "\n"
         "  --data-dir DIR     keep settings, items and caches in DIR\n"
@@ -141,6 +210,9 @@ std::string UsageText() {
         "  --import PATH...   add files, folders and shortcuts to the shown group of the\n"
         "                     running copy, as a drop onto its panel would\n"
         "  --explain          with --query: say why each result matched and how it scored\n"
+        "  --backups          list the backups of the items (in bak/), newest first\n"
+        "  --restore NAME     put backup NAME (a file name from --backups) in place of the\n"
+        "                     items; the current items are kept as a new backup first\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
         "\n"

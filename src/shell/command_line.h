@@ -20,6 +20,8 @@ struct CommandLine {
         Version,          ///< "--version": print the version and exit
         Bridge,           ///< "--bridge TYPE ACTION [A [B [C [D]]]]": one bridge request
         Import,           ///< "--import PATH...": the running copy imports the paths
+        Backups,          ///< "--backups": list the backups in bak/ and exit
+        Restore,          ///< "--restore NAME": put backup NAME in place of the items and exit
         Invalid,          ///< bad input; `error` says why
     };
     Mode mode = Mode::Run;
@@ -28,6 +30,7 @@ struct CommandLine {
     std::string iconOutput;                ///< CreateCacheIcon
     std::vector<std::string> bridgeArgs;   ///< Bridge: type, action, then 0 to 4 arguments
     std::vector<std::string> importPaths;  ///< Import: the paths, at least one
+    std::string restoreName;               ///< Restore: a file name in bak/
     std::string error;                     ///< Invalid: a one-line message for the user
     /// Mode::Run with a verb ("--toggle", "--run NAME", ...): the command for the running copy,
     /// without the "@Tova-IPC:" prefix ("Toggle", "Run:NAME"); empty without a verb.
@@ -59,6 +62,14 @@ std::span<const CommandVerb> CommandVerbs();
 /// "--explain" makes the request of "--query TEXT" "Explain:TEXT"; without "--query" it is
 /// invalid.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+/// Carries out Mode::Backups or Mode::Restore on the item database `dbPath` and its backup
+/// folder `backupDir`, printing through `print` (text, is-error). A restore first keeps the
+/// current items as a new backup; a running copy takes the restored items up by itself. Returns
+/// the exit code: 0 when done, 1 when the name is refused (it must be a plain file name in bak/,
+/// without folders or ".."), missing, holds no items or could not be put in place.
+int RunBackupCommand(const CommandLine& cl, const std::string& dbPath, const std::string& backupDir,
+                     const std::function<void(const std::string& text, bool error)>& print);
 
 /// The text printed for "--help".
 std::string UsageText();

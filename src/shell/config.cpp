@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "platform/autostart_port.h"
@@ -15,6 +17,16 @@
 
 namespace tovo::shell {
 namespace {
+
+// What ConfigFile::Write last wrote, by path (writes may come from several threads).
+std::mutex& WrittenMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<std::string, std::string>& WrittenBytes() {
+    static std::map<std::string, std::string> written;
+    return written;
+}
 
 constexpr std::string_view kSection = "cfg";
 constexpr std::string_view kLineFeedMark = "#br#";
@@ -216,7 +228,18 @@ bool ConfigFile::Write(std::string_view key, std::string_view value) const {
     auto text = SetIniValue(bytes ? DecodeIniBytes(*bytes) : std::string(), kSection, key,
                             EscapeLineFeeds(value));
     if (!text) return false;
-    return sys::WriteFileAtomic(path_, store::EncodeStoredText(*text));
+    std::string out = store::EncodeStoredText(*text);
+    if (!sys::WriteFileAtomic(path_, out)) return false;
+    std::lock_guard lock(WrittenMutex());
+    WrittenBytes()[path_] = std::move(out);
+    return true;
+}
+
+std::optional<std::string> ConfigFile::LastWritten(const std::string& path) {
+    std::lock_guard lock(WrittenMutex());
+    auto it = WrittenBytes().find(path);
+    if (it == WrittenBytes().end()) return std::nullopt;
+    return it->second;
 }
 
 ConfigStore::ConfigStore(const AppState& app, platform::AutoStartPort& autoStart,

@@ -2,6 +2,7 @@
 // The settings record and the configuration store: reading and writing single keys of cfg.ini,
 // loading every key into `Config` and applying the settings that act natively, and scheduling
 // the reload that follows a save from the settings page.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -159,6 +160,10 @@ public:
     /// "undefined" or cannot be stored as a key line, when the file is read-only, or when it
     /// cannot be written.
     bool Write(std::string_view key, std::string_view value) const;
+
+    /// The bytes this process last wrote to the file at `path` through any ConfigFile, so that a
+    /// watcher can tell our own writes from another program's; nothing before the first write.
+    static std::optional<std::string> LastWritten(const std::string& path);
 
 private:
     std::string path_;

@@ -9,6 +9,8 @@
 #include "platform/files.h"
 #include "platform/hash.h"
 #include "platform/timer_port.h"
+#include "store/data_watch.h"
+#include "store/jdb_merge.h"
 #include "store/stored_text.h"
 
 namespace tovo::store {
@@ -59,10 +61,55 @@ std::vector<std::string> BackupSet(const std::string& dir) {
     return names;
 }
 
+bool IsDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "yyyy-MM-dd hh:mm:ss" from a timed backup's name ("JDB-20240315_201502.json", also with a
+// "-n" after the stamp), else "".
+std::string DateOfName(std::string_view name) {
+    if (name.size() < 24 || !name.starts_with("JDB-") || name[12] != '_') return {};
+    const std::string_view day = name.substr(4, 8), time = name.substr(13, 6);
+    if (!IsDigits(day) || !IsDigits(time)) return {};
+    std::string out;
+    out.append(day.substr(0, 4)).append("-").append(day.substr(4, 2)).append("-");
+    out.append(day.substr(6, 2)).append(" ").append(time.substr(0, 2)).append(":");
+    out.append(time.substr(2, 2)).append(":").append(time.substr(4, 2));
+    return out;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 std::string BackupFileName(const sys::LocalTime& time) {
     return "JDB-" + Stamp(time) + ".json";
+}
+
+bool IsPlainBackupName(std::string_view name) {
+    if (name.empty() || name.size() > 255 || name.find("..") != std::string_view::npos)
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+    return ToLower(name).ends_with(".json");
+}
+
+std::string BackupListJson(const std::vector<BackupEntry>& backups) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const BackupEntry& e : backups) {
+        const auto count = [&](std::size_t n) {
+            return e.usable ? static_cast<std::int64_t>(n) : std::int64_t{-1};
+        };
+        list.push_back({{"name", e.name},
+                        {"date", e.date},
+                        {"groups", count(e.groups)},
+                        {"items", count(e.items)}});
+    }
+    return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 JdbStore::JdbStore(std::string dbPath, std::string backupDir, BackupClock clock)
@@ -81,25 +128,154 @@ std::string JdbStore::Load() const {
     return DecodeStoredText(*bytes);
 }
 
+std::string JdbStore::LoadForPage() {
+    auto bytes = sys::ReadFile(dbPath_);
+    pageBytes_ = bytes.value_or(std::string());
+    pageText_ = DecodeStoredText(*pageBytes_);
+    pageStale_ = false;
+    return pageText_;
+}
+
+std::string JdbStore::FreeName(const std::string& dir, const std::string& stem) const {
+    for (int n = 0; n < 1000; ++n) {
+        std::string path =
+            dir + stem + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".json";
+        if (!sys::FileExists(path) && !sys::DirectoryExists(path)) return path;
+    }
+    return {};
+}
+
 bool JdbStore::MoveDamagedFileAside() {
     if (!sys::MakeDirectories(backupDir_)) return false;
-    const std::string base = "JDB-damaged-" + Stamp(clock_.now());
-    for (int n = 0; n < 1000; ++n) {
-        std::string name = base + (n == 0 ? std::string() : "-" + std::to_string(n)) + ".json";
-        const std::string target = BackupPath(name);
-        if (sys::FileExists(target) || sys::DirectoryExists(target)) continue;
-        return sys::RenameFile(dbPath_, target);
-    }
-    return false;
+    const std::string target = FreeName(backupDir_, "JDB-damaged-" + Stamp(clock_.now()));
+    return !target.empty() && sys::RenameFile(dbPath_, target);
 }
 
 bool JdbStore::Save(std::string_view text) {
     if (!IsDocument(text)) return false;
-    if (auto old = sys::ReadFile(dbPath_)) {
-        const std::string oldText = DecodeStoredText(*old);
-        if (!IsBlank(oldText) && !IsJsonText(oldText) && !MoveDamagedFileAside()) return false;
+    // Another program may replace the file while this save merges and flushes: the rename then
+    // waits for a fresh look (the last attempt writes regardless, so a busy writer cannot stall
+    // us).
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        std::string written(text);
+        std::optional<SaveMerge> merge;
+        std::optional<std::string> old = sys::ReadFile(dbPath_);
+        if (old) {
+            const std::string oldText = DecodeStoredText(*old);
+            const bool changedMeanwhile = pageBytes_ && (pageStale_ || *old != *pageBytes_);
+            std::optional<JdbMerge> merged;
+            if (!IsBlank(oldText) && IsJsonText(oldText) && changedMeanwhile)
+                merged = MergeJdb(pageText_, text, oldText);
+            if (IsBlank(oldText) || (IsJsonText(oldText) && !changedMeanwhile)) {
+                // nothing to keep
+            } else if (!merged) {
+                // Not JSON, or JSON but no item database: kept aside.
+                if (!MoveDamagedFileAside()) return false;
+                old.reset();
+            } else {
+                merge = SaveMerge{merged->conflicts, {}};
+                if (merged->conflicts > 0) {
+                    merge->conflictCopy =
+                        FreeName(FolderOf(dbPath_), "JDB.conflict-" + Stamp(clock_.now()));
+                    if (merge->conflictCopy.empty() ||
+                        !sys::WriteFileAtomic(merge->conflictCopy, *old))
+                        return false;
+                }
+                written = std::move(merged->text);
+            }
+        }
+        std::string bytes = EncodeStoredText(written);
+        bool replaced = false;
+        std::function<bool()> unchanged;
+        if (attempt < kAttempts)
+            unchanged = [&] {
+                replaced = sys::ReadFile(dbPath_) != old;
+                return !replaced;
+            };
+        if (!sys::WriteFileAtomic(dbPath_, bytes, unchanged)) {
+            if (merge && !merge->conflictCopy.empty()) sys::RemoveFile(merge->conflictCopy);
+            if (replaced) continue;
+            return false;
+        }
+        if (pageBytes_) {
+            pageBytes_ = std::move(bytes);
+            // After a merge the page still holds its own text until it loads the merged one: its
+            // next save merges again, from that text.
+            pageText_ = merge ? std::string(text) : std::move(written);
+            pageStale_ = pageStale_ || merge.has_value();
+        }
+        if (merge && mergeListener_) mergeListener_(*merge);
+        return true;
     }
-    return sys::WriteFileAtomic(dbPath_, EncodeStoredText(text));
+}
+
+JdbStore::DiskState JdbStore::CheckDisk() const {
+    if (!pageBytes_) return DiskState::Known;
+    auto bytes = sys::ReadFile(dbPath_);
+    if (!bytes) return DiskState::Missing;
+    if (*bytes == *pageBytes_) return DiskState::Known;
+    return CountJdb(DecodeStoredText(*bytes)) ? DiskState::Changed : DiskState::Damaged;
+}
+
+bool JdbStore::MergeCopy(std::string_view name) {
+    if (!IsSyncConflictName(name) || !IsPlainBackupName(name)) return false;
+    const std::string copyPath = FolderOf(dbPath_) + std::string(name);
+    auto copy = sys::ReadFile(copyPath);
+    if (!copy) return false;
+    const std::string theirs = DecodeStoredText(*copy);
+    if (!CountJdb(theirs)) return false;
+    const std::string ours = Load();
+    std::string merged = theirs;
+    if (CountJdb(ours)) {
+        std::optional<JdbMerge> m = MergeJdb({}, ours, theirs);
+        if (!m) return false;
+        merged = std::move(m->text);
+    }
+    if (!sys::WriteFileAtomic(dbPath_, EncodeStoredText(merged))) return false;
+    // Out of the way, so it is not offered again, yet still at hand among the backups.
+    if (sys::MakeDirectories(backupDir_)) {
+        std::string stem(name.substr(0, name.size() - 5));
+        const std::string target = FreeName(backupDir_, stem);
+        if (!target.empty()) sys::RenameFile(copyPath, target);
+    }
+    return true;
+}
+
+std::vector<BackupEntry> JdbStore::Backups() const {
+    std::vector<BackupEntry> out;
+    for (std::string& name : BackupSet(backupDir_)) {
+        if (name.starts_with('.')) continue;
+        BackupEntry e;
+        e.date = DateOfName(name);
+        e.age = clock_.fileAge(BackupPath(name)).value_or(0);
+        if (auto bytes = sys::ReadFile(BackupPath(name))) {
+            if (auto counts = CountJdb(DecodeStoredText(*bytes))) {
+                e.usable = true;
+                e.groups = counts->groups;
+                e.items = counts->items;
+            }
+        }
+        e.name = std::move(name);
+        out.push_back(std::move(e));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const BackupEntry& a, const BackupEntry& b) {
+        return a.age != b.age ? a.age > b.age : a.name > b.name;
+    });
+    return out;
+}
+
+RestoreResult JdbStore::Restore(std::string_view name) {
+    if (!IsPlainBackupName(name)) return RestoreResult::BadName;
+    auto bytes = sys::ReadFile(BackupPath(name));
+    if (!bytes) return RestoreResult::Missing;
+    if (!CountJdb(DecodeStoredText(*bytes))) return RestoreResult::NotDatabase;
+    if (auto current = sys::ReadFile(dbPath_)) {
+        if (!sys::MakeDirectories(backupDir_)) return RestoreResult::KeepFailed;
+        const std::string keep = FreeName(backupDir_, "JDB-" + Stamp(clock_.now()));
+        if (keep.empty() || !sys::WriteFileAtomic(keep, *current)) return RestoreResult::KeepFailed;
+    }
+    return sys::WriteFileAtomic(dbPath_, *bytes) ? RestoreResult::Done : RestoreResult::WriteFailed;
 }
 
 void JdbStore::BackupTick() {
@@ -152,7 +328,7 @@ bool JdbStore::SetBackupTimer(platform::TimerPort& timers, bool armed) {
         timers.Kill(kBackupTimerId);
         return true;
     }
-    return timers.Arm(kBackupTimerId, kBackupIntervalMs, [this] { BackupTick(); });
+    return timers.Arm(kBackupTimerId, backupIntervalMs_, [this] { BackupTick(); });
 }
 
 }  // namespace tovo::store

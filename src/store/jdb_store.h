@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/local_time.h"
 
@@ -27,6 +28,40 @@ struct BackupClock {
 /// "JDB-" + yyyyMMdd + "_" + hhmmss (24-hour, zero-padded) + ".json".
 std::string BackupFileName(const sys::LocalTime& time);
 
+/// A name that can only mean a file inside bak/: not empty, ending in ".json", without folder
+/// separators, drive or stream colons, control characters or "..".
+bool IsPlainBackupName(std::string_view name);
+
+/// One entry of bak/ as the restore list shows it.
+struct BackupEntry {
+    std::string name;        ///< the file name in bak/
+    std::string date;        ///< "yyyy-MM-dd hh:mm:ss" from a timed backup's name, else ""
+    std::int64_t age = 0;    ///< creation time in seconds, 0 when unknown
+    bool usable = false;     ///< holds an item database
+    std::size_t groups = 0;  ///< when usable
+    std::size_t items = 0;   ///< when usable
+};
+
+/// The backups as a JSON array of {"name", "date", "groups", "items"} objects (the counts are
+/// -1 for a file that holds no item database), in the given order.
+std::string BackupListJson(const std::vector<BackupEntry>& backups);
+
+/// What a page's save did besides writing its text.
+struct SaveMerge {
+    std::size_t conflicts = 0;  ///< items changed on both sides; ours were kept
+    std::string conflictCopy;   ///< with conflicts: the path of the copy that keeps theirs
+};
+
+/// Why a restore failed.
+enum class RestoreResult {
+    Done,
+    BadName,      ///< the name could point outside bak/
+    Missing,      ///< no such backup
+    NotDatabase,  ///< the backup holds no item database
+    KeepFailed,   ///< the current file could not be kept as a backup first (nothing changed)
+    WriteFailed,  ///< the database could not be replaced (the kept copy stays)
+};
+
 class JdbStore {
 public:
     static constexpr unsigned kBackupTimerId = 0x4A44;     ///< window timer id of the backups
@@ -37,9 +72,14 @@ public:
     /// separator).
     JdbStore(std::string dbPath, std::string backupDir, BackupClock clock = {});
 
-    /// "JDB" "load": the text of the file (UTF-8, BOM or GBK storage), or an empty text when it is
-    /// missing or unreadable.
+    /// The text of the file (UTF-8, BOM or GBK storage), or an empty text when it is missing or
+    /// unreadable.
     std::string Load() const;
+
+    /// "JDB" "load" from the launcher page: as Load, and remembers the file as the version the
+    /// page's edits start from, so that a later save can tell whether another program replaced
+    /// the file meanwhile.
+    std::string LoadForPage();
 
     /// "JDB" "save": replaces the file atomically with `text` (GBK when every character fits,
     /// else UTF-8 with BOM). Returns false, leaving the file as it was, when `text` is not a JSON
@@ -47,7 +87,41 @@ public:
     /// the file on disk is not JSON (damaged), it is first moved to bak/ as
     /// "JDB-damaged-yyyyMMdd_hhmmss.json" (kept forever); when that move fails, nothing is written
     /// and the result is false.
+    ///
+    /// After LoadForPage, a file that another program changed since the page loaded or last saved
+    /// it is merged with `text` (store/jdb_merge.h) and the merge is written; with conflicts the
+    /// other program's file is first kept beside the database as
+    /// "JDB.conflict-yyyyMMdd_hhmmss.json". The merge listener then hears of it (the page must load
+    /// the merged text).
     bool Save(std::string_view text);
+
+    /// Hears of every save that merged another program's change.
+    void SetMergeListener(std::function<void(const SaveMerge&)> listener) {
+        mergeListener_ = std::move(listener);
+    }
+
+    /// The file on disk compared with what the page last loaded or saved.
+    enum class DiskState {
+        Known,    ///< the same bytes (or the page has not loaded yet)
+        Changed,  ///< another program wrote a database
+        Damaged,  ///< another program wrote something that is no database (kept out)
+        Missing,  ///< the file is gone
+    };
+    DiskState CheckDisk() const;
+
+    /// Merges the sync tool's conflict copy `name` (a file beside the database, see
+    /// IsSyncConflictName) into the database, with no common version (so nothing counts as
+    /// removed; items changed in both keep the database's version), then moves the copy into
+    /// bak/. Returns false, changing nothing, for any other name or a copy that holds no item
+    /// database. The page must load again.
+    bool MergeCopy(std::string_view name);
+
+    /// The backups in bak/, newest first (by creation time, then by name).
+    std::vector<BackupEntry> Backups() const;
+
+    /// Puts backup `name` (a file name in bak/) in place of the database: the current file is
+    /// first kept as a new timed backup, then replaced atomically. The page must load again.
+    RestoreResult Restore(std::string_view name);
 
     /// One backup tick: prunes the oldest entry when bak/ holds ten or more backups, then copies
     /// the database there when its MD5 digest differs from the newest backup's. Silent; a missing
@@ -58,16 +132,29 @@ public:
     /// must outlive the armed timer. Returns false when the timer could not be armed.
     bool SetBackupTimer(platform::TimerPort& timers, bool armed);
 
+    /// Another period for the backup timer (the end-to-end tests cannot wait ten minutes); takes
+    /// effect at the next arming. 0 keeps the ten minutes.
+    void SetBackupInterval(unsigned ms) { backupIntervalMs_ = ms != 0 ? ms : kBackupIntervalMs; }
+
     const std::string& dbPath() const { return dbPath_; }
     const std::string& backupDir() const { return backupDir_; }
 
 private:
     std::string BackupPath(std::string_view name) const;
     bool MoveDamagedFileAside();
+    // A free name in `dir` from `stem` + ".json", numbered when taken; empty when none is free.
+    std::string FreeName(const std::string& dir, const std::string& stem) const;
 
     std::string dbPath_;
     std::string backupDir_;  // ends in a separator
     BackupClock clock_;
+    unsigned backupIntervalMs_ = kBackupIntervalMs;
+    // The file as the page last loaded or saved it: its bytes (nothing before the first load, an
+    // empty text for a missing file) and its text, the common version of the next merge.
+    std::optional<std::string> pageBytes_;
+    std::string pageText_;
+    bool pageStale_ = false;  // a merge was written that the page has not loaded yet
+    std::function<void(const SaveMerge&)> mergeListener_;
 };
 
 }  // namespace tovo::store

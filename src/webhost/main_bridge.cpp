@@ -100,8 +100,12 @@ BridgeReply MainBridge::Language(std::string_view action) {
 
 BridgeReply MainBridge::Database(std::string_view action, std::string_view a) {
     if (s_.jdb == nullptr) return BridgeReply::Nothing();
-    if (action == "load") return BridgeReply::Text(s_.jdb->Load());
+    if (action == "load") return BridgeReply::Text(s_.jdb->LoadForPage());
     if (action == "save") return BridgeReply::Bool(s_.jdb->Save(a));
+    if (action == "backups") return BridgeReply::Text(store::BackupListJson(s_.jdb->Backups()));
+    if (action == "restore")
+        return BridgeReply::Bool(s_.jdb->Restore(a) == store::RestoreResult::Done);
+    if (action == "mergeCopy") return BridgeReply::Bool(s_.jdb->MergeCopy(a));
     return BridgeReply::Bool(false);
 }
 

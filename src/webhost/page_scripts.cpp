@@ -11,6 +11,15 @@ std::string LoadCfgScript() {
 std::string ModalExecuteScript() {
     return "javascript:modalExecute();";
 }
+std::string ReloadJdbScript() {
+    return "javascript:Fn.o.reloadJDB();";
+}
+std::string RestoreViewScript() {
+    return "javascript:Fn.menu.top.restoreView();";
+}
+std::string OfferMergeScript(std::string_view fileName) {
+    return "javascript:Fn.o.offerMerge('" + EscapeScriptText(fileName) + "');";
+}
 std::string PanelShownScript() {
     return "javascript:Fn.winEvent.show();";
 }

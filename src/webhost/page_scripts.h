@@ -18,6 +18,13 @@ std::string PanelShownScript();
 std::string PanelHiddenScript();
 /// "javascript:saveCfg();" — after dropped files were added.
 std::string SaveCfgScript();
+/// "javascript:Fn.o.reloadJDB();" — the item database changed on disk; the page loads it again.
+std::string ReloadJdbScript();
+/// "javascript:Fn.menu.top.restoreView();" — the tray's "Restore a backup…".
+std::string RestoreViewScript();
+/// "javascript:Fn.o.offerMerge('" + name + "');", the name escaped — a sync tool's conflict copy
+/// of the item database is offered for merging.
+std::string OfferMergeScript(std::string_view fileName);
 /// "getCacheKey()" — evaluated at quit; its result is the page's icon cache keys as JSON text.
 std::string CacheKeyScript();
 

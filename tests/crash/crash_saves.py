@@ -14,6 +14,13 @@ either the last save the victim reported as finished or the one it was writing: 
 content counts as damaged (or lost, when it is an older save). Runs until N saves of each file
 were reported, then checks that the next start removes the temporary siblings killed saves left.
 Prints one summary line per file; exits 1 on any damaged or lost file.
+
+The third round ("merge") saves as the launcher page does (load, add one item, save) while a
+second process, standing for a sync tool, keeps replacing JDB.json with its own version (what it
+read plus one item of its own), so that most saves merge. After every kill: the file parses as an
+item list, the victim's last finished save is in it, no save found a torn file (nothing was set
+aside as damaged) and every conflict copy parses. The sync tool's items that a save overwrote in
+the moment between reading the file and renaming its own over it are counted and reported.
 """
 import argparse
 import json
@@ -24,6 +31,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 OTHER_KEYS = "[cfg]\nlanguage=1\nHotKey=Ctrl+Alt+T\n"
@@ -179,6 +187,104 @@ def run(victim, kind, saves, large_items, rng):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+class SyncTool(threading.Thread):
+    """Replaces JDB.json again and again with what it read plus an item "t<m>" of its own."""
+
+    def __init__(self, target, rng, first):
+        super().__init__(daemon=True)
+        self.target, self.rng, self.m = target, rng, first
+        self.written = []
+        self.torn = 0
+        self.halt = threading.Event()
+
+    def run(self):
+        tmp = os.path.join(os.path.dirname(self.target), ".JDB.json.syncing")
+        while not self.halt.is_set():
+            try:
+                doc = read_jdb(self.target)
+            except FileNotFoundError:
+                time.sleep(0.001)
+                continue
+            except (OSError, ValueError, UnicodeDecodeError):
+                self.torn += 1
+                continue
+            key = "t%d" % self.m
+            doc.setdefault("data", {}).setdefault("1", {"order": 0, "name": "Tools", "item": {}})
+            doc["data"]["1"].setdefault("item", {})[key] = {"o": self.m, "n": key, "u": "/usr/bin/synced"}
+            with open(tmp, "w") as f:
+                json.dump(doc, f)
+            os.replace(tmp, self.target)
+            self.written.append(key)
+            self.m += 1
+            time.sleep(self.rng.uniform(0.0, 0.004))
+
+    def stop(self):
+        self.halt.set()
+        self.join()
+
+
+def run_merge(victim, saves, large_items, rng):
+    folder = tempfile.mkdtemp(prefix="tovo-crash-")
+    try:
+        small, large = jdb_docs(large_items)
+        for name, text in (("small", small), ("large", large)):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        data = os.path.join(folder, "data")
+        os.mkdir(data)
+        target = os.path.join(data, "JDB.json")
+        args = [victim, "merge", data, os.path.join(folder, "small"), os.path.join(folder, "large")]
+        per_save = mean_save_time(args)
+        last = -1
+        written = []
+        kills = damaged = lost = torn = overwritten = 0
+        began = time.monotonic()
+        while last + 1 < saves:
+            tool = SyncTool(target, rng, len(written))
+            proc = subprocess.Popen(args + [str(last + 1)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            tool.start()
+            time.sleep(rng.uniform(0.0, 6 * per_save))
+            tool.stop()
+            written += tool.written
+            torn += tool.torn
+            # Two more saves, both begun after the sync tool's last replacement, then the kill.
+            after = [proc.stdout.readline(), proc.stdout.readline()]
+            time.sleep(rng.uniform(0.0, 2 * per_save))
+            proc.send_signal(signal.SIGKILL)
+            out = proc.stdout.read()
+            proc.wait()
+            kills += 1
+            reported = [int(x) for x in b"".join(after).split() + out.split()]
+            if not reported or proc.returncode != -signal.SIGKILL:
+                print("victim ended with %s after %r" % (proc.returncode, reported), file=sys.stderr)
+                return False
+            last = max(last, reported[-1])
+            status, value = state_of("jdb", target)
+            items = value.get("data", {}).get("1", {}).get("item", {}) if status == "ok" and isinstance(value, dict) else None
+            if items is None:
+                damaged += 1
+                print("merge: damaged after kill %d: %s" % (kills, value), file=sys.stderr)
+                continue
+            if "o%d" % last not in items and "o%d" % (last + 1) not in items:
+                lost += 1
+                print("merge: save %d lost after kill %d" % (last, kills), file=sys.stderr)
+            overwritten = sum(1 for key in written if key not in items)
+        aside = [n for n in os.listdir(os.path.join(data, "bak"))] if os.path.isdir(os.path.join(data, "bak")) else []
+        copies = [n for n in os.listdir(data) if n.startswith("JDB.conflict-")]
+        bad_copies = 0
+        for name in copies:
+            if state_of("jdb", os.path.join(data, name))[0] != "ok":
+                bad_copies += 1
+        print("merge (%.1f ms a save): %d saves, %d kills, %d sync-tool replacements, %d damaged, %d lost, "
+              "%d set aside as damaged, %d conflict copies (%d unreadable), %d torn reads by the sync tool, "
+              "%d sync-tool items overwritten between a save's read and its rename [%.0f s]"
+              % (per_save * 1000, last + 1, kills, len(written), damaged, lost, len(aside), len(copies), bad_copies,
+                 torn, overwritten, time.monotonic() - began))
+        return damaged == 0 and lost == 0 and not aside and bad_copies == 0 and torn == 0
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("victim")
@@ -190,7 +296,8 @@ def main():
     seed = a.seed if a.seed is not None else random.randrange(1 << 30)
     print("seed %d" % seed)
     rng = random.Random(seed)
-    ok = all([run(a.victim, kind, a.saves, a.large_items, rng) for kind in ("jdb", "cfg")])
+    ok = all([run(a.victim, kind, a.saves, a.large_items, rng) for kind in ("jdb", "cfg")] +
+             [run_merge(a.victim, a.saves, a.large_items, rng)])
     sys.exit(0 if ok else 1)
 
 

@@ -426,7 +426,7 @@ def tray_sni(d, exe):
     tray_menu(d, proc, name, 4)  # and off again
     run(["xdotool", "key", "ctrl+alt+t"], d.env)
     wait_for("the hotkey after do-not-disturb", lambda: shown(d, proc), 10)
-    tray_menu(d, proc, name, 5)  # settings
+    tray_menu(d, proc, name, 6)  # restore a backup, then settings
     settings_window(d, proc)
 
     # The watcher restarts: the item registers with the new one.
@@ -439,7 +439,7 @@ def tray_sni(d, exe):
 
     check(item_call(d, name, "ContextMenu", "10", "10").returncode == 0, "ContextMenu failed")
     wait_for("the tray menu", lambda: menu_shown(d, proc), 10)
-    run(["xdotool", "key", "--delay", "100"] + ["Down"] * 6 + ["Return"], d.env)  # quit
+    run(["xdotool", "key", "--delay", "100"] + ["Down"] * 7 + ["Return"], d.env)  # quit
     check(proc.wait(timeout=20) == 0, "quit from the tray menu")
 
 

@@ -16,9 +16,9 @@ from tovo_e2e import (Desktop, Failure, check, run, run_case, screen_part, wait_
 # Places on the 1280 x 800 screen, relative to the windows: the panel (590 x 540 at 345, 130) and
 # the settings window (640 x 470, centred at 320, 165).
 PANEL_MENU_BUTTON = (5 + 578 - 36 * 3 + 18, 18)
-# Settings is the eighth entry of the top menu (Run, Add my applications, Item hotkeys | two path
-# entries | Settings).
-PANEL_MENU_SETTINGS = (412, 206)
+# Settings is the ninth entry of the top menu (Run, Add my applications, Item hotkeys, Restore a
+# backup | two path entries | Settings).
+PANEL_MENU_SETTINGS = (412, 234)
 PANEL_CLOSE_BUTTON = (5 + 578 - 18, 18)
 SETTINGS_TABS = {"about": (50, 49), "routine": (50, 81), "action": (50, 113), "interface": (50, 145)}
 SETTINGS_CLOSE = (620, 14)

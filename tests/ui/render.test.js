@@ -340,7 +340,7 @@ describe('language pack', () => {
     await p.page.click('#listButton [data-id="1001"]');
     await p.page.waitForSelector('.contextmenu.contextmenu-show');
     const labels = await p.page.$$eval('.contextmenu-show li > a', (e) => e.map((x) => x.textContent));
-    assert.deepEqual(labels, ['run', 'importApps', 'viewHotKeys', 'toShortPath', 'toLongPath', 'set', 'exit'].map((k) => lang.menu[k]));
+    assert.deepEqual(labels, ['run', 'importApps', 'viewHotKeys', 'restore', 'toShortPath', 'toLongPath', 'set', 'exit'].map((k) => lang.menu[k]));
     await p.page.evaluate(() => { window.__answers['LANG get'] = '{"menu": '; loadCfg(); });
     assert.equal(p.dialogs.length, 1);
     assert.match(p.dialogs[0], /^错误：LANG加载异常\n\nSyntaxError:/);

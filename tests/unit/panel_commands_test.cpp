@@ -25,9 +25,11 @@ std::string Labels(const std::vector<platform::MenuEntry>& entries) {
 TEST(PanelCommands, MenusInTheirOrder) {
     shell::LanguageStore zh;
     zh.Select(1, "zh-CN");
-    EXPECT_EQ(Labels(TrayMenu(zh, false, false)), "1005运行;1007免打扰模式;1002设置;1004退出;");
-    EXPECT_EQ(Labels(TrayMenu(zh, true, true)),
-              "2001刷新;2002打开调试;-;-;1005运行;1007免打扰模式*;1002设置;1004退出;");
+    EXPECT_EQ(Labels(TrayMenu(zh, false, false)),
+              "1005运行;1007免打扰模式;1008恢复备份…;1002设置;1004退出;");
+    EXPECT_EQ(
+        Labels(TrayMenu(zh, true, true)),
+        "2001刷新;2002打开调试;-;-;1005运行;1007免打扰模式*;1008恢复备份…;1002设置;1004退出;");
     EXPECT_EQ(Labels(webhost::TextMenuEntries(zh)),
               "1101撤销(&U);-;1102剪切(&T);1103复制(&C);1104粘贴(&P);1105删除(&D);-;"
               "1106全选(&A);1107删除所有内容(&X);");
@@ -67,6 +69,7 @@ TEST(PanelCommands, EachCommandReachesItsTarget) {
         {kCmdAbout, {"settings"}},
         {kCmdQuit, {"quit"}},
         {kCmdRun, {"showOnly", "javascript:modalExecute();"}},
+        {kCmdRestore, {"showOnly", "javascript:Fn.menu.top.restoreView();"}},
         {kCmdToggle, {"toggle"}},
         {kCmdUndo, {"edit0"}},
         {kCmdPaste, {"edit3"}},

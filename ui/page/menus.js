@@ -133,7 +133,7 @@ Fn.menu.entries = {
         var m = function (id, key) { return { aID: id, label: Fn.c.lang('menu', key) }; };
         var out = [];
         if (isDebug) out.push(m(6001, 'refresh'), m(6002, 'openDebug'), '-', '-');
-        return out.concat([m(3000, 'run'), m(3008, 'importApps'), m(3007, 'viewHotKeys'), '-', m(3005, 'toShortPath'), m(3006, 'toLongPath'), '-', m(3001, 'set'), m(3003, 'exit')]);
+        return out.concat([m(3000, 'run'), m(3008, 'importApps'), m(3007, 'viewHotKeys'), m(3009, 'restore'), '-', m(3005, 'toShortPath'), m(3006, 'toLongPath'), '-', m(3001, 'set'), m(3003, 'exit')]);
     },
     tabColumn: function () {
         return [{ aID: 1001, label: Fn.c.lang('menu', 'creatCategory') }];
@@ -165,6 +165,7 @@ Fn.menu.pick = {
         else if (aID === 3000) modalExecute();
         else if (aID === 3007) Fn.menu.top.HotKeyView();
         else if (aID === 3008) Fn.o.importApps();
+        else if (aID === 3009) Fn.menu.top.restoreView();
         else if (aID === 3005) Fn.o.convertAllPaths(true);
         else if (aID === 3006) Fn.o.convertAllPaths(false);
         else if (aID === 3001) sendMsg('button-menu', 'setting');

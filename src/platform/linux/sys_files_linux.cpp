@@ -79,7 +79,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return out;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes,
+                     const std::function<bool()>& beforeRename) {
     if (path.empty() || DirectoryExists(path)) return false;
     static thread_local std::mt19937 rng{std::random_device{}()};
     std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng());
@@ -92,7 +93,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
         ::unlink(tmp.c_str());
         return false;
     }
-    if (::close(fd.release()) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::close(fd.release()) != 0 || (beforeRename && !beforeRename()) ||
+        ::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }

@@ -57,7 +57,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return out;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes,
+                     const std::function<bool()>& beforeRename) {
     if (path.empty() || DirectoryExists(path)) return false;
     static thread_local std::mt19937 rng{std::random_device{}()};
     std::string tmp =
@@ -83,7 +84,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
             return false;
         }
     }
-    if (!::MoveFileExW(wtmp.c_str(), FsPath(path).c_str(),
+    if ((beforeRename && !beforeRename()) ||
+        !::MoveFileExW(wtmp.c_str(), FsPath(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ::DeleteFileW(wtmp.c_str());
         return false;
