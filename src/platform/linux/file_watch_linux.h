@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/file_watch_port.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/gobject_ptr_linux.h"
 
 namespace tovo::platform::linux_os {
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "platform/files.h"
-#include "platform/linux/timers_glib.h"
+#include "platform/linux/timers_linux.h"
 #include "store/data_watch.h"
 #include "support/temp_dir.h"
 
