@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/launcher_win32.h"
+#include "platform/win32/launch_win32.h"
 #include "support/temp_dir.h"
 #include "win32/program_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/win32/ui_thread_win32.h"
-#include "platform/win32/wide.h"
+#include "platform/win32/wide_win32.h"
 
 namespace tovo::platform::win32 {
 namespace {
