@@ -443,6 +443,13 @@ struct DesktopApp::Parts {
                 text = "The hotkey " + combination + " cannot be used: another program holds it.";
             ports.notifier.Notify(app.productName, text);
         };
+        actions.reportRefused = [this](const std::string& combination) {
+            std::string text = language.Caption("tips.hotkeyRefused", {{"key", combination}});
+            if (text.empty())
+                text =
+                    "The desktop did not allow the hotkey " + combination + "; it cannot be used";
+            ports.notifier.Notify(app.productName, text);
+        };
         return actions;
     }
 

@@ -34,6 +34,7 @@ std::string_view HotkeyStateText(HotkeyState state) {
         case HotkeyState::NoKey: return "no such key on this keyboard";
         case HotkeyState::Disabled: return "disabled";
         case HotkeyState::Unsupported: return "not available on this desktop";
+        case HotkeyState::Refused: return "refused by the desktop";
     }
     return "invalid text";
 }
@@ -93,6 +94,21 @@ Hotkeys::Hotkeys(platform::HotkeyPort& port, platform::KeyboardGrabPort* keyboar
     panel_.owner = "panel";
     panel_.state = HotkeyState::Disabled;
     port_.SetPressHandler([this](int id) { OnHotkey(id); });
+    port_.SetRefusedHandler([this](int id) { OnRefused(id); });
+}
+
+Hotkeys::~Hotkeys() {
+    port_.SetPressHandler(nullptr);
+    port_.SetRefusedHandler(nullptr);
+}
+
+void Hotkeys::OnRefused(int id) {
+    // Only the panel hotkey is asked of desktops that answer later.
+    if (id != kPanelHotkeyId || panel_.state != HotkeyState::Registered) return;
+    panel_.state = HotkeyState::Refused;
+    const std::string combination = FormatHotKey(panelKey_, panelModifiers_);
+    panelModifiers_ = panelKey_ = 0;
+    if (actions_.reportRefused) actions_.reportRefused(combination);
 }
 
 void Hotkeys::Taken(unsigned modifiers, unsigned keyCode) {

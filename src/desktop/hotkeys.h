@@ -35,11 +35,13 @@ enum class HotkeyState {
     NoKey,        ///< the keyboard has no such key
     Disabled,     ///< the panel hotkey is switched off
     Unsupported,  ///< the desktop offers no such hotkey
+    Refused,      ///< the desktop (its user) declined the hotkey after it was asked for
 };
 
 /// "registered", "taken", "taken by the panel hotkey", "taken by another item",
 /// "replaced by a later item",
-/// "invalid text", "no such key on this keyboard", "disabled", "not available on this desktop".
+/// "invalid text", "no such key on this keyboard", "disabled", "not available on this desktop",
+/// "refused by the desktop".
 std::string_view HotkeyStateText(HotkeyState state);
 
 /// One line of the hotkey report.
@@ -100,6 +102,9 @@ struct HotkeyActions {
     /// Told what became of each press ("hotkey panel", "hotkey quiet", ...), so a press the
     /// program ignored can be told from one it never got. May be empty.
     std::function<void(const std::string& line)> trace;
+    /// Tells the user that the desktop refused the panel hotkey `combination` (its user declined
+    /// it in the desktop's dialog). May be empty.
+    std::function<void(const std::string& combination)> reportRefused;
 };
 
 /// Capture started in the settings page's hotkey field: the text of each combination goes into
@@ -112,6 +117,9 @@ public:
     /// `port` and `keyboard` (may be null) must outlive the object.
     Hotkeys(platform::HotkeyPort& port, platform::KeyboardGrabPort* keyboard,
             HotkeyActions actions);
+    ~Hotkeys() override;
+    Hotkeys(const Hotkeys&) = delete;
+    Hotkeys& operator=(const Hotkeys&) = delete;
 
     /// Registers the panel hotkey afresh: released first, then registered when `enabled` and
     /// the text names a key. Failures are recorded in the report and told once per combination.
@@ -150,6 +158,7 @@ public:
 
 private:
     void Taken(unsigned modifiers, unsigned keyCode);
+    void OnRefused(int id);
 
     platform::HotkeyPort& port_;
     HotkeyActions actions_;

@@ -33,6 +33,10 @@ public:
     virtual void Unregister(int id) = 0;
     /// `handler` receives the id of every registered combination pressed (on the UI thread).
     virtual void SetPressHandler(std::function<void(int id)> handler) = 0;
+    /// `handler` receives the id of a combination reported Registered that the desktop refused
+    /// afterwards (a desktop that asks its user, who declined); the id then holds nothing. Ports
+    /// whose answer is final at Register never call it.
+    virtual void SetRefusedHandler(std::function<void(int id)> handler) { (void)handler; }
 };
 
 /// The keyboard of the whole screen, held by one of our windows while a hotkey field captures.

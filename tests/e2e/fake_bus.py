@@ -3,9 +3,13 @@
   fake_bus.py notifications LOG   -- org.freedesktop.Notifications; each Notify appends a JSON line
   fake_bus.py watcher LOG         -- org.kde.StatusNotifierWatcher; each registration appends a line
   fake_bus.py portal LOG          -- org.freedesktop.portal.Desktop with GlobalShortcuts; each bind
-                                     appends a line; its method Trigger(s) activates a shortcut
+                                     appends a line; its method Trigger(s) activates a shortcut.
+                                     FAKE_PORTAL_BIND_RESPONSE=1 answers every BindShortcuts as a
+                                     user who cancelled the dialog (2: another failure): the
+                                     request's Response carries that code and empty results
 Prints "ready" once the name is owned. Needs Debian's python3-gi (run with /usr/bin/python3)."""
 import json
+import os
 import sys
 
 from gi.repository import Gio, GLib
@@ -47,6 +51,7 @@ def main():
         "portal": (PORTAL, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
     }[kind]
     sessions = []
+    bind_response = int(os.environ.get("FAKE_PORTAL_BIND_RESPONSE", "0"))
     info = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
     items = []
 
@@ -64,16 +69,19 @@ def main():
             sender_part = sender[1:].replace(".", "_")
             request = "/org/freedesktop/portal/desktop/request/%s/%s" % (sender_part, options["handle_token"])
             invocation.return_value(GLib.Variant("(o)", (request,)))
+            response = 0
             if method == "CreateSession":
                 session = "/org/freedesktop/portal/desktop/session/%s/%s" % (
                     sender_part, options["session_handle_token"])
                 sessions.append(session)
                 results = {"session_handle": GLib.Variant("s", session)}
             else:
-                log({"session": args[0], "shortcuts": [[sid, {k: v for k, v in o.items()}] for sid, o in args[1]]})
+                response = bind_response
+                log({"session": args[0], "shortcuts": [[sid, {k: v for k, v in o.items()}] for sid, o in args[1]],
+                     "response": response})
                 results = {}
             conn.emit_signal(sender, request, "org.freedesktop.portal.Request", "Response",
-                             GLib.Variant("(ua{sv})", (0, results)))
+                             GLib.Variant("(ua{sv})", (response, results)))
         elif method == "Trigger":
             conn.emit_signal(None, path, "org.freedesktop.portal.GlobalShortcuts", "Activated",
                              GLib.Variant("(osta{sv})", (sessions[-1], args[0], 0, {})))

@@ -512,8 +512,34 @@ def portal_hotkey(d, exe):
           "item 1000/1003\tF9\tnot available on this desktop" in r.stdout, "report %r" % r.stdout)
 
 
+def portal_refused(d, exe):
+    # The user cancels the desktop's dialog that asks for the panel hotkey: the program goes on,
+    # tells the user once, and its report no longer calls the hotkey registered.
+    logs = private_bus(d, ["notifications"])
+    d.env["FAKE_PORTAL_BIND_RESPONSE"] = "1"
+    portal = start_service(d, "portal")
+    del d.env["FAKE_PORTAL_BIND_RESPONSE"]
+    d.env["XDG_SESSION_TYPE"] = "wayland"
+    data = summon_page(d, "refused", {"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"})
+    proc = start_loaded(d, exe, data)
+    bound = wait_for("the shortcut to be asked for", lambda: jsonl(portal.log_path), 20)
+    check(bound[0]["response"] == 1 and bound[0]["shortcuts"][0][0] == "panel", "bound %r" % bound)
+    note = wait_for("the notification", lambda: jsonl(logs["notifications"].log_path), 20)
+    check(len(note) == 1 and "Ctrl+Alt+T" in note[0]["body"] and "did not allow" in note[0]["body"],
+          "notifications %r" % note)
+    r = tovo(d, exe, data, "--hotkeys")
+    check(r.returncode == 0 and "panel\tCtrl+Alt+T\trefused by the desktop" in r.stdout,
+          "report %r" % r.stdout)
+    # Still running and usable: a second start shows the panel.
+    check(proc.poll() is None, "tovo ended after the refusal")
+    tovo(d, exe, data)
+    wait_for("a second start to show the panel", lambda: shown(d, proc), 10)
+    check(len(jsonl(logs["notifications"].log_path)) == 1, "told more than once")
+    check(len(jsonl(portal.log_path)) == 1, "asked the portal again: %r" % jsonl(portal.log_path))
+
+
 CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs,
-                                 tray_sni, tray_xembed, tray_hidden, portal_hotkey,
+                                 tray_sni, tray_xembed, tray_hidden, portal_hotkey, portal_refused,
                                  full_screen, text_menu, covered_panel)}
 
 

@@ -20,7 +20,7 @@ public:
     std::set<std::pair<unsigned, unsigned>> taken;      // held by "other programs"
     std::set<unsigned> missingKeys;
     std::vector<std::string> calls;
-    std::function<void(int)> handler;
+    std::function<void(int)> handler, refused;
 
     platform::HotkeyGrab Register(int id, unsigned mods, unsigned key) override {
         calls.push_back("R" + std::to_string(id));
@@ -37,6 +37,12 @@ public:
         held.erase(id);
     }
     void SetPressHandler(std::function<void(int)> h) override { handler = std::move(h); }
+    void SetRefusedHandler(std::function<void(int)> h) override { refused = std::move(h); }
+    // The desktop declines `id` after having been asked: it holds nothing any more.
+    void Refuse(int id) {
+        held.erase(id);
+        if (refused) refused(id);
+    }
 };
 
 class FakeKeyboard : public platform::KeyboardGrabPort {
@@ -52,12 +58,13 @@ struct Fixture {
     FakeKeyboard keyboard;
     int toggles = 0;
     bool quiet = false;
-    std::vector<std::string> scripts, told, traced;
+    std::vector<std::string> scripts, told, traced, refused;
     Hotkeys hotkeys{
         port, &keyboard,
         HotkeyActions{[this] { ++toggles; }, [this](const std::string& s) { scripts.push_back(s); },
                       [this] { return quiet; }, [this](const std::string& c) { told.push_back(c); },
-                      [this](const std::string& line) { traced.push_back(line); }}};
+                      [this](const std::string& line) { traced.push_back(line); },
+                      [this](const std::string& c) { refused.push_back(c); }}};
 };
 
 std::string States(const Hotkeys& h) {
@@ -124,6 +131,25 @@ TEST(HotkeysTest, TakenCombinationIsToldOncePerCombination) {
     f.hotkeys.RegisterItemHotkeys(
         R"([{"key":"F2","cid":"1","id":"4"},{"key":"f2","cid":"1","id":"5"}])");
     EXPECT_EQ(f.told, (std::vector<std::string>{"Ctrl+Alt+T", "F9"}));
+}
+
+TEST(HotkeysTest, PanelHotkeyRefusedLater) {
+    // A desktop that asks its user answers after Register said Registered.
+    Fixture f;
+    f.hotkeys.RegisterPanelHotKey(true, "ctrl+alt+t");
+    f.hotkeys.SetKeyCapture(true, "HotKey");
+    f.port.Refuse(kPanelHotkeyId);
+    EXPECT_EQ(f.hotkeys.PanelHotkeyState(), "refused by the desktop");
+    EXPECT_EQ(f.refused, (std::vector<std::string>{"Ctrl+Alt+T"}));
+    EXPECT_TRUE(f.told.empty());
+    // The refused combination no longer toggles the panel while a field captures keys.
+    f.hotkeys.OnKeyDown(84, kModCtrl | kModAlt);
+    EXPECT_EQ(f.toggles, 0);
+    // A refusal of an id that holds nothing (a late answer for a disabled hotkey) changes nothing.
+    f.hotkeys.RegisterPanelHotKey(false, "Ctrl+Alt+T");
+    f.port.Refuse(kPanelHotkeyId);
+    EXPECT_EQ(f.hotkeys.PanelHotkeyState(), "disabled");
+    EXPECT_EQ(f.refused.size(), 1u);
 }
 
 TEST(HotkeysTest, ItemIdRules) {

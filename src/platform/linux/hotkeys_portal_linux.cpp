@@ -99,8 +99,9 @@ void PortalShortcuts::Bind() {
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(sa{sv})"));
     g_variant_builder_add(&list, "(sa{sv})", kPanelShortcut, &shortcut);
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&options, "{sv}", "handle_token",
-                          g_variant_new_string(("tovo_bind" + std::to_string(++counter_)).c_str()));
+    const std::string token = "tovo_bind" + std::to_string(++counter_);
+    bindRequest_ = RequestPath(token);
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_dbus_connection_call(
         bus_, kPortal, kPortalPath, kShortcuts, "BindShortcuts",
         g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &list, "", &options),
@@ -109,6 +110,7 @@ void PortalShortcuts::Bind() {
 
 void PortalShortcuts::CloseSession() {
     sessionRequest_.clear();
+    bindRequest_.clear();
     if (session_.empty() || !bus_) return;
     g_dbus_connection_call(bus_, kPortal, session_.c_str(), "org.freedesktop.portal.Session",
                            "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
@@ -116,15 +118,33 @@ void PortalShortcuts::CloseSession() {
     session_.clear();
 }
 
+void PortalShortcuts::Refuse() {
+    trigger_.clear();
+    CloseSession();
+    if (refused_) {
+        auto refused = refused_;
+        refused(1);
+    }
+}
+
 void PortalShortcuts::OnSignal(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
                                const gchar* signal, GVariant* params, gpointer data) {
     auto* self = static_cast<PortalShortcuts*>(data);
     const std::string name = signal;
     if (name == "Response") {
-        if (self->sessionRequest_.empty() || self->sessionRequest_ != path) return;
-        self->sessionRequest_.clear();
         guint32 response = 1;
         GVariant* results = nullptr;
+        if (!self->bindRequest_.empty() && self->bindRequest_ == path) {
+            // 0 binds the shortcut; 1 (the user cancelled the dialog) or 2 (another failure)
+            // leaves the panel hotkey without a key.
+            self->bindRequest_.clear();
+            g_variant_get(params, "(u@a{sv})", &response, &results);
+            if (results) g_variant_unref(results);
+            if (response != 0) self->Refuse();
+            return;
+        }
+        if (self->sessionRequest_.empty() || self->sessionRequest_ != path) return;
+        self->sessionRequest_.clear();
         g_variant_get(params, "(u@a{sv})", &response, &results);
         // A text by the interface's definition, an object path in some portals.
         GVariant* handle =
@@ -137,6 +157,7 @@ void PortalShortcuts::OnSignal(GDBusConnection*, const gchar*, const gchar* path
         }
         if (handle) g_variant_unref(handle);
         if (results) g_variant_unref(results);
+        if (self->session_.empty()) self->Refuse();
         return;
     }
     if (name == "Activated") {

@@ -23,11 +23,15 @@ public:
     ~PortalShortcuts() override;
 
     /// Id 1 (the panel hotkey) is bound through the portal and reported registered; the portal's
-    /// answer comes later. Other ids are Unsupported.
+    /// answer comes later, and a refusal (the user cancelled the desktop's dialog) reaches the
+    /// refused handler. Other ids are Unsupported.
     HotkeyGrab Register(int id, unsigned modifiers, unsigned keyCode) override;
     void Unregister(int id) override;
     void SetPressHandler(std::function<void(int id)> handler) override {
         handler_ = std::move(handler);
+    }
+    void SetRefusedHandler(std::function<void(int id)> handler) override {
+        refused_ = std::move(handler);
     }
 
 private:
@@ -35,6 +39,7 @@ private:
     void CreateSession();
     void Bind();
     void CloseSession();
+    void Refuse();  // the portal said no: nothing stays bound, and the refused handler is told
     std::string RequestPath(const std::string& token) const;
     static void OnSignal(GDBusConnection*, const gchar* sender, const gchar* path,
                          const gchar* iface, const gchar* signal, GVariant* params, gpointer self);
@@ -44,8 +49,9 @@ private:
     std::string trigger_;         // of the panel hotkey while registered
     std::string session_;         // session handle once the portal made it
     std::string sessionRequest_;  // the request path answering CreateSession
+    std::string bindRequest_;     // the request path answering BindShortcuts
     unsigned counter_ = 0;
-    std::function<void(int)> handler_;
+    std::function<void(int)> handler_, refused_;
 };
 
 }  // namespace tovo::platform::linux_os
