@@ -151,10 +151,10 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     endforeach()
 endif()
 
-# The panel on the AT-SPI bus as a screen reader reads it (at-spi2-core, python3-pyatspi), and the
-# first start of a new user.
+# The panel on the AT-SPI bus as a screen reader reads it (at-spi2-core, python3-pyatspi), the
+# first start of a new user, and a journey with the keyboard alone.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case screen_reader_tree first_start_apps first_start_hotkey)
+    foreach(case screen_reader_tree first_start_apps first_start_hotkey keyboard_journey)
         add_test(NAME e2e.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/a11y_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tovo_e2e import Failure, check, run, run_case, wait_for  # noqa: E402
-from page_e2e import focus, keys  # noqa: E402
+from page_e2e import focus, keys, type_text  # noqa: E402
 from run_e2e_summon import XClient  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -172,6 +172,50 @@ def screen_reader_tree(d, exe):
     announced("the second result announced", mark, descendant("combo box", "Apple [Tools]"))
 
 
+def keyboard_journey(d, exe):
+    """Keys alone, from a hidden panel: the hotkey summons it with the keyboard focus, the arrows
+    select a tile, the menu key opens its menu, its Edit entry opens the editor on the name, Enter
+    saves the new name, Alt+Right moves the tile; the saved database holds both changes."""
+    jdb = {"CI": 1002, "DI": 1003, "data": {
+        "1000": {"order": 0, "name": "Tools", "item": {
+            "1000": item(0, "Zebra"), "1001": item(1, "Apple"), "1002": item(2, "Chess")}}}}
+    data = d.data_dir("journey", cfg={"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"},
+                      files={"JDB.json": json.dumps(jdb)})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    check(not d.windows(pid=proc.pid), "the panel starts hidden")
+    # x:… y:… screen:…, without the window under it, which the shown panel becomes
+    pointer = lambda: run(["xdotool", "getmouselocation"], d.env).stdout.split()[:3]
+    before = pointer()
+
+    def order():
+        doc = read_db(data)
+        items = doc["data"]["1000"]["item"].values() if doc else []
+        return [i["n"] for i in sorted(items, key=lambda i: i["o"])]
+
+    keys(d, "ctrl+alt+t")
+    wid = wait_for("the hotkey to show the panel", lambda: d.windows(pid=proc.pid), 20)[0]
+    wait_for("the summoned panel to have the keyboard focus",
+             lambda: run(["xdotool", "getwindowfocus"], d.env).stdout.strip() == str(wid), 20)
+    time.sleep(0.5)  # the panel slides in
+    keys(d, "Right", "Right")  # the first tile, then the second: Apple
+    keys(d, "Menu")
+    time.sleep(0.6)  # the menu fades in
+    keys(d, "End", "Up")  # the last entry is Delete; Edit is above it
+    keys(d, "Return")
+    time.sleep(0.8)  # the editor slides in with its name field focused
+    keys(d, "ctrl+a")
+    type_text(d, "Banana")
+    keys(d, "Return")
+    wait_for("the new name saved", lambda: order() == ["Zebra", "Banana", "Chess"], 20)
+    # The edited tile keeps the selection: Alt+Right moves it one place on, as dragging does.
+    time.sleep(0.5)
+    keys(d, "alt+Right")
+    wait_for("the moved tile saved", lambda: order() == ["Zebra", "Chess", "Banana"], 20)
+    check(pointer() == before, "the pointer moved: %r, was %r" % (pointer(), before))
+    check(proc.poll() is None, "tovo ended")
+
+
 def read_db(data):
     try:
         with open(os.path.join(data, "JDB.json"), encoding="utf-8-sig") as f:
@@ -257,7 +301,8 @@ def first_start_hotkey(d, exe):
     wait_for("the hotkey shows the panel", lambda: d.windows(pid=proc.pid), 20)
 
 
-CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps, first_start_hotkey)}
+CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps, first_start_hotkey,
+                                  keyboard_journey)}
 
 if __name__ == "__main__":
     sys.exit(run_case(CASES))
