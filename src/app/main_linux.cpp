@@ -272,6 +272,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.dpi = ScreenDpi();
+    // WebKitGTK lays pages out at the desktop's font resolution (gtk-xft-dpi, which GNOME's text
+    // scaling sets), so a page is already that much larger.
+    app.engineZoomsByDpi = true;
 
     std::unique_ptr<platform::linux_os::GtkHostWindow> window =
         platform::linux_os::GtkHostWindow::Create("TovoLauncher", app.productName,

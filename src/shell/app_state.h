@@ -25,6 +25,9 @@ struct AppState {
     int isAdmin = 0;
     int webReady = 0;  ///< 1 once the panel's web view is configured (a later load is a reload)
     int dpi = 0;
+    /// The web engine zooms every page by dpi / 96 itself (WebKitGTK follows the desktop's text
+    /// scale): the host sizes windows by `dpi` but must not zoom their pages by it again.
+    bool engineZoomsByDpi = false;
     std::uint32_t instanceCode = 0;  ///< CRC-32 of dataDir
     std::string instanceKey;         ///< instanceCode in upper-case hex without leading zeros
     std::string languageCode;        ///< "zh-CN", "zh-TW" or "en"

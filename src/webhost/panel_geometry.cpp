@@ -46,7 +46,7 @@ PanelGeometry ComputePanelGeometry(const PanelGeometryInput& in) {
     r.left = in.left ? shell::ConfigInt(*in.left) : CentreOffset(in.screenWidth, r.width);
 
     if (in.dpi > 96 && !in.height) {
-        out.zoomLevelToStore = MulDivRound(in.dpi, 100, 96);
+        if (!in.engineZoomsByDpi) out.zoomLevelToStore = MulDivRound(in.dpi, 100, 96);
         r.width = MulDivRound(r.width, in.dpi, 96);
         r.height = MulDivRound(r.height, in.dpi, 96);
         r.left = CentreOffset(in.screenWidth, r.width);

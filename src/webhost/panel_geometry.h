@@ -28,6 +28,8 @@ struct PanelGeometryInput {
     int dpi = 96;
     int screenWidth = 0;
     int screenHeight = 0;
+    /// The engine already zooms the page by dpi / 96: the window grows, no zoom level is stored.
+    bool engineZoomsByDpi = false;
 };
 
 /// The panel's rectangle, and the zoom level to store when a first start on a high-DPI screen

@@ -88,6 +88,7 @@ PanelWindow::CreateResult PanelWindow::Create() {
         }
     }
     in.dpi = app.dpi > 0 ? app.dpi : 96;
+    in.engineZoomsByDpi = app.engineZoomsByDpi;
     in.screenWidth = screen.width;
     in.screenHeight = screen.height;
     PanelGeometry geometry = ComputePanelGeometry(in);

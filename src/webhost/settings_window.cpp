@@ -40,8 +40,8 @@ platform::WindowRect SettingsWindowRect(int dpi, const platform::WindowRect& scr
     return r;
 }
 
-double SettingsZoom(int dpi) {
-    if (dpi <= 0) dpi = 96;
+double SettingsZoom(int dpi, bool engineZoomsByDpi) {
+    if (dpi <= 0 || engineZoomsByDpi) dpi = 96;
     return std::round(dpi / 96.0 * 100.0) / 100.0;
 }
 
@@ -98,7 +98,7 @@ bool SettingsWindow::Open() {
 void SettingsWindow::Place() {
     const int dpi = p_.app.dpi > 0 ? p_.app.dpi : 96;
     window_->SetFrame(SettingsWindowRect(dpi, window_->PrimaryScreen()));
-    if (view_) view_->SetZoomFactor(SettingsZoom(dpi));
+    if (view_) view_->SetZoomFactor(SettingsZoom(dpi, p_.app.engineZoomsByDpi));
 }
 
 void SettingsWindow::ConfigureView() {

@@ -31,8 +31,9 @@ enum SettingsCommand : int {
 /// The window's place: 640 × 470 scaled by `dpi` / 96 (rounded), centred on `screen`, never
 /// above or left of the screen's origin.
 platform::WindowRect SettingsWindowRect(int dpi, const platform::WindowRect& screen);
-/// The page zoom for `dpi`: round(dpi / 96 × 100) / 100.
-double SettingsZoom(int dpi);
+/// The page zoom for `dpi`: round(dpi / 96 × 100) / 100; 1 when the engine already zooms pages
+/// by `dpi` itself.
+double SettingsZoom(int dpi, bool engineZoomsByDpi = false);
 
 /// What the settings window is built from. Every reference must outlive the window.
 struct SettingsWindowParts {

@@ -151,14 +151,17 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     endforeach()
 endif()
 
-# The panel on the AT-SPI bus as a screen reader reads it (at-spi2-core, python3-pyatspi), and the
-# first start of a new user.
+# The panel on the AT-SPI bus as a screen reader reads it (at-spi2-core, python3-pyatspi), the
+# first start of a new user, a journey with the keyboard alone, and the desktop's text scale
+# (xsettingsd).
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case screen_reader_tree first_start_apps first_start_hotkey)
+    foreach(case screen_reader_tree first_start_apps first_start_hotkey keyboard_journey text_scale)
         add_test(NAME e2e.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/a11y_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
+    # Two starts of the program, each with its settings window.
+    set_tests_properties(e2e.text_scale PROPERTIES TIMEOUT 300)
 endif()
 
 # A data folder that other programs change while the program runs: live reload, merged saves,

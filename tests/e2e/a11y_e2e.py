@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tovo_e2e import Failure, check, run, run_case, wait_for  # noqa: E402
-from page_e2e import focus, keys  # noqa: E402
+from page_e2e import focus, keys, type_text  # noqa: E402
 from run_e2e_summon import XClient  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -172,6 +172,123 @@ def screen_reader_tree(d, exe):
     announced("the second result announced", mark, descendant("combo box", "Apple [Tools]"))
 
 
+def keyboard_journey(d, exe):
+    """Keys alone, from a hidden panel: the hotkey summons it with the keyboard focus, the arrows
+    select a tile, the menu key opens its menu, its Edit entry opens the editor on the name, Enter
+    saves the new name, Alt+Right moves the tile; the saved database holds both changes."""
+    jdb = {"CI": 1002, "DI": 1003, "data": {
+        "1000": {"order": 0, "name": "Tools", "item": {
+            "1000": item(0, "Zebra"), "1001": item(1, "Apple"), "1002": item(2, "Chess")}}}}
+    data = d.data_dir("journey", cfg={"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"},
+                      files={"JDB.json": json.dumps(jdb)})
+    proc = d.start(exe, data)
+    d.wait_loaded(proc)
+    check(not d.windows(pid=proc.pid), "the panel starts hidden")
+    # x:… y:… screen:…, without the window under it, which the shown panel becomes
+    pointer = lambda: run(["xdotool", "getmouselocation"], d.env).stdout.split()[:3]
+    before = pointer()
+
+    def order():
+        doc = read_db(data)
+        items = doc["data"]["1000"]["item"].values() if doc else []
+        return [i["n"] for i in sorted(items, key=lambda i: i["o"])]
+
+    keys(d, "ctrl+alt+t")
+    wid = wait_for("the hotkey to show the panel", lambda: d.windows(pid=proc.pid), 20)[0]
+    wait_for("the summoned panel to have the keyboard focus",
+             lambda: run(["xdotool", "getwindowfocus"], d.env).stdout.strip() == str(wid), 20)
+    time.sleep(0.5)  # the panel slides in
+    keys(d, "Right", "Right")  # the first tile, then the second: Apple
+    keys(d, "Menu")
+    time.sleep(0.6)  # the menu fades in
+    keys(d, "End", "Up")  # the last entry is Delete; Edit is above it
+    keys(d, "Return")
+    time.sleep(0.8)  # the editor slides in with its name field focused
+    keys(d, "ctrl+a")
+    type_text(d, "Banana")
+    keys(d, "Return")
+    wait_for("the new name saved", lambda: order() == ["Zebra", "Banana", "Chess"], 20)
+    # The edited tile keeps the selection: Alt+Right moves it one place on, as dragging does.
+    time.sleep(0.5)
+    keys(d, "alt+Right")
+    wait_for("the moved tile saved", lambda: order() == ["Zebra", "Chess", "Banana"], 20)
+    check(pointer() == before, "the pointer moved: %r, was %r" % (pointer(), before))
+    check(proc.poll() is None, "tovo ended")
+
+GTK_DPI = ("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk; Gtk.init();"
+           "print(Gtk.Settings.get_default().props.gtk_xft_dpi)")
+
+
+def extents(d, role):
+    r = subprocess.run(["/usr/bin/python3", PROBE, "extents", "tovo", role], env=d.env, capture_output=True,
+                       text=True, timeout=60)
+    return json.loads(r.stdout) if r.stdout.strip() else {}
+
+
+def settled_extents(d, role, names):
+    """{name: [x, y, width, height]} of the objects with that role once all of `names` are there
+    and two reads in a row agree (the window and its page have stopped sliding and growing)."""
+    last = [None]
+
+    def steady():
+        now = extents(d, role)
+        if not all(n in now and now[n][2] > 0 for n in names):
+            return None
+        same, last[0] = now == last[0], now
+        return now if same else None
+    return wait_for("%s %r on the bus" % (role, names), steady, 60, 0.5)
+
+
+def text_scale(d, exe):
+    """The desktop's text scale (GNOME's text-scaling-factor, which the settings daemon hands to
+    programs as Xft/DPI) enlarges the panel's and the settings page's text and tiles once: by the
+    scale, not by its square, in windows grown to match; the tiles do not overlap."""
+    accessibility_bus(d)
+    jdb = {"CI": 1002, "DI": 1003, "data": {"1000": {"order": 0, "name": "Tools", "item": {
+        "1000": item(0, "Zebra"), "1001": item(1, "Apple"), "1002": item(2, "Calculator")}}}}
+    seen = {}
+    for dpi in (96, 168):  # 168: a text scale of 1.75
+        conf = os.path.join(d.tmp, "xsettings-%d.conf" % dpi)
+        with open(conf, "w", encoding="utf-8") as f:
+            f.write("Xft/DPI %d\n" % (dpi * 1024))
+        xsettings = subprocess.Popen(["xsettingsd", "-c", conf], env=d.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        d.procs.append(xsettings)
+        gtk_dpi = lambda: run(["/usr/bin/python3", "-c", GTK_DPI], d.env).stdout.strip()
+        wait_for("GTK to read the desktop's DPI", lambda: gtk_dpi() == str(dpi * 1024), 20)
+        proc = d.start(exe, d.data_dir("scale%d" % dpi, files={"JDB.json": json.dumps(jdb)}))
+        data = os.path.join(d.tmp, "scale%d" % dpi)
+        d.wait_loaded(proc)
+        wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
+        tiles = settled_extents(d, "list item", ["Zebra", "Apple", "Calculator"])
+        window = d.geometry(wid)
+        check(run([exe, "--data-dir", data, "--settings"], d.env).returncode == 0, "--settings")
+        tabs = settled_extents(d, "page tab", ["About", "General"])
+        seen[dpi] = (window, tiles, tabs)
+        run([exe, "--data-dir", data, "--quit"], d.env)
+        proc.wait(30)
+        xsettings.terminate()
+        xsettings.wait(10)
+
+    def ratio(what, before, after):
+        r = after / before
+        check(1.6 <= r <= 1.9, "%s grew %.2f times (%r to %r) at a text scale of 1.75"
+              % (what, r, before, after))
+    (w1, tiles1, tabs1), (w2, tiles2, tabs2) = seen[96], seen[168]
+    ratio("the panel window", w1["width"], w2["width"])
+    for name in ("Zebra", "Apple", "Calculator"):
+        ratio("the tile " + name, tiles1[name][2], tiles2[name][2])
+        ratio("the tile " + name + " (height)", tiles1[name][3], tiles2[name][3])
+    ratio("the settings tab", tabs1["General"][3], tabs2["General"][3])
+    boxes = [tiles2[n] for n in ("Zebra", "Apple", "Calculator")]
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            # A pixel of tolerance: the zoomed tiles sit at fractions of a pixel, the bus rounds.
+            apart = (a[0] + a[2] <= b[0] + 1 or b[0] + b[2] <= a[0] + 1
+                     or a[1] + a[3] <= b[1] + 1 or b[1] + b[3] <= a[1] + 1)
+            check(apart, "tiles overlap: %r" % tiles2)
+
+
 def read_db(data):
     try:
         with open(os.path.join(data, "JDB.json"), encoding="utf-8-sig") as f:
@@ -257,7 +374,8 @@ def first_start_hotkey(d, exe):
     wait_for("the hotkey shows the panel", lambda: d.windows(pid=proc.pid), 20)
 
 
-CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps, first_start_hotkey)}
+CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps, first_start_hotkey,
+                                  keyboard_journey, text_scale)}
 
 if __name__ == "__main__":
     sys.exit(run_case(CASES))

@@ -8,6 +8,8 @@ python3-pyatspi (run with /usr/bin/python3).
                                   active-descendant event of APP: [event, role, name, detail]
   atspi_probe.py press APP ROLE NAME -- does the first action of the first such object (a button's
                                   press), as a screen reader's user does; exits 1 without one
+  atspi_probe.py extents APP ROLE -- prints {name: [x, y, width, height]} (on the screen) of every
+                                  object with that role as one JSON line
 """
 import json
 import sys
@@ -65,6 +67,20 @@ def main():
         if target is None:
             return 1
         target.queryAction().doAction(0)
+        return 0
+    if mode == "extents":
+        found = {}
+
+        def walk(acc, depth=0):
+            if acc is None or depth > 40:
+                return
+            if acc.getRoleName() == sys.argv[3]:
+                box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                found[acc.name] = [box.x, box.y, box.width, box.height]
+            for i in range(acc.childCount):
+                walk(acc.getChildAtIndex(i), depth + 1)
+        walk(app_named(name))
+        print(json.dumps(found), flush=True)
         return 0
     if mode == "tree":
         app = app_named(name)

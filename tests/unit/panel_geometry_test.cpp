@@ -13,6 +13,7 @@ struct GeometryCase {
     int dpi;
     ScreenRect expected;
     std::optional<int> zoom;
+    bool engineZoomsByDpi = false;
 };
 
 TEST(PanelGeometry, CreationRectangle) {
@@ -43,6 +44,15 @@ TEST(PanelGeometry, CreationRectangle) {
          120,
          {335, 202, 1250, 675},
          125},
+        {"first start at 168 dpi when the engine zooms by it: the window grows, no zoom stored",
+         {},
+         {},
+         {},
+         {},
+         168,
+         {443, 67, 1033, 945},
+         {},
+         true},
         {"huge dpi floors the centred position at 0", {}, {}, {}, {}, 480, {0, 0, 2950, 2700}, 500},
         {"damaged size texts fall back to defaults",
          " 7x",
@@ -55,7 +65,8 @@ TEST(PanelGeometry, CreationRectangle) {
         {"integer prefix of a text", "12px", "+8", " 400", "300abc", 96, {8, 12, 300, 400}, {}},
     };
     for (const auto& c : cases) {
-        PanelGeometryInput in{c.top, c.left, c.height, c.width, c.dpi, 1920, 1080};
+        PanelGeometryInput in{c.top, c.left, c.height, c.width,
+                              c.dpi, 1920,   1080,     c.engineZoomsByDpi};
         PanelGeometry g = ComputePanelGeometry(in);
         EXPECT_EQ(g.rect, c.expected) << c.name << ": got " << g.rect.left << "," << g.rect.top
                                       << " " << g.rect.width << "x" << g.rect.height;

@@ -109,6 +109,11 @@ TEST_F(SettingsWindowTest, OpensCentredScaledAboveWithItsPageAndBridge) {
     // A tiny screen never puts the window above or left of its origin.
     EXPECT_EQ(SettingsWindowRect(96, {0, 0, 600, 400}).left, 0);
     EXPECT_EQ(SettingsWindowRect(96, {0, 0, 600, 400}).top, 0);
+    // The page zoom follows the DPI unless the engine zooms pages by it already (WebKitGTK):
+    // zooming again would draw the text at the square of the desktop's scale.
+    EXPECT_EQ(SettingsZoom(144), 1.5);
+    EXPECT_EQ(SettingsZoom(0), 1.0);
+    EXPECT_EQ(SettingsZoom(168, true), 1.0);
 }
 
 TEST_F(SettingsWindowTest, OneWindowAtATimeRaisedAndRecentredByASecondOpen) {
