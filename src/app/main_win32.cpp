@@ -26,6 +26,7 @@
 #include "platform/win32/icon_jobs_win32.h"
 #include "platform/win32/icons_win32.h"
 #include "platform/win32/instance_channel_win32.h"
+#include "platform/win32/installed_apps_win32.h"
 #include "platform/win32/launch_win32.h"
 #include "platform/win32/long_path_win32.h"
 #include "platform/win32/mouse_win32.h"
@@ -282,6 +283,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         window->ShowNotice(text, " ", icon);
     };
     ports.separator = '\\';
+    // "Add my applications" lists the links of the Start menu, the user's and the shared one.
+    ports.installedApps.shortcuts = [] {
+        return win32::StartMenuShortcuts(win32::StartMenuFolders());
+    };
     // With TOVO_TRACE naming a file, the core's trace lines (what became of each hotkey press,
     // each change of the panel's visibility) are appended to it, for the tests. Lines come from
     // any thread, one whole line at a time.
