@@ -62,12 +62,12 @@ using Groups = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 TEST_F(StartMenuFixture, TheAdapterFindsEveryLinkInTheGroupOfItsTopFolder) {
     Groups found;
-    for (const import::InstalledApp& app : platform::win32::StartMenuShortcuts({user_, common_})) {
-        const std::string group = app.group.empty() ? "(top) " + app.category : app.group;
+    for (const auto& link : platform::win32::StartMenuShortcuts({user_, common_})) {
+        const std::string group = link.folder.empty() ? "(top)" : link.folder;
         if (found.empty() || found.back().first != group) found.push_back({group, {}});
-        found.back().second.push_back(app.name);
+        found.back().second.push_back(link.name);
     }
-    EXPECT_EQ(found, (Groups{{"(top) Other", {"Editor", "Uninstall Editor"}},
+    EXPECT_EQ(found, (Groups{{"(top)", {"Editor", "Uninstall Editor"}},
                              {"Tools", {"Calc", "Old", "Deep"}},
                              {"Games", {"Chess Setup", "Chess"}},
                              {"Tools", {"Calc"}}}));

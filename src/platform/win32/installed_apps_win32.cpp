@@ -37,7 +37,7 @@ bool EndsWithLnk(const std::wstring& name) {
 // Appends the links of `folder` (ending in "\") and of the folders below it to `out`, all in
 // `group` ("" for the top level, whose own subfolders then name theirs).
 void Walk(const std::wstring& folder, const std::string& group, int depth,
-          std::vector<import::InstalledApp>& out) {
+          std::vector<StartMenuLink>& out) {
     WIN32_FIND_DATAW fd;
     FindHandle find(::FindFirstFileW(ExtendedPath(folder + L"*").c_str(), &fd));
     if (find.get() == INVALID_HANDLE_VALUE) {
@@ -57,14 +57,9 @@ void Walk(const std::wstring& folder, const std::string& group, int depth,
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
     for (const std::wstring& name : files) {
-        import::InstalledApp app;
-        app.path = sys::Narrow(folder + name);
-        app.name = sys::Narrow(std::wstring_view(name).substr(0, name.size() - 4));
-        if (group.empty())
-            app.category = "Other";
-        else
-            app.group = group;
-        out.push_back(std::move(app));
+        out.push_back(StartMenuLink{sys::Narrow(folder + name),
+                                    sys::Narrow(std::wstring_view(name).substr(0, name.size() - 4)),
+                                    group});
     }
     if (depth >= kMaxDepth) return;
     for (const std::wstring& name : folders)
@@ -93,8 +88,8 @@ std::vector<std::string> StartMenuFolders() {
     return folders;
 }
 
-std::vector<import::InstalledApp> StartMenuShortcuts(const std::vector<std::string>& folders) {
-    std::vector<import::InstalledApp> apps;
+std::vector<StartMenuLink> StartMenuShortcuts(const std::vector<std::string>& folders) {
+    std::vector<StartMenuLink> apps;
     for (const std::string& folder : folders) Walk(sys::Wide(folder), "", 0, apps);
     return apps;
 }
