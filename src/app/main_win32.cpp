@@ -17,6 +17,7 @@
 #include "desktop/panel_requests.h"
 #include "icons/icon_image.h"
 #include "import/import_request.h"
+#include "import/installed_apps.h"
 #include "launch/path_vars.h"
 #include "platform/files.h"
 #include "platform/win32/drop_win32.h"
@@ -26,6 +27,7 @@
 #include "platform/win32/icon_jobs_win32.h"
 #include "platform/win32/icons_win32.h"
 #include "platform/win32/instance_channel_win32.h"
+#include "platform/win32/installed_apps_win32.h"
 #include "platform/win32/launch_win32.h"
 #include "platform/win32/long_path_win32.h"
 #include "platform/win32/mouse_win32.h"
@@ -282,6 +284,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         window->ShowNotice(text, " ", icon);
     };
     ports.separator = '\\';
+    // "Add my applications" lists the links of the Start menu, the user's and the shared one.
+    // Links at its top level form the group of category "Other"; the others, their folder's.
+    ports.installedApps.shortcuts = [] {
+        std::vector<import::InstalledApp> apps;
+        for (win32::StartMenuLink& link : win32::StartMenuShortcuts(win32::StartMenuFolders())) {
+            const bool top = link.folder.empty();
+            apps.push_back(import::InstalledApp{std::move(link.path), std::move(link.name),
+                                                top ? "Other" : "", std::move(link.folder)});
+        }
+        return apps;
+    };
     // With TOVO_TRACE naming a file, the core's trace lines (what became of each hotkey press,
     // each change of the panel's visibility) are appended to it, for the tests. Lines come from
     // any thread, one whole line at a time.

@@ -314,7 +314,7 @@ struct DesktopApp::Parts {
         s.searchAnswer = [this](std::string_view token, std::string_view list) {
             Answer(token, list);
         };
-        if (!ports.installedApps.folders.empty())
+        if (ports.installedApps.Listable())
             s.installedApps = [this] { return InstalledAppsJson(); };
         s.trayHost = [this] { return ports.tray.HostPresent(); };
         s.hotkeyDialog = [this] { return HotkeyDialog(); };
@@ -393,7 +393,7 @@ struct DesktopApp::Parts {
     }
 
     // The applications of the desktop's menu, each made into an item as a dropped entry is, by
-    // category in the order the scan gives.
+    // category or start menu folder in the order the scan gives.
     std::string InstalledAppsJson() const {
         const double start = NowMs();
         const tovo::import::ImportContext ctx = ImportContextOf();
@@ -403,8 +403,12 @@ struct DesktopApp::Parts {
             std::optional<webhost::DroppedItem> item =
                 tovo::import::ImportEntry(tovo::import::DroppedEntry::File(found.path), ctx);
             if (!item) continue;
-            if (groups.empty() || groups.back()["c"] != found.category)
+            // "c" names a menu category (the page words it), "g" a start menu folder as it is.
+            if (groups.empty() || groups.back()["c"] != found.category ||
+                groups.back().value("g", "") != found.group) {
                 groups.push_back({{"c", found.category}, {"items", nlohmann::json::array()}});
+                if (!found.group.empty()) groups.back()["g"] = found.group;
+            }
             groups.back()["items"].push_back({{"n", item->n},
                                               {"u", item->u},
                                               {"p", item->p},

@@ -84,8 +84,8 @@ struct DesktopPorts {
     std::string locale{};
     /// The file of an icon theme name, for dropped desktop entries; may be empty.
     std::function<std::string(const std::string& name)> themeIconFile{};
-    /// Where the desktop lists its applications, for "Add my applications"; without folders the
-    /// page is told that they cannot be listed.
+    /// Where the desktop lists its applications, for "Add my applications"; without folders or
+    /// start menu shortcuts the page is told that they cannot be listed.
     import::InstalledAppsQuery installedApps{};
     /// The period of the timed backups in ms; 0 for the usual ten minutes (the end-to-end tests
     /// shorten it).

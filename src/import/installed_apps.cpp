@@ -4,6 +4,7 @@
 #include <set>
 
 #include "import/desktop_file.h"
+#include "import/shell_link.h"
 #include "platform/files.h"
 
 namespace tovo::import {
@@ -44,7 +45,61 @@ std::size_t CategoryRank(std::string_view category) {
                                     std::begin(kAppCategories));
 }
 
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A target this machine can look at cheaply: "X:\..." or "/...". Network shares, environment
+// variables and empty targets (an advertised link keeps its target elsewhere) cannot be told.
+bool IsCheckableTarget(std::string_view target) {
+    if (target.find('%') != std::string_view::npos) return false;
+    const bool drive =
+        target.size() >= 3 && target[1] == ':' && (target[2] == '\\' || target[2] == '/') &&
+        ((target[0] >= 'A' && target[0] <= 'Z') || (target[0] >= 'a' && target[0] <= 'z'));
+    return drive || (!target.empty() && target[0] == '/' && !target.starts_with("//"));
+}
+
+bool ShortcutKept(const InstalledApp& app) {
+    const std::optional<ShellLink> link = ReadShellLink(app.path);
+    // A link the file reader cannot make out is left to the import, which asks the system.
+    if (!link) return !IsUninstaller(app.name, "");
+    if (IsUninstaller(app.name, link->target)) return false;
+    if (IsCheckableTarget(link->target) && !sys::FileExists(link->target) &&
+        !sys::DirectoryExists(link->target))
+        return false;
+    return true;
+}
+
+std::vector<InstalledApp> FindShortcuts(const InstalledAppsQuery& query) {
+    std::vector<InstalledApp> apps;
+    std::set<std::string> seen;  // the same link in the user's and the shared start menu
+    for (InstalledApp& app : query.shortcuts()) {
+        if (!seen.insert(Lower(app.group) + '\0' + Lower(app.name)).second) continue;
+        if (ShortcutKept(app)) apps.push_back(std::move(app));
+    }
+    std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
+        if (a.group.empty() != b.group.empty()) return a.group.empty();
+        const std::string ga = Lower(a.group), gb = Lower(b.group);
+        return ga != gb ? ga < gb : Lower(a.name) < Lower(b.name);
+    });
+    return apps;
+}
+
 }  // namespace
+
+bool IsUninstaller(std::string_view name, std::string_view target) {
+    const std::size_t slash = target.find_last_of("\\/");
+    const std::string file =
+        Lower(slash == std::string_view::npos ? target : target.substr(slash + 1));
+    const std::string shown = Lower(name);
+    for (std::string_view word : {"uninst", "deinstall", "\u5378\u8f7d"})
+        if (shown.find(word) != std::string::npos || file.find(word) != std::string::npos)
+            return true;
+    return file.size() > 5 && file.starts_with("unins") && file[5] >= '0' && file[5] <= '9';
+}
 
 std::string_view MainCategory(std::string_view categories) {
     for (std::string_view part : Parts(categories)) {
@@ -58,6 +113,7 @@ std::string_view MainCategory(std::string_view categories) {
 }
 
 std::vector<InstalledApp> FindInstalledApps(const InstalledAppsQuery& query) {
+    if (query.shortcuts) return FindShortcuts(query);
     std::vector<InstalledApp> apps;
     std::set<std::string> decided;  // identities a folder earlier in the list has settled
     for (const std::string& folder : query.folders) {
@@ -69,8 +125,10 @@ std::vector<InstalledApp> FindInstalledApps(const InstalledAppsQuery& query) {
             std::optional<DesktopFile> entry = ReadDesktopFile(path, query.locale);
             if (!entry || !ShownHere(*entry, query)) continue;
             std::string shown = entry->name.empty() ? name.substr(0, name.size() - 8) : entry->name;
-            apps.push_back(InstalledApp{std::move(path), std::move(shown),
-                                        std::string(MainCategory(entry->categories))});
+            apps.push_back(InstalledApp{std::move(path),
+                                        std::move(shown),
+                                        std::string(MainCategory(entry->categories)),
+                                        {}});
         }
     }
     std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {

@@ -1,13 +1,21 @@
 #pragma once
 // The applications the desktop already lists in its menu: the desktop entries of the
 // "applications" folders, filtered as a menu shows them, each with the main menu category it
-// belongs under.
+// belongs under; or the shortcut files of a start menu, each in the group of its folder.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tovo::import {
+
+/// One application found: its desktop entry or shortcut file and the group it goes into.
+struct InstalledApp {
+    std::string path;      ///< the desktop entry or shortcut file
+    std::string name;      ///< its name in the user's language
+    std::string category;  ///< one of kAppCategories; "" for a shortcut in a named `group`
+    std::string group;     ///< the folder a shortcut was found in, shown as it is
+};
 
 /// Where to look and what the current desktop is.
 struct InstalledAppsQuery {
@@ -24,13 +32,12 @@ struct InstalledAppsQuery {
     /// Whether the program of a TryExec key exists (a bare name is looked up in PATH); empty:
     /// every entry with TryExec is left out.
     std::function<bool(const std::string& program)> programExists;
-};
+    /// The shortcut files (".lnk") of a start menu, each with its name and the group it goes into,
+    /// as the platform finds them; when set, these are listed in place of desktop entries.
+    std::function<std::vector<InstalledApp>()> shortcuts;
 
-/// One application found: its desktop entry and the group it goes into.
-struct InstalledApp {
-    std::string path;      ///< the desktop entry file
-    std::string name;      ///< its name in the user's language
-    std::string category;  ///< one of kAppCategories
+    /// Whether there is anything to list.
+    bool Listable() const { return !folders.empty() || static_cast<bool>(shortcuts); }
 };
 
 /// The groups applications are sorted into, in the order they are shown; "Other" takes entries
@@ -47,6 +54,14 @@ std::string_view MainCategory(std::string_view categories);
 /// command, not NoDisplay or Hidden, shown on this desktop by OnlyShowIn/NotShowIn, and whose
 /// TryExec program exists. Sorted by category (in the order of kAppCategories), then by name.
 /// Folders that cannot be read give nothing; only the files directly in a folder are read.
+/// With `shortcuts` set: its files instead, leaving out the links that uninstall a program (by
+/// the link's name or its target's file name) and links whose local target is gone; sorted by
+/// group (the top level, category "Other", first; then by group name), then by name.
 std::vector<InstalledApp> FindInstalledApps(const InstalledAppsQuery& query);
+
+/// Whether a shortcut named `name` (its file name without ".lnk") pointing at `target` removes a
+/// program: "uninstall" in either (any case, or the Chinese word for it), or a target file named
+/// like "unins000.exe".
+bool IsUninstaller(std::string_view name, std::string_view target);
 
 }  // namespace tovo::import

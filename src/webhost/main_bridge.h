@@ -85,7 +85,8 @@ struct MainBridgeServices {
     /// value and the page keeps its style's whole list.
     std::function<bool(std::string_view family)> fontUsable;
     /// "cmd" "installedApps": the applications of the desktop's menu as the JSON text
-    /// [{"c": category, "items": [{"n", "u", "p", "d", "t", "ico"}, ...]}, ...]; when empty, the
+    /// [{"c": category, "g": folder, "items": [{"n", "u", "p", "d", "t", "ico"}, ...]}, ...] ("g"
+    /// only for a start menu folder, whose name is shown as it is); when empty, the
     /// request answers no value.
     std::function<std::string()> installedApps;
     /// "cmd" "trayHost": whether the desktop has a place to show the tray icon in; when empty, the

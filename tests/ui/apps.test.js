@@ -65,6 +65,19 @@ describe('adding the installed applications', () => {
     await p.page.close();
   });
 
+  it('start menu folders keep their own names, even one that is also a category; the top level is worded', async () => {
+    const START = [
+      { c: 'Other', items: [item('Notepad', 'C:\\Windows\\notepad.exe')] },
+      { c: '', g: 'Game', items: [item('Chess', 'C:\\Games\\chess.exe')] },
+      { c: '', g: '<b>Tools</b>', items: [item('Calc', 'C:\\Windows\\calc.exe')] },
+    ];
+    const p = await openPanel(env, { answers: { 'cmd installedApps': JSON.stringify(START) } });
+    assert.equal(await p.page.evaluate(() => Fn.o.importApps()), 3);
+    assert.deepEqual(await groups(p), [[L.appGroups.Other, ['Notepad']], ['Game', ['Chess']], ['<b>Tools</b>', ['Calc']]]);
+    assert.equal(await p.page.evaluate(() => document.querySelectorAll('#listTab b').length), 0, 'a folder name stays text');
+    await p.page.close();
+  });
+
   it('a host that cannot list applications says so and changes nothing', async () => {
     const p = await openPanel(env, {});
     assert.equal(await p.page.evaluate(() => Fn.o.importApps()), -1);

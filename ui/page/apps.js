@@ -1,5 +1,5 @@
 /* "Add my applications": the applications the desktop lists in its menu become items, one group
- * per menu category named in the chosen language. The host finds them and works out each item's
+ * per menu category named in the chosen language (or per start menu folder, named as it is). The host finds them and works out each item's
  * texts as for a drop; the page adds what it does not hold yet and saves once. */
 
 // ---------------------------------------------------------------------------------------------
@@ -52,7 +52,8 @@ Fn.o.importApps = function () {
     var added = 0, first = null, now = Date.now();
     groups.forEach(function (grp) {
         if (!Fn.c.isObj(grp) || !Array.isArray(grp.items)) return;
-        var name = Fn.c.lang('appGroups', Fn.c.str(grp.c)) || Fn.c.str(grp.c);
+        // A start menu folder keeps its own name; a menu category is worded by the language pack.
+        var name = typeof grp.g === 'string' && grp.g !== '' ? grp.g : Fn.c.lang('appGroups', Fn.c.str(grp.c)) || Fn.c.str(grp.c);
         var cid = null;
         grp.items.forEach(function (it) {
             if (!Fn.c.isObj(it) || typeof it.n !== 'string' || typeof it.u !== 'string' || it.n === '' || it.u === '') return;
