@@ -112,7 +112,7 @@ describe('settings page', () => {
     const row = await p.page.$eval('input[name="tabHoverDelay"]', (e) => {
       const r = e.closest('.row');
       const box = r.querySelector('checkbox');
-      return [box && box.getAttribute('name'), box && box.getAttribute('check'), r.classList.contains('child-1'), r.querySelector('lang').getAttribute('lang')];
+      return [box && box.getAttribute('name'), box && box.getAttribute('check'), r.classList.contains('child-1'), r.querySelector('lang').getAttribute('data-lang')];
     });
     assert.deepEqual(row, ['enableTabHoverDelay', 'true', true, 'enableTabHoverDelay']);
     await p.page.click('.list-tab-item[data-id="1003"]');
@@ -137,7 +137,7 @@ describe('settings page', () => {
     for (const code of ['zh-CN', 'zh-TW', 'en']) {
       const set = langSet(code);
       const p = await openSettings(env, { lang: set });
-      const keys = await p.page.$$eval('lang[lang]', (e) => [...new Set(e.map((x) => x.getAttribute('lang')))]);
+      const keys = await p.page.$$eval('lang[data-lang]', (e) => [...new Set(e.map((x) => x.getAttribute('data-lang')))]);
       // Messages the page shows only when something happens.
       const used = /LANGSET\.(\w+)|has\(LANGSET, '(\w+)'\)/g;
       const src = fs.readFileSync(path.join(UI, 'set.js'), 'utf8');

@@ -13,9 +13,9 @@ describe('learning on the search tab', () => {
     for (const cleared of [true, false]) {
       const p = await openSettings(env, { cfg: { learnSearch: false }, answers: { 'usage clear': cleared } });
       await p.page.click('.list-tab-item[data-id="1006"]');
-      const caption = await p.page.$eval('lang[lang="learnSearch"]', (e) => e.textContent);
+      const caption = await p.page.$eval('lang[data-lang="learnSearch"]', (e) => e.textContent);
       assert.equal(caption, langSet().learnSearch);
-      await p.page.click('lang[lang="learnSearch"]');
+      await p.page.click('lang[data-lang="learnSearch"]');
       assert.equal(await p.page.$eval('checkbox[name="learnSearch"]', (e) => e.getAttribute('check')), 'true');
       await p.page.click('button[name="learnSearchClear"]');
       const calls = await p.page.evaluate(() => window.__calls);
