@@ -4,25 +4,14 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "platform/win32/com_win32.h"
 #include "platform/win32/long_path_win32.h"
 #include "platform/win32/wide_win32.h"
 
 namespace tovo::platform::win32 {
 namespace {
 
-// COM for the calling thread, for as long as the scope lasts.
-class ComScope {
-public:
-    ComScope() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~ComScope() {
-        if (ok_) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    bool ok_;
-};
+using sys::ComScope;
 
 int ShowOf(ShowCommand show) {
     return show == ShowCommand::Minimized ? SW_SHOWMINIMIZED : SW_SHOWDEFAULT;

@@ -4,41 +4,15 @@
 #include <shlobj.h>
 
 #include "platform/files.h"
+#include "platform/win32/com_win32.h"
 #include "platform/win32/long_path_win32.h"
 #include "platform/win32/wide_win32.h"
 
 namespace tovo::platform::win32 {
 namespace {
 
-class ComScope {
-public:
-    ComScope() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~ComScope() {
-        if (ok_) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    bool ok_;
-};
-
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    T** out() { return &p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
+using sys::ComPtr;
+using sys::ComScope;
 
 std::string LinkText(IShellLinkW* link,
                      HRESULT (STDMETHODCALLTYPE IShellLinkW::*get)(LPWSTR, int)) {

@@ -6,42 +6,11 @@
 #include <vector>
 
 #include "platform/system_shell_link.h"
+#include "platform/win32/com_win32.h"
 #include "platform/win32/wide_win32.h"
 
 namespace tovo::sys {
 namespace {
-
-// Holds one COM interface pointer.
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    T** out() { return &p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
-
-// COM for the calling thread for as long as this lives (a thread that has it already keeps it).
-class ComScope {
-public:
-    ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
 
 // The longest text a link field can hold: a command line's limit.
 constexpr int kFieldChars = 32768;
