@@ -656,7 +656,12 @@ struct DesktopApp::Parts {
         // Opening a window or quitting happens after the requester has its answer.
         requests.openSettings = [this] { ports.postToUi([this] { panel.OpenSettings(); }); };
         requests.quit = [this] { ports.postToUi([this] { panel.Quit(false); }); };
-        requests.itemDatabase = [this] { return jdb.Load(); };
+        // A file replaced on disk is taken up by the page first, so that the item found on disk
+        // is one the page can run.
+        requests.itemDatabase = [this] {
+            OnDatabaseChanged();
+            return jdb.Load();
+        };
         requests.runPageScript = [this](const std::string& script) { RunPageScript(script); };
         // The panel shows, so the user sees the groups arrive.
         requests.importApps = [this] {

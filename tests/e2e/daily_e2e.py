@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tovo_e2e import Failure, check, run, run_case, wait_for  # noqa: E402
+from tovo_e2e import Failure, check, run, run_case, screen_part, wait_changed_and_still, wait_for  # noqa: E402
 from run_e2e import recorded_lines, recorder_script  # noqa: E402
 from page_e2e import TILE, click, focus, item, keys, menu_entry, type_text  # noqa: E402
 from icons_e2e import shipped_page_with  # noqa: E402
@@ -155,9 +155,13 @@ def failed_save(d, exe):
     with open(os.path.join(data, "JDB.json"), "rb") as f:
         check(f.read() == before, "JDB.json changed in a read-only folder")
     check(proc.poll() is None, "tovo ended")
+    panel_part = (g["x"], g["y"], g["width"], g["height"])
+    shown = screen_part(d, *panel_part)
     run(["xdotool", "windowactivate", "--sync", str(box)], d.env)
     run(["xdotool", "key", "Return"], d.env)
     wait_for("the box to close", lambda: box not in boxes(), 20)
+    # The editor fades out behind the box: the next click must find the item area, not the editor.
+    wait_changed_and_still(d, "the editor to close", panel_part, shown)
     switch.set(False)
     # Writable again: the next edit saves everything, the item that could not be saved included.
     focus(d, wid)

@@ -1,5 +1,6 @@
 // The Windows adapters in this process: argument quoting, the auto-start shortcut, timers and
-// the hand-over to the UI thread, the single-instance channel, and system facts.
+// the hand-over to the UI thread, the single-instance channel, system facts, and replacing a file
+// another program is reading.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -7,6 +8,7 @@
 
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/win32/instance_channel_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/ui_thread_win32.h"
@@ -46,6 +48,23 @@ TEST(Win32Adapters, QuotedArgumentsSplitBackIntoTheSameArguments) {
         ::LocalFree(argv);
         EXPECT_EQ(back, args) << line;
     }
+}
+
+TEST(Win32Adapters, AFileHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
+    test::TempDir dir;
+    const std::string path = dir.path() + "cfg.ini";
+    ASSERT_TRUE(sys::WriteFileAtomic(path, "[cfg]\r\ntop=1\r\n"));
+    // A reader that does not share deletion, as sync tools and scanners open files.
+    HANDLE reader = ::CreateFileW(W(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::thread letGo([reader] {
+        ::Sleep(200);
+        ::CloseHandle(reader);
+    });
+    EXPECT_TRUE(sys::WriteFileAtomic(path, "[cfg]\r\ntop=87\r\n"));
+    letGo.join();
+    EXPECT_EQ(wintest::Slurp(path), "[cfg]\r\ntop=87\r\n");
 }
 
 TEST(Win32Adapters, AutoStartShortcutIsWrittenAndRemoved) {

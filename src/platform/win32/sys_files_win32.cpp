@@ -36,6 +36,28 @@ DWORD Attributes(const std::string& path) {
     return ::GetFileAttributesW(FsPath(path).c_str());
 }
 
+// Puts `from` in the place of `to`. A file another program holds open without sharing its
+// deletion (a sync tool or a virus scanner reading it, an editor) cannot be replaced; such
+// readers let go within moments, so the rename is tried again for up to a second before the
+// write is given up.
+bool ReplaceByRename(const std::wstring& from, const std::wstring& to) {
+    constexpr int kTries = 50;
+    constexpr DWORD kPauseMs = 20;
+    for (int i = 0;; ++i) {
+        if (::MoveFileExW(from.c_str(), to.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = ::GetLastError();
+        const DWORD target = ::GetFileAttributesW(to.c_str());
+        if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY)) return false;
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+             error != ERROR_LOCK_VIOLATION) ||
+            i + 1 == kTries)
+            return false;
+        ::Sleep(kPauseMs);
+    }
+}
+
 }  // namespace
 
 char PathSeparator() {
@@ -84,9 +106,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes,
             return false;
         }
     }
-    if ((beforeRename && !beforeRename()) ||
-        !::MoveFileExW(wtmp.c_str(), FsPath(path).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if ((beforeRename && !beforeRename()) || !ReplaceByRename(wtmp, FsPath(path))) {
         ::DeleteFileW(wtmp.c_str());
         return false;
     }
