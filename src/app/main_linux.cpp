@@ -216,17 +216,6 @@ std::string ThemeIconFile(const std::string& name) {
     return {};
 }
 
-// Asked before logind ends the session by force when no session manager took the log-out.
-std::string ForcedLogOutQuestion(const std::string& languageCode) {
-    if (languageCode == "zh-CN")
-        return "没有会话管理器响应注销请求。\n\n是否强制结束会话？其他程序中未保存的内容将丢失。";
-    if (languageCode == "zh-TW")
-        return "沒有工作階段管理員回應登出要求。\n\n是否強制結束工作階段？其他程式中未儲存的內容將"
-               "遺失。";
-    return "No session manager answered the request to sign out.\n\nEnd the session by force? "
-           "Unsaved work in other programs will be lost.";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,10 +296,6 @@ int main(int argc, char** argv) {
     platform::linux_os::X11MouseTriggers mouse;
     platform::linux_os::LinuxLauncher launcher;
     platform::linux_os::LinuxSystemControl systemControl;
-    systemControl.SetForcedLogOutQuestion(
-        [&w = *window, question = ForcedLogOutQuestion(app.languageCode)] {
-            return w.AskYesNo(question, "");
-        });
     platform::linux_os::GtkClipboardPort clipboard;
     platform::linux_os::LinuxShortcutWriter shortcuts;
     platform::linux_os::PosixWorkerThreads workers;
@@ -363,6 +348,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<desktop::DesktopApp> desktopApp =
         desktop::DesktopApp::Create(std::move(ports), app, paths, cl.requestStarts, &exitCode);
     if (!desktopApp) return exitCode;
+    // Asked before logind ends the session by force when no session manager took the log-out.
+    systemControl.SetForcedLogOutQuestion([&w = *window, &desktopApp] {
+        return w.AskYesNo(desktopApp->Caption("tips.forceLogOut"), "");
+    });
 
     std::unique_ptr<platform::linux_os::GtkDropTarget> drops =
         platform::linux_os::GtkDropTarget::Attach(
@@ -390,6 +379,7 @@ int main(int argc, char** argv) {
                 window->IsVisible() ? 1 : 0);
     }
     gtk_main();
+    systemControl.SetForcedLogOutQuestion(nullptr);
     instance.SetResponder(nullptr);
     return 0;
 }

@@ -870,6 +870,10 @@ void DesktopApp::Quit() {
     p_->Quit();
 }
 
+std::string DesktopApp::Caption(std::string_view key) const {
+    return p_->Caption(key);
+}
+
 platform::WebView& DesktopApp::view() {
     return *p_->panel.view();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/drop_data.h"
@@ -119,6 +120,9 @@ public:
     void Quit();
     /// The launcher page's view.
     platform::WebView& view();
+    /// A host message of the chosen language ("tips.exitBtn"), "{name}" replaced by the product
+    /// name; follows the language setting as it changes. Call on the UI thread.
+    std::string Caption(std::string_view key) const;
 
 private:
     struct Parts;

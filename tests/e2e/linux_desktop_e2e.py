@@ -175,13 +175,14 @@ def system_commands(d, exe):
 
 
 def log_off_forced(d, exe):
-    # No session manager on the bus: the user is asked first; only "Yes" lets logind end the
+    # No session manager on the bus: the user is asked first, in the language chosen in the
+    # settings (Traditional Chinese here, on an English system); only "Yes" lets logind end the
     # session.
     private_bus(d)
     d.env["DBUS_SYSTEM_BUS_ADDRESS"] = d.env["DBUS_SESSION_BUS_ADDRESS"]
     logind = fake_session(d, "logind")
-    proc = d.start(exe, run_page(d, "forced", "null", "$$cancellation"))
-    wait_for("the question", lambda: "tovo: question No session manager" in d.log(proc), 30)
+    proc = d.start(exe, run_page(d, "forced", "null", "$$cancellation", cfg={"language": "2"}))
+    wait_for("the question", lambda: "tovo: question 沒有工作階段管理員回應登出要求" in d.log(proc), 30)
     check(jsonl(logind) == [], "logind was asked before the answer: %r" % jsonl(logind))
     box = wait_for("the question's window", lambda: [w for w in d.windows(cls=None, pid=proc.pid)
                                                      if "TovoLauncher" not in d.prop(w, "WM_CLASS")], 20)
