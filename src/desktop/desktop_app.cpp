@@ -291,6 +291,10 @@ struct DesktopApp::Parts {
         resources.paths = &paths;
         resources.icons = traced ? static_cast<webhost::IconService*>(traced.get()) : &cache;
         resources.iconMemory = &memoryView;
+        // Read by a developer running with `debug` on, who watches the program's error output.
+        resources.log = [](const std::string& line) {
+            std::fprintf(stderr, "tovo: %s\n", line.c_str());
+        };
         return resources;
     }
 

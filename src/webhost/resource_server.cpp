@@ -195,27 +195,35 @@ bool Exists(const std::string& path) {
     return !path.empty() && (sys::FileExists(path) || sys::DirectoryExists(path));
 }
 
-// Developer overrides of the page files, read from exeDir + "ui/" while `debug` is on.
+// Developer overrides of the page files, read from exeDir + "ui/" while `debug` is on. A file
+// missing there (or one that cannot be read) is answered with the built-in copy, so a folder
+// holding only the files being worked on still gives a whole page.
 std::optional<ResourceAnswer> Override(std::string_view name, const ResourceContext& ctx) {
     std::string_view path = name.substr(0, name.find('?'));
     if (path.find("..") != std::string_view::npos || path.find('\\') != std::string_view::npos)
         return std::nullopt;
     std::string_view file;
-    if (name == "Index.html")
+    if (path == "Index.html")
         file = "index.html";
-    else if (name.starts_with("ui/main.less"))
+    else if (path == "ui/main.less")
         file = "main.less";
-    else if (name.starts_with("ui/main.js"))
+    else if (path == "ui/main.js")
         file = "main.js";
-    else if (name == "set.html")
+    else if (path == "set.html")
         file = "set.html";
-    else if (name.starts_with("ui/set.less"))
+    else if (path == "ui/set.less")
         file = "set.less";
-    else if (name.starts_with("ui/set.js"))
+    else if (path == "ui/set.js")
         file = "set.js";
     else
         return std::nullopt;
-    return TextFile(InFolder(ctx.exeDir, {"ui", file}), file);
+    const std::string disk = InFolder(ctx.exeDir, {"ui", file});
+    if (Exists(disk)) {
+        if (std::optional<std::string> bytes = sys::ReadFile(disk))
+            return ResourceAnswer{std::move(*bytes), MimeFromName(file)};
+        if (ctx.log) ctx.log("cannot read " + disk + "; the built-in page file is served");
+    }
+    return Embedded(std::string("ui/").append(file));
 }
 
 std::optional<ResourceAnswer> Theme(const ResourceContext& ctx) {

@@ -32,6 +32,7 @@ using DeferredResource = std::function<void(std::function<void(std::optional<Res
 struct ResourceContext {
     std::string exeDir;  ///< data folder (overrides "ui/", themes "skin/", icons "cache/icon/")
     bool debug = false;  ///< the `debug` setting: serve the page overrides from exeDir + "ui/"
+                         ///< (the built-in copy of a page file missing there)
     std::string theme;   ///< the `theme` setting: a file name in exeDir + "skin/"
     bool memoryCache = false;  ///< the `MemoryCache` setting
     /// Set when the caller can answer a request later: missing icon cache files are then made in
@@ -41,6 +42,8 @@ struct ResourceContext {
     const PathService* paths = nullptr;
     IconService* icons = nullptr;
     IconMemoryCache* iconMemory = nullptr;
+    /// Messages for the developer (a page override that cannot be read); may be empty.
+    std::function<void(const std::string& line)> log{};
 };
 
 /// The answer for `url`, in any form the pages use: "tova:" + name ("tova:set.html",
@@ -49,7 +52,7 @@ struct ResourceContext {
 /// folder + file, "file:/cache/icon/" + key + "||" + item id + "||" + icon spec + "/"
 /// ("file:///..." and "tova:/images/..." work too). Returns nothing when the request is declined
 /// (unknown name, malformed icon URL, a theme name or item id that would leave its folder, failed
-/// icon extraction). A missing or unreadable file that is routed to answers an empty body.
+/// icon extraction). A missing or unreadable theme or icon cache file answers an empty body.
 std::optional<ResourceAnswer> ServeResource(std::string_view url, const ResourceContext& ctx);
 
 /// The embedded bytes of the built-in target icon of `target` ("$$shutdown", "$recycle", ...);

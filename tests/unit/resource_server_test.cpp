@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/files.h"
 #include "support/fake_host_services.h"
 #include "support/temp_dir.h"
@@ -110,21 +113,50 @@ TEST_F(ResourceServerTest, DeveloperOverridesAreReadOnlyInDebugMode) {
     if (lib) {
         EXPECT_EQ(lib->bytes, Embedded("ui/js/lib.js"));
     }
-    // A missing override file answers an empty body, still handled.
-    auto set = ServeResource("tova:set.html", ctx);
-    ASSERT_TRUE(set.has_value());
-    EXPECT_EQ(set->bytes, "");
     // Names that try to climb out are not served from the disk.
     Write("secret.txt", "secret");
     EXPECT_EQ(Body("file:tova:ui/main.js/../../secret.txt"), std::nullopt);
     EXPECT_EQ(Body("file:tova:ui/main.js\\..\\..\\secret.txt"), std::nullopt);
 }
 
-TEST_F(ResourceServerTest, DebugModeWithoutUiFolderAnswersEmptyPages) {
+TEST_F(ResourceServerTest, DebugModeServesTheBuiltInCopyOfAPageFileTheOverrideFolderLacks) {
     ctx.debug = true;
-    auto page = ServeResource("tova:Index.html", ctx);
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(page->bytes, "");
+    std::vector<std::string> logged;
+    ctx.log = [&logged](const std::string& line) { logged.push_back(line); };
+    struct Case {
+        std::string_view url;
+        std::string_view builtIn;
+        std::string_view mime;
+    };
+    const Case cases[] = {
+        {"file:///tova:Index.html", "ui/index.html", "text/html"},
+        {"tova:set.html", "ui/set.html", "text/html"},
+        {"file:tova:ui/main.js?v=3", "ui/main.js", "application/javascript"},
+        {"file:tova:ui/set.js", "ui/set.js", "application/javascript"},
+    };
+    auto expectBuiltIn = [&](const char* folder) {
+        for (const Case& c : cases) {
+            ASSERT_FALSE(bundle::Find(c.builtIn).empty()) << c.builtIn;
+            auto answer = ServeResource(c.url, ctx);
+            ASSERT_TRUE(answer.has_value()) << folder << ": " << c.url;
+            EXPECT_EQ(answer->bytes, Embedded(c.builtIn)) << folder << ": " << c.url;
+            EXPECT_EQ(answer->mimeType, c.mime) << folder << ": " << c.url;
+        }
+    };
+    expectBuiltIn("no ui folder");
+    // A folder holding only the file being worked on: the others are the built-in ones.
+    Write("ui/set.less", "@x: 1;");
+    expectBuiltIn("only set.less");
+    EXPECT_EQ(Body("file:tova:ui/set.less?t=1"), "@x: 1;");
+    EXPECT_TRUE(logged.empty());
+    // An override that cannot be read (a folder in the file's place) is passed over too.
+    sys::MakeDirectories(Path("ui/main.js"));
+    expectBuiltIn("unreadable main.js");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("main.js"), std::string::npos) << logged[0];
+    // An empty override is the developer's own file and is served as it is.
+    Write("ui/set.js", "");
+    EXPECT_EQ(Body("file:tova:ui/set.js"), "");
 }
 
 TEST_F(ResourceServerTest, ThemeRequestsAnswerTheConfiguredSkin) {
