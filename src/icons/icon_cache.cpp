@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "icons/icon_image.h"
@@ -32,6 +35,24 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+// A job writes "<id>.png.job" beside the cache file and renames it when done; a helper that died
+// or a program that quit halfway leaves it behind. Only files older than any job may run (five
+// seconds) go, so one that a job of another copy of the program still writes is left alone.
+void RemoveLeftoverJobFiles(const std::string& folder) {
+    constexpr std::string_view kSuffix = ".png.job";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const std::string& name : sys::ListFiles(folder)) {
+        if (!name.ends_with(kSuffix) ||
+            !webhost::IsItemId(std::string_view(name).substr(0, name.size() - kSuffix.size())))
+            continue;
+        const std::string path = folder + name;
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(
+            std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+        if (!error && now - written > std::chrono::minutes(1)) sys::RemoveFile(path);
+    }
 }
 
 }  // namespace
@@ -121,6 +142,7 @@ IconCache::IconCache(IconCacheOptions options, std::shared_ptr<platform::IconJob
     shared_->options = std::move(options);
     shared_->runner = std::move(runner);
     shared_->folder = std::move(folder);
+    RemoveLeftoverJobFiles(shared_->folder);
 }
 
 IconCache::~IconCache() {

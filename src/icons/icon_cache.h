@@ -23,6 +23,7 @@ struct IconCacheOptions {
 
 class IconCache final : public webhost::IconService {
 public:
+    /// Opens the cache; the unfinished job files that earlier runs left in its folder are removed.
     IconCache(IconCacheOptions options, std::shared_ptr<platform::IconJobRunner> runner);
     ~IconCache() override;
     IconCache(const IconCache&) = delete;
