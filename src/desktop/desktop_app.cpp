@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "desktop/hotkeys.h"
 #include "desktop/memory_trim.h"
@@ -142,7 +143,7 @@ struct DesktopApp::Parts {
         void SetPanelTopmost(bool topmost) override { p_.ports.panelWindow.SetTopmost(topmost); }
         void RaiseSettingsWindow() override { p_.settings.Raise(); }
         void RegisterPanelHotKey(bool enabled, const std::string& hotKey) override {
-            if (p_.hotkeys) p_.hotkeys->RegisterPanelHotKey(enabled, hotKey);
+            if (p_.hotkeys) p_.RegisterPanelHotKey(enabled, hotKey);
         }
         void UpdateTrayIcon(bool hidden, int colour) override {
             p_.Trace(hidden ? "tray icon off" : "tray icon on");
@@ -251,6 +252,7 @@ struct DesktopApp::Parts {
     bool mouseErrorTold = false;
     bool firstStart = false;       // cfg.ini did not exist when this run began
     bool firstStartAsked = false;  // the page has asked about the panel hotkey
+    std::string hotKeyBefore;      // the panel hotkey a new one replaced while the desktop decides
     bool hoverArmed = false;
     platform::PointerPosition hoverAt;
     unsigned nextDelay = 0;
@@ -366,12 +368,39 @@ struct DesktopApp::Parts {
         return {};
     }
 
+    // The configured panel hotkey. A desktop that decides later (the portal asks its user) may
+    // refuse a new key after cfg.ini stored it; the key it replaced is kept to be put back then.
+    void RegisterPanelHotKey(bool enabled, const std::string& text) {
+        const HotkeyStatus before = hotkeys->PanelStatus();
+        if (!enabled || before.state != HotkeyState::Registered)
+            hotKeyBefore.clear();
+        else if (before.text != text)
+            hotKeyBefore = before.text;
+        hotkeys->RegisterPanelHotKey(enabled, text);
+    }
+
+    // The desktop refused the configured panel hotkey: the one it replaced comes back, in cfg.ini
+    // and in an open settings window too, and is asked for once more (a second refusal leaves the
+    // panel without a hotkey rather than going back and forth).
+    void PutBackPanelHotKey() {
+        const std::string previous = std::exchange(hotKeyBefore, std::string());
+        shell::Config& cfg = config.config();
+        if (previous.empty() || !hotkeys) return;
+        const HotkeyStatus refused = hotkeys->PanelStatus();
+        if (refused.state != HotkeyState::Refused || refused.text != cfg.HotKey) return;
+        if (!config.file().Write("HotKey", previous)) return;
+        cfg.HotKey = previous;
+        settings.ShowCapturedHotKey(previous);
+        Trace("panel hotkey " + refused.text + " refused; back to " + previous);
+        hotkeys->RegisterPanelHotKey(cfg.HotKeyEnable == 1, previous);
+    }
+
     // A combination the user pressed for the panel: stored only once it could be registered, so
     // cfg.ini never names a combination that does not work; otherwise the configured one is
     // registered again.
     std::string SetPanelHotKey(std::string_view text) {
         if (!hotkeys) return "not available on this desktop";
-        hotkeys->RegisterPanelHotKey(true, text);
+        RegisterPanelHotKey(true, std::string(text));
         const std::string state = hotkeys->PanelHotkeyState();
         shell::Config& cfg = config.config();
         if (state == "registered" && config.file().Write("HotKey", text) &&
@@ -379,7 +408,7 @@ struct DesktopApp::Parts {
             cfg.HotKey = std::string(text);
             cfg.HotKeyEnable = 1;
         } else if (state != "registered") {
-            hotkeys->RegisterPanelHotKey(cfg.HotKeyEnable == 1, cfg.HotKey);
+            RegisterPanelHotKey(cfg.HotKeyEnable == 1, cfg.HotKey);
         }
         Trace("panel hotkey " + std::string(text) + ": " + state);
         return state;
@@ -457,6 +486,7 @@ struct DesktopApp::Parts {
                 text =
                     "The desktop did not allow the hotkey " + combination + "; it cannot be used";
             ports.notifier.Notify(app.productName, text);
+            if (!hotKeyBefore.empty()) ports.postToUi([this] { PutBackPanelHotKey(); });
         };
         return actions;
     }

@@ -53,12 +53,24 @@ class FakeHotkeyPort : public platform::HotkeyPort {
 public:
     std::map<int, std::pair<unsigned, unsigned>> registered;
     std::function<void(int)> press;
+    std::function<void(int)> refused;
     platform::HotkeyGrab Register(int id, unsigned modifiers, unsigned keyCode) override {
         registered[id] = {modifiers, keyCode};
         return platform::HotkeyGrab::Registered;
     }
     void Unregister(int id) override { registered.erase(id); }
     void SetPressHandler(std::function<void(int)> handler) override { press = std::move(handler); }
+    void SetRefusedHandler(std::function<void(int)> handler) override {
+        refused = std::move(handler);
+    }
+    // The desktop's user declined the combination of `id` after it was reported Registered (as
+    // the portal does): nothing stays bound, and the handler is told.
+    void Refuse(int id) {
+        registered.erase(id);
+        if (!refused) return;
+        auto handler = refused;  // the handler may replace itself
+        handler(id);
+    }
 };
 
 class FakeNotifier : public platform::NotifierPort {

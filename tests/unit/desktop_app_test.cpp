@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "desktop/hotkey_text.h"
+#include "desktop/hotkeys.h"
 #include "desktop/memory_trim.h"
 #include "desktop/panel_requests.h"
 #include "launch/path_vars.h"
@@ -218,6 +220,55 @@ TEST(DesktopApp, SearchQuestionsAreAnsweredByThePanelPageOrEndedByTheirTime) {
     EXPECT_NE(answers[1].find("did not answer"), std::string::npos);
     EXPECT_NE(answers[2].find("too long to send"), std::string::npos);
     EXPECT_NE(answers[4].find("too long"), std::string::npos);
+}
+
+TEST(DesktopApp, APanelHotkeyTheDesktopRefusesLeavesTheKeyItReplacedInCfgIni) {
+    Desktop d("HotKey=Ctrl+Alt+T\nHotKeyEnable=1\n");
+    ASSERT_TRUE(d.Start());
+    auto registered = [&d]() -> std::string {
+        auto it = d.fake.hotkeys.registered.find(kPanelHotkeyId);
+        if (it == d.fake.hotkeys.registered.end()) return "nothing";
+        return FormatHotKey(it->second.second, it->second.first);
+    };
+    auto storedKey = [&d] {
+        const std::string text = sys::ReadFile(d.app.cfgPath).value_or("");
+        const size_t at = text.find("HotKey=");
+        return at == std::string::npos
+                   ? std::string()
+                   : text.substr(at + 7, text.find_first_of("\r\n", at) - at - 7);
+    };
+    ASSERT_EQ(registered(), "Ctrl+Alt+T");
+
+    // The settings store a new key at once; the desktop asks its user, who declines.
+    d.Request("Settings");
+    test::FakeWebView& page = *d.fake.engine.view;
+    page.Call("sendMessage_set", {"cfg", "save", "HotKey", "Ctrl+Alt+K"});
+    ASSERT_TRUE(d.fake.timers.Fire(kReloadTimer));
+    ASSERT_EQ(registered(), "Ctrl+Alt+K");
+    ASSERT_EQ(storedKey(), "Ctrl+Alt+K");
+    d.fake.hotkeys.Refuse(kPanelHotkeyId);
+    d.fake.RunPosted();
+    ASSERT_EQ(d.fake.notifier.notes.size(), 1u);
+    EXPECT_NE(d.fake.notifier.notes[0].find("Ctrl+Alt+K"), std::string::npos);
+    EXPECT_EQ(storedKey(), "Ctrl+Alt+T");
+    EXPECT_EQ(registered(), "Ctrl+Alt+T");                                 // asked for again
+    EXPECT_NE(page.scripts.back().find("Ctrl+Alt+T"), std::string::npos);  // the field shows it
+
+    // Refused in turn, it stays configured but unbound: no going back and forth.
+    d.fake.hotkeys.Refuse(kPanelHotkeyId);
+    d.fake.RunPosted();
+    EXPECT_EQ(d.fake.notifier.notes.size(), 2u);
+    EXPECT_EQ(storedKey(), "Ctrl+Alt+T");
+    EXPECT_EQ(registered(), "nothing");
+
+    // A key refused with nothing before it (as configured at a start) stays as the user wrote it.
+    Desktop fresh("HotKey=Ctrl+Alt+J\nHotKeyEnable=1\n");
+    ASSERT_TRUE(fresh.Start());
+    fresh.fake.hotkeys.Refuse(kPanelHotkeyId);
+    fresh.fake.RunPosted();
+    EXPECT_EQ(fresh.fake.notifier.notes.size(), 1u);
+    EXPECT_NE(sys::ReadFile(fresh.app.cfgPath).value_or("").find("HotKey=Ctrl+Alt+J"),
+              std::string::npos);
 }
 
 }  // namespace
