@@ -61,8 +61,8 @@ endif()
 # Calling the panel up: global and item hotkeys, key capture, command-line verbs, tray icon.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
     foreach(case panel_hotkey hotkey_taken item_hotkey real_item_hotkey key_capture verbs
-                 tray_sni tray_xembed tray_hidden portal_hotkey portal_refused full_screen text_menu
-                 covered_panel)
+                 tray_sni tray_xembed tray_hidden portal_hotkey portal_refused portal_refused_setting
+                 full_screen text_menu covered_panel)
         add_test(NAME e2e.summon.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e_summon.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.summon.${case} PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -6,7 +6,9 @@
                                      appends a line; its method Trigger(s) activates a shortcut.
                                      FAKE_PORTAL_BIND_RESPONSE=1 answers every BindShortcuts as a
                                      user who cancelled the dialog (2: another failure): the
-                                     request's Response carries that code and empty results
+                                     request's Response carries that code and empty results; a
+                                     list ("0,1,0") answers the binds in turn, the last one the
+                                     binds after it
 Prints "ready" once the name is owned. Needs Debian's python3-gi (run with /usr/bin/python3)."""
 import json
 import os
@@ -51,7 +53,7 @@ def main():
         "portal": (PORTAL, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
     }[kind]
     sessions = []
-    bind_response = int(os.environ.get("FAKE_PORTAL_BIND_RESPONSE", "0"))
+    bind_responses = [int(r) for r in os.environ.get("FAKE_PORTAL_BIND_RESPONSE", "0").split(",")]
     info = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
     items = []
 
@@ -76,7 +78,7 @@ def main():
                 sessions.append(session)
                 results = {"session_handle": GLib.Variant("s", session)}
             else:
-                response = bind_response
+                response = bind_responses.pop(0) if len(bind_responses) > 1 else bind_responses[0]
                 log({"session": args[0], "shortcuts": [[sid, {k: v for k, v in o.items()}] for sid, o in args[1]],
                      "response": response})
                 results = {}

@@ -538,9 +538,44 @@ def portal_refused(d, exe):
     check(len(jsonl(portal.log_path)) == 1, "asked the portal again: %r" % jsonl(portal.log_path))
 
 
+SAVE_HOTKEY_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>settings</title></head>
+<body><script>sendMessage_set('cfg', 'save', 'HotKey', 'Ctrl+Alt+K');</script></body></html>"""
+
+
+def portal_refused_setting(d, exe):
+    # A new panel hotkey stored by the settings window, which the user then declines in the
+    # desktop's dialog: cfg.ini goes back to the key it replaced, and that key works again.
+    logs = private_bus(d, ["notifications"])
+    d.env["FAKE_PORTAL_BIND_RESPONSE"] = "0,1,0"
+    portal = start_service(d, "portal")
+    del d.env["FAKE_PORTAL_BIND_RESPONSE"]
+    d.env["XDG_SESSION_TYPE"] = "wayland"
+    data = summon_page(d, "refused_setting", {"HotKey": "Ctrl+Alt+T", "hidePanelStart": "1"})
+    with open(os.path.join(data, "ui", "set.html"), "w", encoding="utf-8") as f:
+        f.write(SAVE_HOTKEY_PAGE)
+    proc = start_loaded(d, exe, data)
+    wait_for("the first key to be bound", lambda: jsonl(portal.log_path), 20)
+    check(tovo(d, exe, data, "--settings").returncode == 0, "--settings")
+    binds = wait_for("the new key refused and the old one asked for again",
+                     lambda: len(jsonl(portal.log_path)) >= 3 and jsonl(portal.log_path), 20)
+    triggers = [(b["shortcuts"][0][1]["preferred_trigger"], b["response"]) for b in binds]
+    check(triggers == [("CTRL+ALT+t", 0), ("CTRL+ALT+k", 1), ("CTRL+ALT+t", 0)], "binds %r" % triggers)
+    note = wait_for("the notification", lambda: jsonl(logs["notifications"].log_path), 20)
+    check(len(note) == 1 and "Ctrl+Alt+K" in note[0]["body"], "notifications %r" % note)
+    with open(os.path.join(data, "cfg.ini"), encoding="utf-8") as f:
+        cfg = f.read()
+    check("HotKey=Ctrl+Alt+T" in cfg and "Ctrl+Alt+K" not in cfg, "cfg.ini %r" % cfg)
+    r = tovo(d, exe, data, "--hotkeys")
+    check("panel\tCtrl+Alt+T\tregistered" in r.stdout, "report %r" % r.stdout)
+    run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+         "/org/freedesktop/portal/desktop", "--method", "org.freedesktop.portal.GlobalShortcuts.Trigger",
+         "panel"], d.env)
+    wait_for("the old key to show the panel", lambda: shown(d, proc), 10)
+
+
 CASES = {f.__name__: f for f in (panel_hotkey, hotkey_taken, item_hotkey, real_item_hotkey, key_capture, verbs,
                                  tray_sni, tray_xembed, tray_hidden, portal_hotkey, portal_refused,
-                                 full_screen, text_menu, covered_panel)}
+                                 portal_refused_setting, full_screen, text_menu, covered_panel)}
 
 
 def main():
