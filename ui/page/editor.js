@@ -154,8 +154,7 @@ Fn.edit.save = function (cid, id, rec, v) {
     if (v.d !== '') rec.d = v.d;
     rec.pc = v.pc;
     rec.t = v.t;
-    if (v.t !== '') $tile.attr('aria-description', v.t);
-    else $tile.removeAttr('aria-description');
+    if ($tile.length) Fn.a11y.describe($tile[0], v.t);
     var keyChanged = v.key !== Fn.c.str(rec.key);
     rec.key = v.key;
     var icoChanged = v.ico !== Fn.c.str(rec.ico);
