@@ -230,6 +230,19 @@ def editor_on_the_bus(d, exe):
     mark = len(bus.read())
     keys(d, "Tab")
     bus.announced("Tab from the last control to the first", mark, focused("entry", "Name"))
+    # Tab through every control, the hotkey field too, and round to the first again.
+    walk = [("entry", "Target"), ("entry", "Start in"), ("entry", "Arguments"),
+            ("check box", "Always run as administrator"), ("entry", "Hotkey"), ("entry", "Note"),
+            ("combo box", "Priority"), ("entry", "Icon"), ("push button", "Choose"), ("push button", "Browse"),
+            ("push button", "Clear"), ("push button", "OK"), ("push button", "Cancel"), ("entry", "Name")]
+    mark = len(bus.read())
+    for _ in walk:
+        keys(d, "Tab")
+    walked = lambda: [(e[1], e[2]) for e in bus.read()[mark:] if e[0] == "object:state-changed:focused" and e[3] == 1]
+    try:
+        wait_for("Tab round the editor", lambda: walked() == walk, 20)
+    except Failure:
+        raise Failure("Tab went to %r" % walked())
     keys(d, "Escape")
     wait_for("the editor closed", lambda: not find(tree(d), "dialog"), 20)
     check(d.windows(pid=proc.pid), "Esc closed only the editor")

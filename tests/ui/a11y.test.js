@@ -290,6 +290,32 @@ describe('dialogs by key', () => {
     await settled(p.page);
   });
 
+  it('Tab and Shift+Tab leave the hotkey field, pressed or captured by the host; other keys are the hotkey', async () => {
+    const d = await p.page.evaluate(() => { window.__d = Fn.menu.right.edit({ cid: '1000', id: '1001' }); return window.__d.rand; });
+    await settled(p.page);
+    const at = () => p.page.evaluate((d) => [document.activeElement.id.replace('_' + d, ''), $('#eKey_' + d).val()], d);
+    await p.page.focus('#eKey_' + d);
+    await p.page.keyboard.press('Tab');
+    assert.deepEqual(await at(), ['eRemark', 'Ctrl+Z'], 'Tab goes on to the next field');
+    await p.page.keyboard.press('Shift+Tab');
+    await p.page.keyboard.press('Shift+Tab');
+    assert.deepEqual(await at(), ['eAdmin', 'Ctrl+Z'], 'Shift+Tab goes back');
+    // The host writes what it captured with val().
+    await p.page.focus('#eKey_' + d);
+    await p.page.evaluate((d) => { $('#eKey_' + d).val('Tab'); }, d);
+    assert.deepEqual(await at(), ['eRemark', 'Ctrl+Z']);
+    await p.page.focus('#eKey_' + d);
+    await p.page.evaluate((d) => { $('#eKey_' + d).val('Shift+Tab'); }, d);
+    assert.deepEqual(await at(), ['eAdmin', 'Ctrl+Z']);
+    await p.page.focus('#eKey_' + d);
+    await p.page.evaluate((d) => { $('#eKey_' + d).val('Ctrl+Tab'); $('#eRemark_' + d).val('Tab'); }, d);
+    await p.page.keyboard.press('Alt+Tab');
+    assert.deepEqual(await at(), ['eKey', 'Alt+Tab'], 'with Ctrl or Alt, Tab is a hotkey');
+    assert.equal(await p.page.evaluate((d) => $('#eRemark_' + d).val(), d), 'Tab', 'other fields take the text');
+    await p.page.evaluate(() => window.__d.close());
+    await settled(p.page);
+  });
+
   it('Enter on Cancel cancels; Enter in a field confirms; Enter on a built-in tile adds it', async () => {
     await p.clearCalls();
     await p.page.evaluate(() => { Fn.menu.left.reName('1000'); });

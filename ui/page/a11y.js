@@ -187,3 +187,14 @@ Fn.a11y.trap = function (box, e) {
         first.focus();
     }
 };
+
+// The focus from `from` to the next control (the previous one with `back`) of its dialog, round
+// its ends, or of the page outside a dialog.
+Fn.a11y.step = function (from, back) {
+    var box = $(from).closest('.modal .content')[0] || document.body;
+    var all = $(box).find(Fn.a11y.FOCUSABLE).filter(':visible').get();
+    if (!all.length) return;
+    var at = all.indexOf(from);
+    if (at < 0) at = back ? 0 : all.length - 1;
+    all[(at + (back ? all.length - 1 : 1)) % all.length].focus();
+};
