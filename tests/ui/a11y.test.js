@@ -314,6 +314,14 @@ describe('dialogs by key', () => {
     assert.equal(await p.page.evaluate((d) => $('#eRemark_' + d).val(), d), 'Tab', 'other fields take the text');
     await p.page.evaluate(() => window.__d.close());
     await settled(p.page);
+    const shown = await p.page.evaluate(() => {
+      Fn.db.item('1000', '1001').key = 'Tab';
+      window.__d = Fn.menu.right.edit({ cid: '1000', id: '1001' });
+      return $('#eKey_' + window.__d.rand).val();
+    });
+    assert.equal(shown, 'Tab', 'a stored Tab is shown');
+    await p.page.evaluate(() => window.__d.close());
+    await settled(p.page);
   });
 
   it('Enter on Cancel cancels; Enter in a field confirms; Enter on a built-in tile adds it', async () => {

@@ -193,11 +193,11 @@ Fn.hk.step = function (text) {
     return text === 'Tab' ? 1 : text === 'Shift+Tab' ? -1 : false;
 };
 
-// The host writes a captured text with val() (no library sets hooks for text fields): Tab and
-// Shift+Tab leave the field instead.
+// The host writes a captured text with val() into the focused field (no library sets hooks for
+// text fields): Tab and Shift+Tab leave the field instead. A stored "Tab" is still shown.
 $.valHooks.text = {
     set: function (el, value) {
-        var step = el.name === 'HotKey' && Fn.hk.step(value);
+        var step = el.name === 'HotKey' && el === document.activeElement && Fn.hk.step(value);
         if (!step) return undefined;  // val() writes the value
         Fn.a11y.step(el, step < 0);
         return true;
