@@ -202,8 +202,9 @@ def editor_on_the_bus(d, exe):
     label; Tab and Shift+Tab go round inside it; Esc closes it. A confirmation is a modal alert
     named by its question."""
     accessibility_bus(d)
+    zebra = dict(item(0, "Zebra", "stripes"), key="Ctrl+Alt+Z")
     jdb = {"CI": 1001, "DI": 1002, "data": {
-        "1000": {"order": 0, "name": "Tools", "item": {"1000": item(0, "Zebra", "stripes"), "1001": item(1, "Apple")}}}}
+        "1000": {"order": 0, "name": "Tools", "item": {"1000": zebra, "1001": item(1, "Apple")}}}}
     proc, data, wid = start(d, exe, jdb)
     wait_for("the page on the bus", lambda: find(tree(d), "list box"), 60)
     bus = BusEvents(d)
@@ -243,6 +244,16 @@ def editor_on_the_bus(d, exe):
         wait_for("Tab round the editor", lambda: walked() == walk, 20)
     except Failure:
         raise Failure("Tab went to %r" % walked())
+    # Back out of the hotkey field with Shift+Tab: its hotkey stays as it was.
+    mark = len(bus.read())
+    for _ in range(9):
+        keys(d, "shift+Tab")
+    bus.announced("Shift+Tab back to the hotkey field", mark, focused("entry", "Hotkey"))
+    mark = len(bus.read())
+    keys(d, "shift+Tab")
+    bus.announced("Shift+Tab out of the hotkey field", mark, focused("check box", "Always run as administrator"))
+    changed = [e for e in bus.read()[mark:] if e[0].startswith("object:text-changed")]
+    check(not changed, "leaving the hotkey field changed it: %r" % changed)
     keys(d, "Escape")
     wait_for("the editor closed", lambda: not find(tree(d), "dialog"), 20)
     check(d.windows(pid=proc.pid), "Esc closed only the editor")
