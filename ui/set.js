@@ -503,7 +503,27 @@ SetPage.ui.attach = function () {
     $doc.on('keydown keypress keyup paste drop cut', 'input[name="HotKey"]', function (e) {
         e.preventDefault();
         e.stopPropagation();
+        if (e.type === 'keydown' && e.which === 9 && !e.ctrlKey && !e.altKey && !e.metaKey) SetPage.ui.step(this, e.shiftKey);
     });
+    // Tab and Shift+Tab alone are no hotkey anyone sets (they would take Tab from every program):
+    // captured into the focused field, which the host writes with val(), they move the focus on
+    // as in any other field, so a keyboard user is never held there.
+    $.valHooks.text = {
+        set: function (el, value) {
+            if (el.name !== 'HotKey' || el !== document.activeElement || (value !== 'Tab' && value !== 'Shift+Tab')) return undefined;
+            SetPage.ui.step(el, value !== 'Tab');
+            return true;
+        }
+    };
+};
+
+// The focus from `from` to the next control of the page (the previous one with `back`).
+SetPage.ui.step = function (from, back) {
+    var all = $('a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), ' +
+        'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])').filter(':visible').get();
+    var at = all.indexOf(from);
+    if (at < 0 || all.length < 2) return;
+    all[(at + (back ? all.length - 1 : 1)) % all.length].focus();
 };
 
 // ---------------------------------------------------------------------------------------------

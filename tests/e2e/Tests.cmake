@@ -155,7 +155,8 @@ endif()
 # first start of a new user, a journey with the keyboard alone, and the desktop's text scale
 # (xsettingsd).
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case screen_reader_tree first_start_apps first_start_hotkey keyboard_journey text_scale)
+    foreach(case screen_reader_tree editor_on_the_bus first_start_apps first_start_hotkey keyboard_journey
+                 text_scale)
         add_test(NAME e2e.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/a11y_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -72,6 +72,58 @@ def item(o, name, remark=""):
             "t": remark, "ico": ""}
 
 
+class BusEvents:
+    """The program's events on the accessibility bus, as a screen reader receives them, read by
+    atspi_probe.py in the background."""
+
+    def __init__(self, d):
+        self.proc = subprocess.Popen(["/usr/bin/python3", PROBE, "events", "tovo"], env=d.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        d.procs.append(self.proc)
+        self.seen = []
+        self.pending = b""
+        ready = b""
+        while not ready.endswith(b"\n"):
+            ready += os.read(self.proc.stdout.fileno(), 1)
+        check(ready == b"ready\n", "the event reader started")
+
+    def read(self):
+        """Every event so far."""
+        # Raw reads: lines already in a file object's buffer would not wake select().
+        while select.select([self.proc.stdout.fileno()], [], [], 0.1)[0]:
+            chunk = os.read(self.proc.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            *lines, self.pending = (self.pending + chunk).split(b"\n")
+            self.seen.extend(json.loads(line) for line in lines if line.strip())
+        return self.seen
+
+    def announced(self, what, mark, test):
+        """Waits for an event after the first `mark` that passes `test`."""
+        try:
+            wait_for(what, lambda: any(test(e) for e in self.read()[mark:]), 20)
+        except Failure as e:
+            raise Failure("%s; the events: %r" % (e, self.seen[mark:]))
+
+
+def selected(name):
+    return lambda e: e[0].startswith("object:state-changed:selected") and e[2] == name and e[3] == 1
+
+
+def descendant(role, name):
+    return lambda e: e[0] == "object:active-descendant-changed" and e[1] == role and e[3] == name
+
+
+def focused(role, name):
+    return lambda e: e[0] == "object:state-changed:focused" and e[1] == role and e[2] == name and e[3] == 1
+
+
+def live_line(text):
+    """A line added to the polite status region, which a screen reader reads out."""
+    return lambda e: (e[0] == "object:children-changed:add" and e[1] == "status bar"
+                      and isinstance(e[3], list) and e[3][2] == text)
+
+
 def screen_reader_tree(d, exe):
     """Tabs named by their group, tiles named by their item with the remark as description, the
     title-bar buttons named; arrow keys move the selection the bus reports as events."""
@@ -88,58 +140,24 @@ def screen_reader_tree(d, exe):
     check(names(box) == ["Tools"], "the tile list is named by its group: %r" % names(box))
     tiles = find(box[0], "list item")
     check(names(tiles) == ["Zebra", "Apple"], "tiles: %r" % tiles)
+    check([n[2] for n in tiles] == ["stripes", ""], "the remark is the tile's description: %r" % tiles)
     buttons = find(find(t, "tool bar")[0], "push button")
     check(names(buttons) == ["Search", "Menu", "Minimise", "Close"], "buttons: %r" % names(buttons))
 
     # The events a screen reader announces from, while the arrow keys move the selection.
-    events = subprocess.Popen(["/usr/bin/python3", PROBE, "events", "tovo"], env=d.env,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    d.procs.append(events)
-    ready = b""
-    while not ready.endswith(b"\n"):
-        ready += os.read(events.stdout.fileno(), 1)
-    check(ready == b"ready\n", "the event reader started")
+    bus = BusEvents(d)
     focus(d, wid)
-    seen = []
-
-    pending = [b""]
-
-    def reader():
-        # Raw reads: lines already in a file object's buffer would not wake select().
-        while select.select([events.stdout.fileno()], [], [], 0.1)[0]:
-            chunk = os.read(events.stdout.fileno(), 65536)
-            if not chunk:
-                break
-            *lines, pending[0] = (pending[0] + chunk).split(b"\n")
-            seen.extend(json.loads(line) for line in lines if line.strip())
-        return seen
-
-    def after(mark, test):
-        return any(test(e) for e in reader()[mark:])
-
-    def announced(what, mark, test):
-        try:
-            wait_for(what, lambda: after(mark, test), 20)
-        except Failure as e:
-            raise Failure("%s; the events: %r" % (e, seen))
-
-    def selected(name):
-        return lambda e: e[0].startswith("object:state-changed:selected") and e[2] == name and e[3] == 1
-
-    def descendant(role, name):
-        return lambda e: e[0] == "object:active-descendant-changed" and e[1] == role and e[3] == name
-
     for name in ("Zebra", "Apple"):
-        mark = len(reader())
+        mark = len(bus.read())
         keys(d, "Right")
-        announced(name + " announced as the list's selected entry", mark, descendant("list box", name))
-        announced(name + " selected", mark, selected(name))
+        bus.announced(name + " announced as the list's selected entry", mark, descendant("list box", name))
+        bus.announced(name + " selected", mark, selected(name))
     # Alt+Left moves the selected tile one place back, as dragging it does, and saves the order.
     keys(d, "alt+Left")
     order = lambda: [i["n"] for i in sorted(read_db(data)["data"]["1000"]["item"].values(), key=lambda i: i["o"])]
     wait_for("the moved tile saved", lambda: order() == ["Apple", "Zebra"], 20)
     # The menu key opens the selected tile's menu, focused on its first entry; Esc closes it.
-    mark = len(reader())
+    mark = len(bus.read())
     keys(d, "Menu")
     menu = wait_for("the tile menu on the bus", lambda: find(tree(d), "menu"), 20)
     entries = find(menu[0], "menu item")
@@ -147,9 +165,9 @@ def screen_reader_tree(d, exe):
     keys(d, "Escape")
     wait_for("the menu gone", lambda: not find(tree(d), "menu"), 20)
     # Tab goes to the next group: its tab is the selected one, the list is named by it.
-    mark = len(reader())
+    mark = len(bus.read())
     keys(d, "Tab")
-    announced("Games announced as selected", mark, selected("Games"))
+    bus.announced("Games announced as selected", mark, selected("Games"))
     t = tree(d)
     check("selected" in find(t, "page tab", "Games")[0][3] and "selected" not in find(t, "page tab", "Tools")[0][3],
           "tabs after Tab: %r" % find(t, "page tab"))
@@ -157,19 +175,98 @@ def screen_reader_tree(d, exe):
 
     # Typing opens the search box; its results are a list whose entry the arrows move.
     keys(d, "Shift+Tab")
-    mark = len(reader())
+    mark = len(bus.read())
     keys(d, "a")
-    announced("the search box focused", mark, lambda e: e[0] == "object:state-changed:focused" and e[1] == "combo box" and e[3] == 1)
+    bus.announced("the search box focused", mark, lambda e: e[0] == "object:state-changed:focused" and e[1] == "combo box" and e[3] == 1)
+    # A polite live region says how many results there are.
+    bus.announced("the result count", mark, live_line("2 results"))
     t = tree(d)
+    status = find(t, "status bar")
+    check(len(status) == 1 and status[0][5].get("live") == "polite", "the live region: %r" % status)
     check(names(find(t, "combo box")) == ["Search items"], "search box: %r" % names(find(t, "combo box")))
     results = find(t, "list box", "Search results")
     # Each result is named by its item, then its group.
     check(results and names(find(results[0], "list item")) == ["Zebra [Tools]", "Apple [Tools]"],
           "results: %r" % results)
-    mark = len(reader())
+    mark = len(bus.read())
     keys(d, "Down")
     # The search box keeps the focus and reports the entry the arrows moved to.
-    announced("the second result announced", mark, descendant("combo box", "Apple [Tools]"))
+    bus.announced("the second result announced", mark, descendant("combo box", "Apple [Tools]"))
+    mark = len(bus.read())
+    type_text(d, "qq")
+    bus.announced("no result announced", mark, live_line("No results"))
+
+
+def editor_on_the_bus(d, exe):
+    """The item editor opened by keys is a modal dialog named by its title, each field named by its
+    label; Tab and Shift+Tab go round inside it; Esc closes it. A confirmation is a modal alert
+    named by its question."""
+    accessibility_bus(d)
+    zebra = dict(item(0, "Zebra", "stripes"), key="Ctrl+Alt+Z")
+    jdb = {"CI": 1001, "DI": 1002, "data": {
+        "1000": {"order": 0, "name": "Tools", "item": {"1000": zebra, "1001": item(1, "Apple")}}}}
+    proc, data, wid = start(d, exe, jdb)
+    wait_for("the page on the bus", lambda: find(tree(d), "list box"), 60)
+    bus = BusEvents(d)
+    focus(d, wid)
+    mark = len(bus.read())
+    keys(d, "Right")
+    bus.announced("Zebra selected", mark, selected("Zebra"))
+    keys(d, "Menu")
+    wait_for("the tile menu on the bus", lambda: find(tree(d), "menu item", "Edit"), 20)
+    mark = len(bus.read())
+    keys(d, "End", "Up", "Return")  # the last entry is Delete; Edit is above it
+    bus.announced("the name field focused", mark, focused("entry", "Name"))
+    dialog = find(tree(d), "dialog")
+    check(names(dialog) == ["Edit - 1000"] and "modal" in dialog[0][3], "the editor: %r" % dialog[:1])
+    fields = {role: names(find(dialog[0], role)) for role in ("entry", "check box", "combo box", "push button")}
+    check(fields == {"entry": ["Name", "Target", "Start in", "Arguments", "Hotkey", "Note", "Icon"],
+                     "check box": ["Always run as administrator"], "combo box": ["Priority"],
+                     "push button": ["Close", "Choose", "Browse", "Clear", "OK", "Cancel"]},
+          "the editor's fields: %r" % fields)
+    # Round the ends: Shift+Tab from the first field to the last button, Tab back to the first.
+    mark = len(bus.read())
+    keys(d, "shift+Tab")
+    bus.announced("Shift+Tab to the last control", mark, focused("push button", "Cancel"))
+    mark = len(bus.read())
+    keys(d, "Tab")
+    bus.announced("Tab from the last control to the first", mark, focused("entry", "Name"))
+    # Tab through every control, the hotkey field too, and round to the first again.
+    walk = [("entry", "Target"), ("entry", "Start in"), ("entry", "Arguments"),
+            ("check box", "Always run as administrator"), ("entry", "Hotkey"), ("entry", "Note"),
+            ("combo box", "Priority"), ("entry", "Icon"), ("push button", "Choose"), ("push button", "Browse"),
+            ("push button", "Clear"), ("push button", "OK"), ("push button", "Cancel"), ("entry", "Name")]
+    mark = len(bus.read())
+    for _ in walk:
+        keys(d, "Tab")
+    walked = lambda: [(e[1], e[2]) for e in bus.read()[mark:] if e[0] == "object:state-changed:focused" and e[3] == 1]
+    try:
+        wait_for("Tab round the editor", lambda: walked() == walk, 20)
+    except Failure:
+        raise Failure("Tab went to %r" % walked())
+    # Back out of the hotkey field with Shift+Tab: its hotkey stays as it was.
+    mark = len(bus.read())
+    for _ in range(9):
+        keys(d, "shift+Tab")
+    bus.announced("Shift+Tab back to the hotkey field", mark, focused("entry", "Hotkey"))
+    mark = len(bus.read())
+    keys(d, "shift+Tab")
+    bus.announced("Shift+Tab out of the hotkey field", mark, focused("check box", "Always run as administrator"))
+    changed = [e for e in bus.read()[mark:] if e[0].startswith("object:text-changed")]
+    check(not changed, "leaving the hotkey field changed it: %r" % changed)
+    keys(d, "Escape")
+    wait_for("the editor closed", lambda: not find(tree(d), "dialog"), 20)
+    check(d.windows(pid=proc.pid), "Esc closed only the editor")
+
+    keys(d, "Menu")
+    wait_for("the tile menu on the bus", lambda: find(tree(d), "menu item", "Delete"), 20)
+    keys(d, "End", "Return")
+    alert = wait_for("the confirmation on the bus", lambda: find(tree(d), "alert"), 20)
+    check(names(alert) == ["Delete the item \u201cZebra\u201d?"] and "modal" in alert[0][3], "the confirmation: %r" % alert)
+    check(names(find(alert[0], "push button")) == ["Close", "OK", "Cancel"], "its buttons: %r" % alert)
+    keys(d, "Escape")
+    wait_for("the confirmation closed", lambda: not find(tree(d), "alert"), 20)
+    check(names(find(tree(d), "list item")) == ["Zebra", "Apple"], "Esc deleted nothing")
 
 
 def keyboard_journey(d, exe):
@@ -374,8 +471,8 @@ def first_start_hotkey(d, exe):
     wait_for("the hotkey shows the panel", lambda: d.windows(pid=proc.pid), 20)
 
 
-CASES = {f.__name__: f for f in (screen_reader_tree, first_start_apps, first_start_hotkey,
-                                  keyboard_journey, text_scale)}
+CASES = {f.__name__: f for f in (screen_reader_tree, editor_on_the_bus, first_start_apps,
+                                  first_start_hotkey, keyboard_journey, text_scale)}
 
 if __name__ == "__main__":
     sys.exit(run_case(CASES))

@@ -3,9 +3,11 @@
 python3-pyatspi (run with /usr/bin/python3).
 
   atspi_probe.py tree APP      -- prints the tree of the application named APP as one JSON line:
-                                  [role, name, description, [states], [children]]
-  atspi_probe.py events APP    -- prints "ready", then one JSON line per focus, selection or
-                                  active-descendant event of APP: [event, role, name, detail]
+                                  [role, name, description, [states], [children], {attributes}]
+  atspi_probe.py events APP    -- prints "ready", then one JSON line per focus, selection,
+                                  active-descendant, text or children event of APP: [event,
+                                  role, name, detail]; a text event's detail is its text, a
+                                  children event's [role, name, text] of the child
   atspi_probe.py press APP ROLE NAME -- does the first action of the first such object (a button's
                                   press), as a screen reader's user does; exits 1 without one
   atspi_probe.py extents APP ROLE -- prints {name: [x, y, width, height]} (on the screen) of every
@@ -17,7 +19,7 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-STATES = ("focused", "selected", "focusable", "active", "checked", "showing")
+STATES = ("focused", "selected", "focusable", "active", "checked", "showing", "modal")
 
 
 def app_named(name):
@@ -32,7 +34,8 @@ def app_named(name):
 def describe(acc, depth=0):
     try:
         states = [pyatspi.stateToString(s) for s in acc.getState().getStates()]
-        node = [acc.getRoleName(), acc.name, acc.description, [s for s in states if s in STATES], []]
+        node = [acc.getRoleName(), acc.name, acc.description, [s for s in states if s in STATES], [],
+                acc.get_attributes() or {}]
         if depth < 40:
             for i in range(acc.childCount):
                 child = acc.getChildAtIndex(i)
@@ -41,6 +44,13 @@ def describe(acc, depth=0):
         return node
     except Exception as e:  # an object that went away while it was read
         return ["gone", str(e), "", [], []]
+
+
+def text_of(acc):
+    try:
+        return acc.queryText().getText(0, -1)
+    except Exception:  # no text interface, or gone
+        return ""
 
 
 def app_of(acc):
@@ -91,13 +101,19 @@ def main():
         if app_of(event.source) != name:
             return
         try:
-            detail = event.any_data.name if hasattr(event.any_data, "name") else event.detail1
+            if event.type.startswith("object:text-changed"):
+                detail = event.any_data
+            elif event.type.startswith("object:children-changed"):
+                child = event.any_data
+                detail = [child.getRoleName(), child.name, text_of(child)] if child is not None else None
+            else:
+                detail = event.any_data.name if hasattr(event.any_data, "name") else event.detail1
             print(json.dumps([event.type, event.source.getRoleName(), event.source.name, detail]), flush=True)
         except Exception:
             pass
 
     for kind in ("object:state-changed:focused", "object:state-changed:selected",
-                 "object:active-descendant-changed"):
+                 "object:active-descendant-changed", "object:text-changed", "object:children-changed"):
         pyatspi.Registry.registerEventListener(on_event, kind)
     GLib.timeout_add(200, lambda: print("ready", flush=True) and False)
     pyatspi.Registry.start()

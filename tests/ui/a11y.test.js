@@ -64,8 +64,10 @@ describe('axe-core: no serious or critical fault', () => {
 });
 
 // The accessible state of the panel: [role, name, description, selected, position, set size].
+// The description is the text of the element aria-describedby names.
 const state = (page, sel) => page.evaluate((sel) => $(sel).map(function () {
-  return [[this.getAttribute('role'), this.getAttribute('aria-label') || this.textContent, this.getAttribute('aria-description'),
+  const note = document.getElementById(this.getAttribute('aria-describedby'));
+  return [[this.getAttribute('role'), this.getAttribute('aria-label') || this.textContent, note ? note.textContent : null,
     this.getAttribute('aria-selected'), this.getAttribute('aria-posinset'), this.getAttribute('aria-setsize')]];
 }).get(), sel);
 
@@ -125,6 +127,38 @@ describe('roles, names and the selection as the bus reads them', () => {
       ['false', LANG.a11y.none]);
     await p.page.keyboard.press('Escape');
     assert.equal(await p.page.evaluate(() => $('#a11yStatus').text()), '');
+  });
+});
+
+describe('a tile\'s remark as its description', () => {
+  it('follows the remark as text: edited, cleared, and gone with the tile or the shown group', async () => {
+    const p = await openPanel(env, { jdb: JDB() });
+    try {
+      // [ids of the notes, elements among them that are not plain spans]
+      const notes = () => p.page.evaluate(() => [$('#a11yNotes').children().map(function () { return this.id; }).get(),
+        $('#a11yNotes *').not('span').length]);
+      const edit = (id, remark) => p.page.evaluate(([id, remark]) => {
+        const d = Fn.menu.right.edit({ cid: '1000', id: id });
+        $('#eRemark_' + d.rand).val(remark);
+        d.close(1000);
+      }, [id, remark]);
+      assert.deepEqual(await notes(), [['tile_1000_1000_note'], 0], 'the remark\'s markup stays text');
+      await edit('1001', 'striped');
+      await edit('1000', '');
+      await settled(p.page);
+      assert.deepEqual((await state(p.page, '#listIcon .list-icon-item')).map((s) => s.slice(1, 3)),
+        [['Apple', null], ['Zebra', 'striped'], ['<img src=x onerror=alert(1)>', null]]);
+      assert.deepEqual(await notes(), [['tile_1000_1001_note'], 0]);
+      await p.page.evaluate(() => { Fn.o.delItem('1000', '1001'); });
+      assert.deepEqual(await notes(), [[], 0], 'deleted with its tile');
+      await edit('1000', 'red');
+      await p.page.evaluate(() => { Fn.h.showGroup('1001'); });
+      assert.deepEqual(await notes(), [[], 0], 'another group shown');
+      await p.page.evaluate(() => { Fn.h.showGroup('1000'); });
+      assert.deepEqual(await notes(), [['tile_1000_1000_note'], 0], 'drawn again with the group');
+    } finally {
+      await p.page.close();
+    }
   });
 });
 
@@ -252,6 +286,40 @@ describe('dialogs by key', () => {
       return !this.labels || !this.labels.length;
     }).length);
     assert.equal(unlabelled, 0);
+    await p.page.evaluate(() => window.__d.close());
+    await settled(p.page);
+  });
+
+  it('Tab and Shift+Tab leave the hotkey field, pressed or captured by the host; other keys are the hotkey', async () => {
+    const d = await p.page.evaluate(() => { window.__d = Fn.menu.right.edit({ cid: '1000', id: '1001' }); return window.__d.rand; });
+    await settled(p.page);
+    const at = () => p.page.evaluate((d) => [document.activeElement.id.replace('_' + d, ''), $('#eKey_' + d).val()], d);
+    await p.page.focus('#eKey_' + d);
+    await p.page.keyboard.press('Tab');
+    assert.deepEqual(await at(), ['eRemark', 'Ctrl+Z'], 'Tab goes on to the next field');
+    await p.page.keyboard.press('Shift+Tab');
+    await p.page.keyboard.press('Shift+Tab');
+    assert.deepEqual(await at(), ['eAdmin', 'Ctrl+Z'], 'Shift+Tab goes back');
+    // The host writes what it captured with val().
+    await p.page.focus('#eKey_' + d);
+    await p.page.evaluate((d) => { $('#eKey_' + d).val('Tab'); }, d);
+    assert.deepEqual(await at(), ['eRemark', 'Ctrl+Z']);
+    await p.page.focus('#eKey_' + d);
+    await p.page.evaluate((d) => { $('#eKey_' + d).val('Shift+Tab'); }, d);
+    assert.deepEqual(await at(), ['eAdmin', 'Ctrl+Z']);
+    await p.page.focus('#eKey_' + d);
+    await p.page.evaluate((d) => { $('#eKey_' + d).val('Ctrl+Tab'); $('#eRemark_' + d).val('Tab'); }, d);
+    await p.page.keyboard.press('Alt+Tab');
+    assert.deepEqual(await at(), ['eKey', 'Alt+Tab'], 'with Ctrl or Alt, Tab is a hotkey');
+    assert.equal(await p.page.evaluate((d) => $('#eRemark_' + d).val(), d), 'Tab', 'other fields take the text');
+    await p.page.evaluate(() => window.__d.close());
+    await settled(p.page);
+    const shown = await p.page.evaluate(() => {
+      Fn.db.item('1000', '1001').key = 'Tab';
+      window.__d = Fn.menu.right.edit({ cid: '1000', id: '1001' });
+      return $('#eKey_' + window.__d.rand).val();
+    });
+    assert.equal(shown, 'Tab', 'a stored Tab is shown');
     await p.page.evaluate(() => window.__d.close());
     await settled(p.page);
   });

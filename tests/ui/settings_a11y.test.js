@@ -37,6 +37,35 @@ for (const code of ['zh-CN', 'en']) {
 }
 
 describe('settings page by keyboard alone', () => {
+  it('Tab and Shift+Tab leave the hotkey field, pressed or captured by the host; other keys are the hotkey', async () => {
+    const p = await openSettings(env, { cfg: { HotKey: 'Alt+Space' } });
+    try {
+      const field = 'input[name="HotKey"]';
+      // Where the focus is: the field, before it or after it.
+      const around = () => p.page.evaluate((field) => {
+        const f = $(field)[0];
+        return f.compareDocumentPosition(document.activeElement) & Node.DOCUMENT_POSITION_FOLLOWING ? 'after'
+          : f === document.activeElement ? 'field' : 'before';
+      }, field);
+      const text = () => p.page.evaluate((field) => $(field).val(), field);
+      await p.page.evaluate(() => { SetPage.ui.selectTab($('input[name="HotKey"]').closest('.tab-content').attr('id').replace('setpanel_', '')); });
+      await p.page.focus(field);
+      await p.page.keyboard.press('Tab');
+      assert.equal(await around(), 'after');
+      await p.page.focus(field);
+      await p.page.keyboard.press('Shift+Tab');
+      assert.equal(await around(), 'before');
+      for (const [captured, where] of [['Tab', 'after'], ['Shift+Tab', 'before'], ['Ctrl+Tab', 'field']]) {
+        await p.page.focus(field);
+        await p.page.evaluate(([field, captured]) => { $(field).val(captured); }, [field, captured]);
+        assert.equal(await around(), where, captured);
+      }
+      assert.equal(await text(), 'Ctrl+Tab');
+    } finally {
+      await p.page.close();
+    }
+  });
+
   it('arrows move between the section tabs; Space ticks a named check box and saves it; the close button answers Enter', async () => {
     const p = await openSettings(env, { cfg: { autoStart: false } });
     try {

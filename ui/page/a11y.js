@@ -56,7 +56,28 @@ Fn.a11y.option = function (el, id, pos, total, remark) {
     el.setAttribute('aria-selected', 'false');
     el.setAttribute('aria-posinset', String(pos));
     el.setAttribute('aria-setsize', String(total));
-    if (remark) el.setAttribute('aria-description', remark);
+    if (remark) Fn.a11y.describe(el, remark);
+};
+
+// The description of `el` (a tile's remark): the text of a note in the hidden #a11yNotes that
+// aria-describedby points at, which WebKitGTK hands to the accessibility bus (it drops
+// aria-description). The note lives outside the tile, so the tile's text stays its name. An
+// empty text removes it.
+Fn.a11y.describe = function (el, text) {
+    var id = el.id + '_note';
+    var note = document.getElementById(id);
+    if (!text) {
+        if (note) note.remove();
+        el.removeAttribute('aria-describedby');
+        return;
+    }
+    if (!note) {
+        note = document.createElement('span');
+        note.id = id;
+        document.getElementById('a11yNotes').appendChild(note);
+    }
+    note.textContent = text;
+    el.setAttribute('aria-describedby', id);
 };
 
 // Positions again after entries were added, removed or dragged.
@@ -113,10 +134,17 @@ Fn.a11y.moveTab = function (forward) {
     return Fn.a11y.move($('#listTab .list-tab-item.active')[0], forward, Fn.o.sortTabs);
 };
 
-// A polite announcement (the status line is not drawn).
+// A polite announcement (the status line is not drawn). Each one is a new line element in place
+// of the last: WebKitGTK tells the accessibility bus when a child is added to the live region, but
+// says nothing when only its text changes, and a screen reader reads what a live region adds.
 Fn.a11y.say = function (text) {
     var s = document.getElementById('a11yStatus');
-    if (s && s.textContent !== text) s.textContent = text;
+    if (!s || s.textContent === text) return;
+    s.textContent = '';
+    if (text === '') return;
+    var line = document.createElement('p');
+    line.textContent = text;
+    s.appendChild(line);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -158,4 +186,15 @@ Fn.a11y.trap = function (box, e) {
         e.preventDefault();
         first.focus();
     }
+};
+
+// The focus from `from` to the next control (the previous one with `back`) of its dialog, round
+// its ends, or of the page outside a dialog.
+Fn.a11y.step = function (from, back) {
+    var box = $(from).closest('.modal .content')[0] || document.body;
+    var all = $(box).find(Fn.a11y.FOCUSABLE).filter(':visible').get();
+    if (!all.length) return;
+    var at = all.indexOf(from);
+    if (at < 0) at = back ? 0 : all.length - 1;
+    all[(at + (back ? all.length - 1 : 1)) % all.length].focus();
 };

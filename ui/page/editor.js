@@ -154,8 +154,7 @@ Fn.edit.save = function (cid, id, rec, v) {
     if (v.d !== '') rec.d = v.d;
     rec.pc = v.pc;
     rec.t = v.t;
-    if (v.t !== '') $tile.attr('aria-description', v.t);
-    else $tile.removeAttr('aria-description');
+    if ($tile.length) Fn.a11y.describe($tile[0], v.t);
     var keyChanged = v.key !== Fn.c.str(rec.key);
     rec.key = v.key;
     var icoChanged = v.ico !== Fn.c.str(rec.ico);
@@ -183,8 +182,27 @@ Fn.edit.saveNew = function (cid, v) {
 // The host captures keys while a field named HotKey has the focus and writes the text itself; the
 // page then never sees the keys. When it does see one (no capture in this host), it writes the
 // same text from the key event, so the field still works.
+// Tab and Shift+Tab alone are no hotkey anyone sets (they would take Tab from every program): in a
+// hotkey field they move the focus on as in any other field, so a keyboard user is never held
+// there.
 
 Fn.hk = {};
+
+// True for a text that moves the focus on: 1 forward, -1 back; false for any other.
+Fn.hk.step = function (text) {
+    return text === 'Tab' ? 1 : text === 'Shift+Tab' ? -1 : false;
+};
+
+// The host writes a captured text with val() into the focused field (no library sets hooks for
+// text fields): Tab and Shift+Tab leave the field instead. A stored "Tab" is still shown.
+$.valHooks.text = {
+    set: function (el, value) {
+        var step = el.name === 'HotKey' && el === document.activeElement && Fn.hk.step(value);
+        if (!step) return undefined;  // val() writes the value
+        Fn.a11y.step(el, step < 0);
+        return true;
+    }
+};
 
 Fn.hk.NAMES = { 8: 'Backspace', 9: 'Tab', 13: 'Enter', 32: 'Space', 37: 'Left', 38: 'Up', 39: 'Right', 40: 'Down',
     106: 'Num*', 107: 'Num+', 109: 'Num-', 110: 'Num.', 111: 'Num/', 186: ';', 187: '=', 188: ',', 189: '-', 190: '.',

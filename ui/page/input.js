@@ -78,7 +78,8 @@ Fn.h.bind = function () {
         e.stopPropagation();
         if (e.type === 'keydown') {
             var text = Fn.hk.format(e.originalEvent || e);
-            if (text !== null) this.value = text;
+            if (Fn.hk.step(text)) Fn.a11y.step(this, Fn.hk.step(text) < 0);
+            else if (text !== null) this.value = text;
         }
     });
 

@@ -302,6 +302,12 @@ Fn.o.fixTab = function (cid, fixed) {
     return true;
 };
 
+// The tile of item `id` leaves the shown list, with its description; the others are renumbered.
+Fn.h.removeTile = function (id) {
+    $('#listIcon .list-icon-item[data-id="' + Number(id) + '"]').each(function () { Fn.a11y.describe(this, ''); }).remove();
+    Fn.a11y.renumber(document.getElementById('listIcon'));
+};
+
 Fn.o.delItem = function (cid, id) {
     var g = Fn.db.group(cid);
     if (!Fn.db.item(cid, id)) return false;
@@ -309,8 +315,7 @@ Fn.o.delItem = function (cid, id) {
     Fn.usage.forget([id]);
     Fn.h.flushTiles();
     delete g.item[String(id)];
-    $('#listIcon .list-icon-item[data-id="' + Number(id) + '"]').remove();
-    Fn.a11y.renumber(document.getElementById('listIcon'));
+    Fn.h.removeTile(id);
     saveCfg();
     Fn.o.regHotKeyItem();
     return true;
@@ -339,8 +344,7 @@ Fn.o.moveItem = function (cid, id, toCid) {
     delete from.item[String(id)];
     rec.o = Date.now();
     Fn.db.itemsOf(to)[String(id)] = rec;
-    $('#listIcon .list-icon-item[data-id="' + Number(id) + '"]').remove();
-    Fn.a11y.renumber(document.getElementById('listIcon'));
+    Fn.h.removeTile(id);
     saveCfg();
     Fn.o.regHotKeyItem();
     return true;

@@ -215,6 +215,8 @@ Fn.h.clearTiles = function (list) {
         }
     }
     list.textContent = '';
+    // The tiles' descriptions go with them.
+    if (list.id === 'listIcon') document.getElementById('a11yNotes').textContent = '';
 };
 
 // The URL as the engine should fetch it: the script-string escapes of the stored form undone,

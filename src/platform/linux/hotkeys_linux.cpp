@@ -296,7 +296,9 @@ KeyCaptureHook::~KeyCaptureHook() {
 gboolean KeyCaptureHook::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<KeyCaptureHook*>(data);
     if (!self->capturing_ || !self->capturing_()) return FALSE;
-    if (event->type == GDK_KEY_PRESS && self->keyDown_) {
+    // A modifier alone is part of the combination still being pressed: it writes nothing (it
+    // would clear the field, and Shift+Tab would leave it empty).
+    if (event->type == GDK_KEY_PRESS && !event->is_modifier && self->keyDown_) {
         auto [keyCode, modifiers] = VirtualKeyOfEvent(event);
         self->keyDown_(keyCode, modifiers);
     }

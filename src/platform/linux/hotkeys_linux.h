@@ -71,8 +71,8 @@ private:
 };
 
 /// Routes the key events of a window to key capture: while `capturing()` answers true, every key
-/// press goes to `keyDown` as a virtual-key code and modifier flags, and no key event reaches the
-/// window's content. Disconnects when destroyed.
+/// press but a modifier alone goes to `keyDown` as a virtual-key code and modifier flags, and no
+/// key event reaches the window's content. Disconnects when destroyed.
 class KeyCaptureHook {
 public:
     KeyCaptureHook(GtkWidget* window, std::function<bool()> capturing,
