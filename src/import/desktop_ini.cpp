@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "import/text_bytes.h"
+#include "store/stored_text.h"
 
 namespace tovo::import {
 namespace {
@@ -22,6 +23,14 @@ bool HasControl(std::string_view s) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+std::string Decoded(std::string_view bytes, const AnsiDecoder& ansi) {
+    if (!ansi || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return DecodeTextFile(bytes);
+    const std::string_view text = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+    if (store::IsValidUtf8(text)) return std::string(text);
+    return ansi(bytes).value_or(std::string());
+}
+
 }  // namespace
 
 std::string ShownName(std::string_view value, const IndirectStringLookup& lookup) {
@@ -37,19 +46,19 @@ std::string ShownName(std::string_view value, const IndirectStringLookup& lookup
     return std::string(shown);
 }
 
-FolderNames FolderNames::Parse(std::string_view bytes) {
+FolderNames FolderNames::Parse(std::string_view bytes, const AnsiDecoder& ansi) {
     FolderNames names;
     if (bytes.size() > kMaxDesktopIniBytes) return names;
-    const std::string text = DecodeTextFile(bytes);
+    const std::string text = Decoded(bytes, ansi);
     names.files_ = shell::IniSection::Parse(text, kFilesSection);
     names.own_ = shell::FindIniValue(text, kFolderSection, kFolderKey);
     return names;
 }
 
-FolderNames FolderNames::Read(const std::string& folder) {
+FolderNames FolderNames::Read(const std::string& folder, const AnsiDecoder& ansi) {
     const std::optional<std::string> bytes =
         ReadLimitedFile(folder + "desktop.ini", kMaxDesktopIniBytes);
-    return bytes ? Parse(*bytes) : FolderNames{};
+    return bytes ? Parse(*bytes, ansi) : FolderNames{};
 }
 
 std::string FolderNames::EntryName(std::string_view fileName,

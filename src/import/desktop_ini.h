@@ -27,17 +27,21 @@ inline constexpr std::size_t kMaxShownNameBytes = 512;
 /// "" when it cannot. May be empty: indirect names are then not shown.
 using IndirectStringLookup = std::function<std::string(const std::string& reference)>;
 
+/// Reads text in the system's ANSI code page as UTF-8; nothing when the bytes are not text in it.
+using AnsiDecoder = std::function<std::optional<std::string>(std::string_view bytes)>;
+
 /// The names one desktop.ini gives.
 class FolderNames {
 public:
     /// The names in the bytes of a desktop.ini: UTF-16LE or UTF-16BE after its byte-order mark,
-    /// else UTF-8 (its byte-order mark dropped) when valid, else the ANSI code page of the
-    /// program's files. Any bytes parse; a text too large gives no names.
-    static FolderNames Parse(std::string_view bytes);
+    /// else UTF-8 (its byte-order mark dropped) when valid, else the system's ANSI code page
+    /// through `ansi` (without it, that of the program's own files, GBK). Any bytes parse; a text
+    /// too large, or one `ansi` cannot read, gives no names.
+    static FolderNames Parse(std::string_view bytes, const AnsiDecoder& ansi = {});
 
     /// The names of `folder` + "desktop.ini" (`folder` ends in a separator); none when the file
     /// is missing, unreadable or larger than kMaxDesktopIniBytes.
-    static FolderNames Read(const std::string& folder);
+    static FolderNames Read(const std::string& folder, const AnsiDecoder& ansi = {});
 
     /// The name shown for the file or folder `fileName` directly in this folder (file names
     /// compare without regard to ASCII case); "" when the file gives none or it cannot be made

@@ -77,7 +77,8 @@ bool ShortcutKept(const InstalledApp& app) {
 // The names the desktop.ini files of a start menu give, each file read once.
 class ShownNames {
 public:
-    explicit ShownNames(const IndirectStringLookup& lookup) : lookup_(lookup) {}
+    ShownNames(const IndirectStringLookup& lookup, const AnsiDecoder& ansi)
+        : lookup_(lookup), ansi_(ansi) {}
 
     // The name shown for the file at `path`; "" when none.
     std::string OfFile(std::string_view path) {
@@ -100,18 +101,19 @@ private:
     const FolderNames& In(const std::string& folder) {
         auto found = folders_.find(folder);
         if (found == folders_.end())
-            found = folders_.emplace(folder, FolderNames::Read(folder)).first;
+            found = folders_.emplace(folder, FolderNames::Read(folder, ansi_)).first;
         return found->second;
     }
 
     const IndirectStringLookup& lookup_;
+    const AnsiDecoder& ansi_;
     std::map<std::string, FolderNames> folders_;
 };
 
 // Gives the links and their groups the names the start menu shows. Group folders of the same
 // name in both start menus are one group, named by the first that gives it a name.
-void NameAsShown(std::vector<InstalledApp>& apps, const IndirectStringLookup& lookup) {
-    ShownNames shown(lookup);
+void NameAsShown(std::vector<InstalledApp>& apps, const InstalledAppsQuery& query) {
+    ShownNames shown(query.indirectString, query.ansiText);
     std::map<std::string, std::string> groups;  // group folder's name, folded -> shown name
     std::set<std::string> asked;                // group folders whose name was looked up
     for (InstalledApp& app : apps) {
@@ -133,7 +135,7 @@ std::vector<InstalledApp> FindShortcuts(const InstalledAppsQuery& query) {
         if (!seen.insert(Lower(app.group) + '\0' + Lower(app.name)).second) continue;
         if (ShortcutKept(app)) apps.push_back(std::move(app));
     }
-    NameAsShown(apps, query.indirectString);
+    NameAsShown(apps, query);
     std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
         if (a.group.empty() != b.group.empty()) return a.group.empty();
         const std::string ga = Lower(a.group), gb = Lower(b.group);

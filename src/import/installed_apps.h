@@ -42,6 +42,9 @@ struct InstalledAppsQuery {
     /// The system's reading of an indirect name of a start menu's desktop.ini files; may be
     /// empty (such names are then not shown).
     IndirectStringLookup indirectString;
+    /// The system's reading of its ANSI code page, for those desktop.ini files that are neither
+    /// UTF-16 nor UTF-8; may be empty (the program's own, GBK, is then used).
+    AnsiDecoder ansiText;
 
     /// Whether there is anything to list.
     bool Listable() const { return !folders.empty() || static_cast<bool>(shortcuts); }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,23 @@ std::string FakeLookup(const std::string& reference) {
     return found == kResources.end() ? std::string() : found->second;
 }
 
+// The system's ANSI code page as far as these tests need it: Latin-1 below 0x100, and 0x81 is
+// no character.
+std::optional<std::string> FakeAnsi(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0x81) return std::nullopt;
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string Utf16File(const std::string& text) {
     return "\xFF\xFE" + test::Utf16Bytes(text);
 }
@@ -45,14 +64,23 @@ TEST(DesktopIni, NamesInEveryEncodingPlainOrIndirect) {
         IndirectStringLookup lookup;
         std::string calc;  // the name shown for "Calc.lnk"
         std::string own;   // the name shown for the folder itself
+        AnsiDecoder ansi = nullptr;
     } cases[] = {
         {"UTF-16LE with its mark, as Windows writes it", Utf16File(windows), FakeLookup, "Rechner",
          "Zubeh\xC3\xB6r"},
         {"UTF-16LE, names not looked up without a lookup", Utf16File(windows), nullptr, "", ""},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + plain, FakeLookup, "Taschenrechner \xC3\xBC", ""},
         {"UTF-8", plain, FakeLookup, "Taschenrechner \xC3\xBC", ""},
-        {"ANSI (GBK)", "[LocalizedFileNames]\r\nCalc.lnk=\xBC\xC6\xCB\xE3\xC6\xF7\r\n", FakeLookup,
+        {"ANSI without the system's code page: the program's own (GBK)",
+         "[LocalizedFileNames]\r\nCalc.lnk=\xBC\xC6\xCB\xE3\xC6\xF7\r\n", FakeLookup,
          "\xE8\xAE\xA1\xE7\xAE\x97\xE5\x99\xA8", ""},
+        {"ANSI in the system's code page", "[LocalizedFileNames]\r\nCalc.lnk=Zubeh\xF6r\r\n",
+         FakeLookup, "Zubeh\xC3\xB6r", "", FakeAnsi},
+        {"UTF-8 stays UTF-8 with the system's code page at hand",
+         "[LocalizedFileNames]\r\nCalc.lnk=Zubeh\xC3\xB6r\r\n", FakeLookup, "Zubeh\xC3\xB6r", "",
+         FakeAnsi},
+        {"bytes the system's code page cannot read", "[LocalizedFileNames]\r\nCalc.lnk=A\x81\r\n",
+         FakeLookup, "", "", FakeAnsi},
         {"file names compare without regard to case",
          "[localizedfilenames]\r\nCALC.LNK=Rechner\r\n", FakeLookup, "Rechner", ""},
         {"an indirect string the system cannot read",
@@ -75,7 +103,7 @@ TEST(DesktopIni, NamesInEveryEncodingPlainOrIndirect) {
         {"not a text at all", std::string("\x00\x01\x02\xFF\xFE\x00", 6), FakeLookup, "", ""},
     };
     for (const auto& c : cases) {
-        const FolderNames names = FolderNames::Parse(c.bytes);
+        const FolderNames names = FolderNames::Parse(c.bytes, c.ansi);
         EXPECT_EQ(names.EntryName("Calc.lnk", c.lookup), c.calc) << c.what;
         EXPECT_EQ(names.OwnName(c.lookup), c.own) << c.what;
     }
@@ -131,11 +159,14 @@ TEST(DesktopIni, StartMenuGroupsAndLinksTakeTheirShownNames) {
     ini(games,
         "[.ShellClassInfo]\r\nLocalizedResourceName=Spiele\r\n"
         "[LocalizedFileNames]\r\nChess.lnk=@C:\\Tools\\names.dll,-99\r\n");
-    ini(more, "[LocalizedFileNames]\r\nDeep.lnk=Tief\r\n");
+    ASSERT_TRUE(sys::WriteFileAtomic(more + "desktop.ini",
+                                     "[LocalizedFileNames]\r\nDeep.lnk=T\xEF"
+                                     "ef\r\n"));  // ANSI
 
     InstalledAppsQuery q;
     q.shortcuts = [&] { return found; };
     q.indirectString = FakeLookup;
+    q.ansiText = FakeAnsi;
     std::vector<std::pair<std::string, std::string>> listed;
     for (const InstalledApp& a : FindInstalledApps(q)) {
         listed.emplace_back(a.group.empty() ? a.category : a.group, a.name);
@@ -143,7 +174,9 @@ TEST(DesktopIni, StartMenuGroupsAndLinksTakeTheirShownNames) {
     }
     EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"Other", "Texteditor"},
                                                                         {"Spiele", "Chess"},
-                                                                        {"Spiele", "Tief"},
+                                                                        {"Spiele",
+                                                                         "T\xC3\xAF"
+                                                                         "ef"},
                                                                         {"Werkzeuge", "Paint"},
                                                                         {"Werkzeuge", "Rechner"}}));
 }

@@ -46,17 +46,28 @@ protected:
         Link(common_ + "Games\\Chess.lnk", Program("chess.exe"));
         Link(common_ + "Games\\Chess Setup.lnk", Program("unins000.exe"));
         Link(common_ + "Tools\\Calc.lnk", calc);
-        // As Windows writes them: UTF-16 with its mark. The one an installer left: plain text.
+        // As Windows writes them: UTF-16 with its mark; the one an installer left: ANSI.
         ASSERT_TRUE(wintest::Spit(user_ + "desktop.ini",
                                   Utf16("[LocalizedFileNames]\r\nTools=Werkzeuge\r\n"
                                         "Editor.lnk=@%TOVO_TEST_NAMES%shown_names.dll,-102\r\n")));
-        ASSERT_TRUE(
-            wintest::Spit(user_ + "Tools\\desktop.ini",
-                          "[.ShellClassInfo]\r\n[LocalizedFileNames]\r\nCalc.lnk=Rechner\r\n"));
+        ASSERT_TRUE(wintest::Spit(user_ + "Tools\\desktop.ini",
+                                  Ansi("[.ShellClassInfo]\r\n[LocalizedFileNames]\r\n"
+                                       "Calc.lnk=Rechner \xC3\xA4\r\n")));
         ASSERT_TRUE(wintest::Spit(common_ + "Games\\desktop.ini",
                                   Utf16("[.ShellClassInfo]\r\nLocalizedResourceName=@" + names_ +
                                         "shown_names.dll,-101\r\n[LocalizedFileNames]\r\n"
                                         "Chess.lnk=@shown_names.dll,-102\r\n")));
+    }
+    // In the system's ANSI code page.
+    static std::string Ansi(const std::string& utf8) {
+        const std::wstring wide = W(utf8);
+        const int size = static_cast<int>(wide.size());
+        std::string out(static_cast<std::size_t>(::WideCharToMultiByte(
+                            CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)),
+                        '\0');
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(),
+                              static_cast<int>(out.size()), nullptr, nullptr);
+        return out;
     }
     static std::string Utf16(const std::string& utf8) {
         const std::wstring wide = W(utf8);
@@ -216,7 +227,7 @@ TEST_F(StartMenuFixture, TheProgramAnswersThePageOneGroupPerFolderTheSameEachTim
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, Items>>{
                         {"(c) Other", {{"Texteditor", "editor.exe"}}},
                         {"Spiele f\xC3\xBCr alle", {{"Chess", "chess.exe"}}},
-                        {"Werkzeuge", {{"Deep", "deep.exe"}, {"Rechner", "calc.exe"}}}}))
+                        {"Werkzeuge", {{"Deep", "deep.exe"}, {"Rechner \xC3\xA4", "calc.exe"}}}}))
         << *reply;
     // The library's strings were read; its code never ran.
     EXPECT_EQ(::GetFileAttributesW(W(names_ + "ran.txt").c_str()), INVALID_FILE_ATTRIBUTES);

@@ -204,4 +204,15 @@ std::string LoadIndirectString(const std::string& reference) {
     return sys::Narrow(out);
 }
 
+std::optional<std::string> AnsiText(std::string_view bytes) {
+    if (bytes.empty()) return std::string();
+    const int size = static_cast<int>(bytes.size());
+    const int n =
+        ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
+    return sys::Narrow(wide);
+}
+
 }  // namespace tovo::platform::win32

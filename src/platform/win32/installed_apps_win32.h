@@ -1,6 +1,8 @@
 #pragma once
 // Where Windows lists its applications: the shortcut folders of the Start menu.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovo::platform::win32 {
@@ -32,5 +34,8 @@ std::vector<StartMenuLink> StartMenuShortcuts(const std::vector<std::string>& fo
 /// any other module is only mapped as data, so a desktop.ini cannot make the program run a
 /// library's code. Other forms, such as the package resources "@{…}", give "".
 std::string LoadIndirectString(const std::string& reference);
+
+/// Text in the system's ANSI code page as UTF-8; nothing when the bytes are not valid in it.
+std::optional<std::string> AnsiText(std::string_view bytes);
 
 }  // namespace tovo::platform::win32
