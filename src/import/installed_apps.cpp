@@ -74,11 +74,21 @@ bool ShortcutKept(const InstalledApp& app) {
     return true;
 }
 
-// The names the desktop.ini files of a start menu give, each file read once.
+// The names the desktop.ini files of a start menu give, each file read and each indirect name
+// looked up once (Windows' own links share a few libraries).
 class ShownNames {
 public:
-    ShownNames(const IndirectStringLookup& lookup, const AnsiDecoder& ansi)
-        : lookup_(lookup), ansi_(ansi) {}
+    ShownNames(const IndirectStringLookup& lookup, const AnsiDecoder& ansi) : ansi_(ansi) {
+        if (lookup)
+            lookup_ = [this, &lookup](const std::string& reference) {
+                auto found = looked_.find(reference);
+                if (found == looked_.end())
+                    found = looked_.emplace(reference, lookup(reference)).first;
+                return found->second;
+            };
+    }
+    ShownNames(const ShownNames&) = delete;
+    ShownNames& operator=(const ShownNames&) = delete;
 
     // The name shown for the file at `path`; "" when none.
     std::string OfFile(std::string_view path) {
@@ -105,9 +115,10 @@ private:
         return found->second;
     }
 
-    const IndirectStringLookup& lookup_;
+    IndirectStringLookup lookup_;
     const AnsiDecoder& ansi_;
     std::map<std::string, FolderNames> folders_;
+    std::map<std::string, std::string> looked_;
 };
 
 // Gives the links and their groups the names the start menu shows. Group folders of the same
