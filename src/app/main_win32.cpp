@@ -286,15 +286,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ports.separator = '\\';
     // "Add my applications" lists the links of the Start menu, the user's and the shared one.
     // Links at its top level form the group of category "Other"; the others, their folder's.
+    // Both are named as the Start menu shows them: the names the folders' desktop.ini files
+    // give, their indirect names and ANSI text read as the system reads them.
     ports.installedApps.shortcuts = [] {
         std::vector<import::InstalledApp> apps;
         for (win32::StartMenuLink& link : win32::StartMenuShortcuts(win32::StartMenuFolders())) {
             const bool top = link.folder.empty();
             apps.push_back(import::InstalledApp{std::move(link.path), std::move(link.name),
-                                                top ? "Other" : "", std::move(link.folder)});
+                                                top ? "Other" : "", std::move(link.folder),
+                                                std::move(link.folderPath)});
         }
         return apps;
     };
+    ports.installedApps.indirectString = win32::LoadIndirectString;
+    ports.installedApps.ansiText = win32::AnsiText;
     // With TOVO_TRACE naming a file, the core's trace lines (what became of each hotkey press,
     // each change of the panel's visibility) are appended to it, for the tests. Lines come from
     // any thread, one whole line at a time.

@@ -436,6 +436,8 @@ struct DesktopApp::Parts {
             std::optional<webhost::DroppedItem> item =
                 tovo::import::ImportEntry(tovo::import::DroppedEntry::File(found.path), ctx);
             if (!item) continue;
+            // A start menu link is shown under the name the start menu gives it.
+            if (ports.installedApps.shortcuts && !found.name.empty()) item->n = found.name;
             // "c" names a menu category (the page words it), "g" a start menu folder as it is.
             if (groups.empty() || groups.back()["c"] != found.category ||
                 groups.back().value("g", "") != found.group) {

@@ -1,6 +1,7 @@
 #include "import/installed_apps.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "import/desktop_file.h"
@@ -73,6 +74,71 @@ bool ShortcutKept(const InstalledApp& app) {
     return true;
 }
 
+// The names the desktop.ini files of a start menu give, each file read and each indirect name
+// looked up once (Windows' own links share a few libraries).
+class ShownNames {
+public:
+    ShownNames(const IndirectStringLookup& lookup, const AnsiDecoder& ansi) : ansi_(ansi) {
+        if (lookup)
+            lookup_ = [this, &lookup](const std::string& reference) {
+                auto found = looked_.find(reference);
+                if (found == looked_.end())
+                    found = looked_.emplace(reference, lookup(reference)).first;
+                return found->second;
+            };
+    }
+    ShownNames(const ShownNames&) = delete;
+    ShownNames& operator=(const ShownNames&) = delete;
+
+    // The name shown for the file at `path`; "" when none.
+    std::string OfFile(std::string_view path) {
+        const std::size_t slash = path.find_last_of("\\/");
+        if (slash == std::string_view::npos) return {};
+        return In(std::string(path.substr(0, slash + 1)))
+            .EntryName(path.substr(slash + 1), lookup_);
+    }
+
+    // The name shown for `folder` (ending in a separator): its own desktop.ini's, else the one
+    // its parent's gives it; "" when none.
+    std::string OfFolder(const std::string& folder) {
+        std::string name = In(folder).OwnName(lookup_);
+        if (!name.empty()) return name;
+        const std::string_view bare = std::string_view(folder).substr(0, folder.size() - 1);
+        return bare.empty() ? std::string() : OfFile(bare);
+    }
+
+private:
+    const FolderNames& In(const std::string& folder) {
+        auto found = folders_.find(folder);
+        if (found == folders_.end())
+            found = folders_.emplace(folder, FolderNames::Read(folder, ansi_)).first;
+        return found->second;
+    }
+
+    IndirectStringLookup lookup_;
+    const AnsiDecoder& ansi_;
+    std::map<std::string, FolderNames> folders_;
+    std::map<std::string, std::string> looked_;
+};
+
+// Gives the links and their groups the names the start menu shows. Group folders of the same
+// name in both start menus are one group, named by the first that gives it a name.
+void NameAsShown(std::vector<InstalledApp>& apps, const InstalledAppsQuery& query) {
+    ShownNames shown(query.indirectString, query.ansiText);
+    std::map<std::string, std::string> groups;  // group folder's name, folded -> shown name
+    std::set<std::string> asked;                // group folders whose name was looked up
+    for (InstalledApp& app : apps) {
+        if (std::string name = shown.OfFile(app.path); !name.empty()) app.name = std::move(name);
+        if (app.groupFolder.empty() || !asked.insert(app.groupFolder).second) continue;
+        std::string& group = groups[Lower(app.group)];
+        if (group.empty()) group = shown.OfFolder(app.groupFolder);
+    }
+    for (InstalledApp& app : apps) {
+        const auto found = app.group.empty() ? groups.end() : groups.find(Lower(app.group));
+        if (found != groups.end() && !found->second.empty()) app.group = found->second;
+    }
+}
+
 std::vector<InstalledApp> FindShortcuts(const InstalledAppsQuery& query) {
     std::vector<InstalledApp> apps;
     std::set<std::string> seen;  // the same link in the user's and the shared start menu
@@ -80,6 +146,7 @@ std::vector<InstalledApp> FindShortcuts(const InstalledAppsQuery& query) {
         if (!seen.insert(Lower(app.group) + '\0' + Lower(app.name)).second) continue;
         if (ShortcutKept(app)) apps.push_back(std::move(app));
     }
+    NameAsShown(apps, query);
     std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
         if (a.group.empty() != b.group.empty()) return a.group.empty();
         const std::string ga = Lower(a.group), gb = Lower(b.group);
@@ -128,6 +195,7 @@ std::vector<InstalledApp> FindInstalledApps(const InstalledAppsQuery& query) {
             apps.push_back(InstalledApp{std::move(path),
                                         std::move(shown),
                                         std::string(MainCategory(entry->categories)),
+                                        {},
                                         {}});
         }
     }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/desktop_ini.h"
+
 namespace tovo::import {
 
 /// One application found: its desktop entry or shortcut file and the group it goes into.
@@ -14,7 +16,9 @@ struct InstalledApp {
     std::string path;      ///< the desktop entry or shortcut file
     std::string name;      ///< its name in the user's language
     std::string category;  ///< one of kAppCategories; "" for a shortcut in a named `group`
-    std::string group;     ///< the folder a shortcut was found in, shown as it is
+    std::string group;     ///< the folder a shortcut was found in, as its name is shown
+    /// That folder, ending in a separator; "" at the top level.
+    std::string groupFolder;
 };
 
 /// Where to look and what the current desktop is.
@@ -35,6 +39,12 @@ struct InstalledAppsQuery {
     /// The shortcut files (".lnk") of a start menu, each with its name and the group it goes into,
     /// as the platform finds them; when set, these are listed in place of desktop entries.
     std::function<std::vector<InstalledApp>()> shortcuts;
+    /// The system's reading of an indirect name of a start menu's desktop.ini files; may be
+    /// empty (such names are then not shown).
+    IndirectStringLookup indirectString;
+    /// The system's reading of its ANSI code page, for those desktop.ini files that are neither
+    /// UTF-16 nor UTF-8; may be empty (the program's own, GBK, is then used).
+    AnsiDecoder ansiText;
 
     /// Whether there is anything to list.
     bool Listable() const { return !folders.empty() || static_cast<bool>(shortcuts); }
@@ -55,8 +65,10 @@ std::string_view MainCategory(std::string_view categories);
 /// TryExec program exists. Sorted by category (in the order of kAppCategories), then by name.
 /// Folders that cannot be read give nothing; only the files directly in a folder are read.
 /// With `shortcuts` set: its files instead, leaving out the links that uninstall a program (by
-/// the link's name or its target's file name) and links whose local target is gone; sorted by
-/// group (the top level, category "Other", first; then by group name), then by name.
+/// the link's name or its target's file name) and links whose local target is gone. Links and
+/// group folders take the names their folders' desktop.ini files give (a group found in both
+/// start menus, the first name given); a link in both menus is listed once. Sorted by group (the
+/// top level, category "Other", first; then by group name), then by name.
 std::vector<InstalledApp> FindInstalledApps(const InstalledAppsQuery& query);
 
 /// Whether a shortcut named `name` (its file name without ".lnk") pointing at `target` removes a

@@ -23,7 +23,7 @@ protected:
         spec.localBasePath = target;
         const std::string path = dir_.path() + std::to_string(found_.size()) + ".lnk";
         ASSERT_TRUE(sys::WriteFileAtomic(path, test::WriteShellLink(spec)));
-        found_.push_back(InstalledApp{path, name, group.empty() ? "Other" : "", group});
+        found_.push_back(InstalledApp{path, name, group.empty() ? "Other" : "", group, {}});
     }
     std::string Existing(const std::string& name) {
         const std::string path = dir_.path() + name;
@@ -53,8 +53,8 @@ TEST_F(StartMenuApps, GroupsByFolderLeavingOutUninstallersAndGoneTargets) {
     Link("Games", "Chess", Existing("chess.exe"));
     Link("tools", "calc", editor);                    // the same link in the shared start menu
     Link("Tools", "Env", "%ProgramFiles%\\env.exe");  // cannot be told, so kept
-    found_.push_back(
-        InstalledApp{Existing("odd.lnk"), "Odd", "", "Games"});  // not a link: the import decides
+    found_.push_back(InstalledApp{
+        Existing("odd.lnk"), "Odd", "", "Games", {}});  // not a link: the import decides
     EXPECT_EQ(Listed(), (std::vector<std::pair<std::string, std::string>>{{"Other", "Editor"},
                                                                           {"Games", "Chess"},
                                                                           {"Games", "Odd"},

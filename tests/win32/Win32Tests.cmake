@@ -82,6 +82,20 @@ target_compile_definitions(tovo_win32_tests PRIVATE
     TOVO_ICON_FIXTURES="${_tovo_icon_fixtures}"
     TOVO_ICON_HELPER_STUB="$<TARGET_FILE:tovo_icon_helper_stub>")
 add_dependencies(tovo_win32_tests tovo_two_icons tovo_icon_helper_stub)
+# A library holding only strings, named by the desktop.ini files of the Start menu tests.
+add_custom_command(
+    OUTPUT ${TOVO_WIN32_TEST_DIR}/shown_names_res.o
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVO_WIN32_TEST_DIR}
+    COMMAND ${CMAKE_RC_COMPILER} ${CMAKE_CURRENT_LIST_DIR}/shown_names.rc
+            -O coff -o ${TOVO_WIN32_TEST_DIR}/shown_names_res.o
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shown_names.rc)
+add_library(tovo_shown_names SHARED ${CMAKE_CURRENT_LIST_DIR}/shown_names_dll.c
+    ${TOVO_WIN32_TEST_DIR}/shown_names_res.o)
+set_target_properties(tovo_shown_names PROPERTIES OUTPUT_NAME shown_names PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${TOVO_WIN32_TEST_DIR}/names)
+target_compile_definitions(tovo_win32_tests PRIVATE
+    TOVO_SHOWN_NAMES_DLL="$<TARGET_FILE:tovo_shown_names>")
+add_dependencies(tovo_win32_tests tovo_shown_names)
 # Benchmark of the icon extraction under Wine (bench/win32/icons_bench.cpp; not a test).
 add_executable(tovo_win32_icons_bench ${CMAKE_SOURCE_DIR}/bench/win32/icons_bench.cpp)
 target_link_libraries(tovo_win32_icons_bench PRIVATE tovo_adapters tovo_core tovo_sys tovo_core)
