@@ -216,7 +216,7 @@ def failed_rebuild(d, exe):
             return None
     r = wait_for("the end of the rebuild", report, 30)
     check(r == {"id": "1000", "written": False, "shown": text}, "when the rebuild ended: %r" % r)
-    check(not os.path.exists(os.path.join(data, "cache", "icon", "1000.png")), "a cache file was made")
+    check(not os.path.exists(os.path.join(d.cache_dir(data), "icon", "1000.png")), "a cache file was made")
     check(proc.poll() is None, "tovo ended")
 
 
