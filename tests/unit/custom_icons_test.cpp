@@ -171,7 +171,7 @@ TEST_F(CustomIconsTest, IconsInsideTheDataFolderAreStoredRelativeToIt) {
         EXPECT_EQ(custom.ChooseItemIcon("1006", "/usr/bin/app"), "%md%/icons/set.dll,2");
         EXPECT_EQ(custom.PickIconFromSpec("/usr/bin/app|%md%/icons/set.dll,1"),
                   "%md%/icons/set.dll,2");
-        EXPECT_EQ(dialogs.pickerCalls.back(), library + ",1");
+        EXPECT_EQ(dialogs.pickerCalls.back(), Native(library) + ",1");
     }
     relative = false;
     dialogs.chosenFile = jpg;  // outside the data folder
