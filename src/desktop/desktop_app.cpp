@@ -820,7 +820,7 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
     p.firstStart = firstStart;
     // Earlier versions kept the caches in the data folder. The icons are made again on demand; what
     // search has learned is carried over once. The old folder is left as it is.
-    if (app.cacheDir != oldCacheDir) p.usage.CopyFrom(oldCacheDir);
+    if (!app.dataDir.empty() && app.cacheDir != oldCacheDir) p.usage.CopyFrom(oldCacheDir);
     p.jdb.SetBackupInterval(p.ports.backupIntervalMs);
     p.config.ReadMemoryCache();
     p.memoryCacheOn = p.config.config().MemoryCache == 1;
