@@ -37,7 +37,10 @@ public:
         std::string out(path);
         for (size_t pos = out.find("%mp%"); pos != std::string::npos; pos = out.find("%mp%"))
             out.replace(pos, 4, programFolder);
-        for (size_t pos = out.find("%md%"); pos != std::string::npos; pos = out.find("%md%"))
+        // As the real expansion: a path that would climb out of the data folder stays as written.
+        const size_t md = out.find("%md%");
+        if (md != std::string::npos && out.find("/..", md) != std::string::npos) return out;
+        for (size_t pos = md; pos != std::string::npos; pos = out.find("%md%"))
             out.replace(pos, 4, dataFolder);
         return out;
     }
