@@ -31,6 +31,7 @@ struct IconRouteSetup {
         // A memory cache as a panel of 1,000 items leaves it.
         for (int i = 0; i < 1000; ++i) cache.Store("10" + std::to_string(i) + "1700000000000", png);
         ctx.exeDir = dir;
+        ctx.cacheDir = dir + "cache/";
         ctx.iconMemory = &memory;
     }
 };

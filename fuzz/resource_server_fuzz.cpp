@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t nl = input.find('\n');
     tovo::webhost::ResourceContext ctx;
     ctx.exeDir = "/nonexistent-tovo-fuzz/";
+    ctx.cacheDir = "/nonexistent-tovo-fuzz/cache/";
     ctx.debug = size % 2 == 1;
     ctx.memoryCache = size % 3 == 1;
     ctx.theme = std::string(input.substr(0, nl == std::string_view::npos ? 0 : nl));

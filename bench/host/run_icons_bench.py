@@ -78,7 +78,7 @@ def one_run(d, exe, items, n):
     r = wait_for("the page's report", report, 120, 0.2)
     proc.terminate()
     proc.wait(timeout=20)
-    made = len(os.listdir(os.path.join(data, "cache", "icon")))
+    made = len(os.listdir(os.path.join(d.cache_dir(data), "icon")))
     return r, made
 
 

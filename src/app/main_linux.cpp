@@ -110,6 +110,7 @@ shell::StartupFacts GatherFacts() {
     f.exeDirWritable = !exeDir.empty() && access(exeDir.c_str(), W_OK) == 0;
     std::string home = EnvOr("HOME", "");
     f.userDataHome = EnvOr("XDG_DATA_HOME", home.empty() ? std::string() : home + "/.local/share");
+    f.userCacheHome = EnvOr("XDG_CACHE_HOME", home.empty() ? std::string() : home + "/.cache");
     f.tempDir = sys::TempDirectory();
     if (char* cwd = getcwd(nullptr, 0)) {
         f.currentDir = cwd;
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
 
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
     platform::linux_os::LinuxSystemFacts systemFacts;
-    launch::PathVariables paths(systemFacts, app.exeDir);
+    launch::PathVariables paths(systemFacts, app.exeDir, app.dataDir);
 
     if (cl.mode == shell::CommandLine::Mode::Bridge)
         return app::RunBridgeCommandLine(cl.bridgeArgs, app, paths);

@@ -100,6 +100,7 @@ shell::StartupFacts GatherFacts() {
     const std::string exeDir = shell::FolderOf(f.exePath);
     f.exeDirWritable = !InSystemFolder(exeDir) && FolderWritable(exeDir);
     f.userDataHome = win32::ShellFolderPath(CSIDL_APPDATA);
+    f.userCacheHome = win32::ShellFolderPath(CSIDL_LOCAL_APPDATA);
     f.tempDir = sys::TempDirectory();
     f.currentDir = CurrentFolder();
     f.isAdmin = ::IsUserAnAdmin() != 0;
@@ -196,7 +197,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return RunCreateCacheIcon(cl.iconSource, cl.iconOutput);
     shell::AppState app = shell::BuildAppState(GatherFacts(), cl.dataDir);
     win32::Win32SystemFacts systemFacts;
-    launch::PathVariables paths(systemFacts, app.exeDir);
+    launch::PathVariables paths(systemFacts, app.exeDir, app.dataDir);
 
     if (cl.mode == shell::CommandLine::Mode::Import)
         return SendImportRequest(app.instanceCode, kPanelClass, app.productName, cl.importPaths);

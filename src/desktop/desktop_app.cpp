@@ -183,7 +183,7 @@ struct DesktopApp::Parts {
           effects(*this),
           config(app, ports.autoStart, effects, language),
           jdb(app.dbPath, app.backupDir),
-          usage(app.dataDir),
+          usage(app.cacheDir),
           pixels(IconPixels(app.dpi)),
           cache(IconOptions(), ports.iconJobs),
           traced(ports.trace ? std::make_unique<TracedIcons>(cache) : nullptr),
@@ -280,7 +280,7 @@ struct DesktopApp::Parts {
 
     icons::IconCacheOptions IconOptions() const {
         icons::IconCacheOptions options;
-        options.dataDir = app.dataDir;
+        options.cacheDir = app.cacheDir;
         options.pixels = pixels;
         options.workers = 2;
         options.postToUi = ports.postToUi;
@@ -290,6 +290,7 @@ struct DesktopApp::Parts {
     webhost::ResourceContext Resources() {
         webhost::ResourceContext resources;
         resources.exeDir = app.dataDir;
+        resources.cacheDir = app.cacheDir;
         resources.paths = &paths;
         resources.icons = traced ? static_cast<webhost::IconService*>(traced.get()) : &cache;
         resources.iconMemory = &memoryView;
@@ -714,7 +715,7 @@ struct DesktopApp::Parts {
     // system's end requests.
     void ConnectQuit() {
         QuitParts q;
-        q.dataDir = app.dataDir;
+        q.cacheDir = app.cacheDir;
         q.memoryCacheOn = [this] { return memoryCacheOn; };
         q.cache = &memory;
         q.view = panel.view();
@@ -841,8 +842,11 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
     *exitCode = 0;
     // Saves of earlier runs that were killed halfway leave temporary siblings; the writers are
     // gone, so they can go too.
+    const std::string sep(1, sys::PathSeparator());
+    const std::string oldCacheDir = app.dataDir + "cache" + sep;
     for (const std::string& dir :
-         {app.dataDir, app.backupDir, app.dataDir + "cache/", app.dataDir + "cache/icon/"})
+         {app.dataDir, app.backupDir, oldCacheDir, oldCacheDir + "icon" + sep, app.cacheDir,
+          app.cacheDir + "icon" + sep})
         RemoveStaleTemporaries(dir);
     sys::MakeDirectories(app.engineDataDir);  // failure is silent; the engine works without it
 
@@ -850,10 +854,13 @@ std::unique_ptr<DesktopApp> DesktopApp::Create(DesktopPorts ports, shell::AppSta
     auto parts = std::make_unique<Parts>(std::move(ports), app, paths);
     Parts& p = *parts;
     p.firstStart = firstStart;
+    // Earlier versions kept the caches in the data folder. The icons are made again on demand; what
+    // search has learned is carried over once. The old folder is left as it is.
+    if (!app.dataDir.empty() && app.cacheDir != oldCacheDir) p.usage.CopyFrom(oldCacheDir);
     p.jdb.SetBackupInterval(p.ports.backupIntervalMs);
     p.config.ReadMemoryCache();
     p.memoryCacheOn = p.config.config().MemoryCache == 1;
-    if (p.memoryCacheOn) store::LoadMemoryCache(app.dataDir, p.memory);
+    if (p.memoryCacheOn) store::LoadMemoryCache(app.cacheDir, p.memory);
     p.Trace(Format("icons %d px, memory cache %s (%zu entries)", p.pixels,
                    p.memoryCacheOn ? "on" : "off", p.memory.size()));
     webhost::PrepareSkinFolder(app.dataDir + "skin");

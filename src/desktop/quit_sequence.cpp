@@ -16,14 +16,14 @@ void QuitSequence::Run() {
         return;
     }
     // The cache itself is written now, so nothing is lost if the page never answers.
-    store::SaveMemoryCache(p_.dataDir, *p_.cache, std::nullopt);
+    store::SaveMemoryCache(p_.cacheDir, *p_.cache, std::nullopt);
     if (p_.view == nullptr) {
         Finish(std::nullopt);
         return;
     }
     p_.view->EvaluateToString("getCacheKey()", [this](std::optional<std::string> keys) {
         if (finished_) return;
-        if (keys) store::SaveMemoryCache(p_.dataDir, *p_.cache, keys);
+        if (keys) store::SaveMemoryCache(p_.cacheDir, *p_.cache, keys);
         Finish(keys);
     });
     if (p_.after) p_.after(kKeysTimeoutMs, [this] { Finish(std::nullopt); });
@@ -33,11 +33,11 @@ void QuitSequence::SaveIfChanged() {
     if (running_ || p_.cache == nullptr || !p_.memoryCacheOn || !p_.memoryCacheOn()) return;
     if (p_.cache->changes() == savedChanges_) return;
     savedChanges_ = p_.cache->changes();
-    store::SaveMemoryCache(p_.dataDir, *p_.cache, std::nullopt);
+    store::SaveMemoryCache(p_.cacheDir, *p_.cache, std::nullopt);
     if (p_.view == nullptr) return;
     p_.view->EvaluateToString("getCacheKey()", [this](std::optional<std::string> keys) {
         if (running_ || !keys) return;  // quitting writes them itself
-        store::SaveMemoryCache(p_.dataDir, *p_.cache, keys);
+        store::SaveMemoryCache(p_.cacheDir, *p_.cache, keys);
         savedChanges_ = p_.cache->changes();
     });
 }

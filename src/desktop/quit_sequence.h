@@ -18,7 +18,7 @@ class WebView;
 namespace tovo::desktop {
 
 struct QuitParts {
-    std::string dataDir;
+    std::string cacheDir;                 ///< where the memory cache files go
     std::function<bool()> memoryCacheOn;  ///< the `MemoryCache` setting as read at start-up
     store::MemoryCache* cache = nullptr;
     platform::WebView* view = nullptr;  ///< the launcher page, asked for "getCacheKey()"

@@ -107,6 +107,9 @@ std::string CustomIcons::Scratch() const {
 }
 
 std::string CustomIcons::Stored(const std::string& path) const {
+    // A picture kept in the data folder goes wherever that folder goes (a sync tool's copy on
+    // another machine, a moved portable copy): it is written relative to the folder.
+    if (std::optional<std::string> inside = p_.paths.InDataFolder(path)) return *inside;
     return p_.relativePaths && p_.relativePaths() ? p_.paths.Encode(path) : path;
 }
 

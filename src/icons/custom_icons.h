@@ -56,6 +56,7 @@ public:
 
 private:
     std::optional<platform::PickedIcon> Pick(const std::string& file, int index);
+    /// The form of a chosen path that the item keeps.
     std::string Stored(const std::string& path) const;
     /// The scratch file of the drawings for the dialogs.
     std::string Scratch() const;

@@ -134,9 +134,9 @@ struct IconCache::Shared {
 IconCache::IconCache(IconCacheOptions options, std::shared_ptr<platform::IconJobRunner> runner)
     : shared_(std::make_shared<Shared>()) {
     const char sep = sys::PathSeparator();
-    std::string folder = options.dataDir;
+    std::string folder = options.cacheDir;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += sep;
-    folder += std::string("cache") + sep + "icon" + sep;
+    folder += std::string("icon") + sep;
     if (options.pixels <= 0) options.pixels = 48;
     if (options.workers <= 0) options.workers = 1;
     shared_->options = std::move(options);

@@ -1,5 +1,5 @@
 #pragma once
-// The icon cache: one PNG file per item under "cache/icon/" in the data folder, made from the
+// The icon cache: one PNG file per item under "icon/" in the cache folder, made from the
 // item's icon spec by an extraction that runs in a separate process (so a hanging or crashing
 // extraction never takes the panel with it). Cache files are made in the background by a few
 // worker threads; the UI thread learns about finished work through `postToUi`.
@@ -14,9 +14,9 @@
 namespace tovo::icons {
 
 struct IconCacheOptions {
-    std::string dataDir;  ///< the data folder; the cache lives in dataDir + "cache/icon/"
-    int pixels = 48;      ///< icon size in device pixels (48 at the standard scale)
-    int workers = 2;      ///< background extractions running at once
+    std::string cacheDir;  ///< the program's cache folder; the icons live in cacheDir + "icon/"
+    int pixels = 48;       ///< icon size in device pixels (48 at the standard scale)
+    int workers = 2;       ///< background extractions running at once
     /// Runs a task on the UI thread (never blocks). Completions of background work go through it.
     std::function<void(std::function<void()>)> postToUi;
 };

@@ -5,6 +5,8 @@
 namespace tovo::launch {
 namespace {
 
+constexpr std::string_view kDataVariable = "%md%";
+
 char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -85,11 +87,13 @@ std::string Canonicalize(const std::string& path, std::size_t rootLen, char sep)
 
 }  // namespace
 
-PathVariables::PathVariables(const platform::SystemFacts& facts, std::string_view programFolder)
+PathVariables::PathVariables(const platform::SystemFacts& facts, std::string_view programFolder,
+                             std::string_view dataFolder)
     : facts_(facts),
       separator_(facts.PathSeparator()),
       caseSensitive_(facts.PathsCaseSensitive()),
-      programFolder_(StripTrailingSeparators(std::string(programFolder), separator_)) {
+      programFolder_(StripTrailingSeparators(std::string(programFolder), separator_)),
+      dataFolder_(StripTrailingSeparators(std::string(dataFolder), separator_)) {
     std::string mount = facts.MountPointOf(programFolder);
     if (!mount.empty()) mountRoot_ = StripTrailingSeparators(std::move(mount), separator_);
 }
@@ -116,8 +120,52 @@ std::optional<std::string> PathVariables::CombineWithProgramFolder(const std::st
     return text;
 }
 
+std::optional<std::string> PathVariables::ReplaceDataFolder(const std::string& text) const {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!MatchesAt(text, i, kDataVariable, true)) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        if (dataFolder_.empty()) return std::nullopt;
+        // The path goes on to the next member of an icon spec ("target|file,index").
+        const std::size_t from = i + kDataVariable.size();
+        std::size_t end = text.find('|', from);
+        if (end == std::string::npos) end = text.size();
+        if (from < end && !IsSeparator(text[from]) && text[from] != ',') return std::nullopt;
+        // No segment may start with "..": not even a file named so is worth a way out.
+        for (std::size_t k = from; k < end; ++k) {
+            if (IsSeparator(text[k]) && text.compare(k + 1, 2, "..") == 0) return std::nullopt;
+        }
+        if (out.size() + dataFolder_.size() > kMaxResultBytes) return std::nullopt;
+        out += dataFolder_;
+        i = from;
+    }
+    if (out.size() > kMaxResultBytes) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> PathVariables::InDataFolder(std::string_view path) const {
+    if (dataFolder_.empty() || path.size() <= dataFolder_.size() ||
+        !MatchesAt(path, 0, dataFolder_, !caseSensitive_) || !IsSeparator(path[dataFolder_.size()]))
+        return std::nullopt;
+    const std::string_view rest = path.substr(dataFolder_.size());
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+        if (IsSeparator(rest[k]) && rest.substr(k + 1, 2) == "..") return std::nullopt;
+    }
+    const bool dataIsProgram = dataFolder_.size() == programFolder_.size() &&
+                               MatchesAt(programFolder_, 0, dataFolder_, !caseSensitive_);
+    return std::string(dataIsProgram ? "%mp%" : kDataVariable) + std::string(rest);
+}
+
 std::string PathVariables::Expand(std::string_view path) const {
-    auto lookup = [this](std::string_view name) { return facts_.EnvironmentValue(name); };
+    // "%md%" is this program's own: an environment variable of that name does not replace it.
+    auto lookup = [this](std::string_view name) -> std::optional<std::string> {
+        if (name.size() == 2 && FoldAscii(name[0]) == 'm' && FoldAscii(name[1]) == 'd')
+            return std::nullopt;
+        return facts_.EnvironmentValue(name);
+    };
     std::optional<std::string> text = ExpandEnvironmentReferences(path, lookup, kMaxResultBytes);
     if (!text) return std::string(path);
     text = CombineWithProgramFolder(*text);
@@ -128,6 +176,8 @@ std::string PathVariables::Expand(std::string_view path) const {
         text = ReplaceAll(*text, "%mr%", *mountRoot_, true, kMaxResultBytes);
         if (!text) return std::string(path);
     }
+    text = ReplaceDataFolder(*text);
+    if (!text) return std::string(path);
     return std::move(*text);
 }
 

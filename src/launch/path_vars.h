@@ -1,7 +1,8 @@
 #pragma once
 // Path variables: the stored (portable) form of item paths and its expansion. "%mp%" stands for
-// the program folder, "%mr%" for the root of the file system that holds it, and "%NAME%" for an
-// environment variable; paths beginning with "." are relative to the program folder.
+// the program folder, "%mr%" for the root of the file system that holds it, "%md%" for the data
+// folder, and "%NAME%" for an environment variable; paths beginning with "." are relative to the
+// program folder.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,14 +19,20 @@ public:
     /// returned unchanged.
     static constexpr std::size_t kMaxResultBytes = std::size_t{4} << 20;
 
-    /// `programFolder` is the folder of the executable, with or without its trailing separator.
-    /// The mount point of that folder is asked from `facts` once, here; `facts` must outlive this
-    /// object (environment variables are looked up at each expansion).
-    PathVariables(const platform::SystemFacts& facts, std::string_view programFolder);
+    /// `programFolder` is the folder of the executable, `dataFolder` the data folder (empty when
+    /// unknown), each with or without its trailing separator. The mount point of the program
+    /// folder is asked from `facts` once, here; `facts` must outlive this object (environment
+    /// variables are looked up at each expansion).
+    PathVariables(const platform::SystemFacts& facts, std::string_view programFolder,
+                  std::string_view dataFolder = {});
 
-    /// Environment references first ("%HOME%"; unknown names stay), then a leading "." (on
-    /// Windows also a leading "\") is resolved against the program folder, then "%mp%" and "%mr%"
-    /// (any letter case) are replaced. Returns the text unchanged when the result would exceed
+    /// Environment references first ("%HOME%"; unknown names stay, and "%md%" is never taken for
+    /// one), then a leading "." (on Windows also a leading "\") is resolved against the program
+    /// folder, then "%mp%", "%mr%" and "%md%" (any letter case) are replaced. "%md%" must be
+    /// followed by a separator (or end the path) and the path after it must not climb out with a
+    /// ".." segment: the data folder may come from another machine, and a path written relative
+    /// to it stays inside it. Returns the text unchanged when such a path would leave the data
+    /// folder, when "%md%" is used with no data folder known, or when the result would exceed
     /// kMaxResultBytes.
     std::string Expand(std::string_view path) const override;
 
@@ -34,6 +41,10 @@ public:
     /// "%mr%" when that root is "/" or unknown. Returns the text unchanged when the result would
     /// exceed kMaxResultBytes.
     std::string Encode(std::string_view path) const override;
+
+    /// "%md%" + the rest for a path inside the data folder ("%mp%" + the rest when the data folder
+    /// is the program folder); nothing for a path elsewhere, or one holding a ".." segment.
+    std::optional<std::string> InDataFolder(std::string_view path) const override;
 
     /// Value of "%mp%": the program folder without its trailing separator.
     const std::string& ProgramFolder() const { return programFolder_; }
@@ -44,11 +55,14 @@ public:
 
 private:
     std::optional<std::string> CombineWithProgramFolder(const std::string& text) const;
+    std::optional<std::string> ReplaceDataFolder(const std::string& text) const;
+    bool IsSeparator(char c) const { return c == separator_ || (separator_ == '\\' && c == '/'); }
 
     const platform::SystemFacts& facts_;
     char separator_;
     bool caseSensitive_;
     std::string programFolder_;
+    std::string dataFolder_;  ///< without its trailing separator; empty when unknown
     std::optional<std::string> mountRoot_;
 };
 

@@ -28,6 +28,18 @@ std::array<std::uint32_t, 256> MakeCrcTable() {
     return table;
 }
 
+// Two folder paths (both ending in the separator) name the same folder; Windows folds the case.
+bool SameFolder(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const bool foldCase = sys::PathSeparator() == '\\';
+    auto fold = [foldCase](char c) {
+        return foldCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t Crc32(std::string_view bytes) {
@@ -95,6 +107,19 @@ AppState BuildAppState(const StartupFacts& facts, std::string_view dataDirOption
         app.dataDir = WithTrailingSeparator(facts.userDataHome) + "tovo" + sep;
     }
 
+    app.instanceCode = Crc32(app.dataDir);
+    app.instanceKey = InstanceKeyFor(app.instanceCode);
+
+    // The program's own folder travels with the program (a portable copy): its caches go along.
+    // Any other data folder may be shared by machines through a sync tool, and caches made on one
+    // machine are no use on another: they stay on this machine, one set per data folder.
+    const bool portable = SameFolder(app.dataDir, app.exeDir) || facts.userCacheHome.empty();
+    std::string machineDir;
+    if (!portable)
+        machineDir =
+            WithTrailingSeparator(facts.userCacheHome) + "tovo" + sep + app.instanceKey + sep;
+    if (!app.dataDir.empty()) app.cacheDir = portable ? app.dataDir + "cache" + sep : machineDir;
+
     app.backupDir = app.dataDir.empty() ? std::string() : app.dataDir + "bak" + sep;
     app.dbPath = app.dataDir.empty() ? std::string() : app.dataDir + "JDB.json";
     app.cfgPath = app.dataDir.empty() ? std::string() : app.dataDir + "cfg.ini";
@@ -105,14 +130,15 @@ AppState BuildAppState(const StartupFacts& facts, std::string_view dataDirOption
                             ? std::string()
                             : WithTrailingSeparator(facts.tempDir) + "miniblink" + sep;
 #else
-    // WebKit's cookies and local storage go with the data folder: installations (and test runs
+    // WebKit's cookies and local storage belong to one data folder: installations (and test runs
     // with their own --data-dir) stay apart, and a portable copy carries its page storage along.
-    app.engineDataDir = app.dataDir.empty() ? std::string() : app.dataDir + "webkit" + sep;
+    // Its storage only holds what the pages can make again, so it is kept with the caches when
+    // those leave the data folder.
+    if (!app.dataDir.empty())
+        app.engineDataDir = (portable ? app.dataDir : machineDir) + "webkit" + sep;
 #endif
     app.languageCode = facts.languageCode;
     app.dpi = facts.dpi;
-    app.instanceCode = Crc32(app.dataDir);
-    app.instanceKey = InstanceKeyFor(app.instanceCode);
     return app;
 }
 

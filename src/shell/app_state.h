@@ -15,12 +15,16 @@ struct AppState {
     std::uintptr_t settingsWindow = 0;  ///< native handle of the settings window, 0 while closed
     std::string exePath;                ///< the running executable
     std::string exeDir;                 ///< folder of the executable
-    std::string dataDir;                ///< folder of cfg.ini, JDB.json, bak/, cache/, skin/, ui/
+    std::string dataDir;                ///< folder of cfg.ini, JDB.json, bak/, skin/, ui/
     bool dataDirGiven = false;          ///< the data folder came from "--data-dir"
-    std::string engineDataDir;          ///< the web engine's cookie jar and local storage
-    std::string backupDir;              ///< dataDir + "bak/"
-    std::string dbPath;                 ///< dataDir + "JDB.json"
-    std::string cfgPath;                ///< dataDir + "cfg.ini"
+    /// Folder of the caches: icon/, MemoryCache.dat, MemoryCacheKey.json, usage.json. Inside the
+    /// data folder ("cache/") when that is the program's own folder, else in the user's cache
+    /// folder, one per data folder, so a synced data folder carries no caches.
+    std::string cacheDir;
+    std::string engineDataDir;  ///< the web engine's cookie jar and local storage
+    std::string backupDir;      ///< dataDir + "bak/"
+    std::string dbPath;         ///< dataDir + "JDB.json"
+    std::string cfgPath;        ///< dataDir + "cfg.ini"
     int panelVisible = 0;
     int isAdmin = 0;
     int webReady = 0;  ///< 1 once the panel's web view is configured (a later load is a reload)
@@ -38,6 +42,7 @@ struct StartupFacts {
     std::string exePath;          ///< full path of the executable ("" when unknown)
     bool exeDirWritable = false;  ///< files can be created in the executable's folder
     std::string userDataHome;     ///< per-user data folder ($XDG_DATA_HOME or ~/.local/share)
+    std::string userCacheHome;    ///< per-user cache folder ($XDG_CACHE_HOME or ~/.cache)
     std::string tempDir;          ///< the user's temporary folder
     std::string currentDir;       ///< the working folder, for a relative "--data-dir"
     bool isAdmin = false;
@@ -66,8 +71,10 @@ bool IsSystemProgramFolder(std::string_view dir);
 /// Builds the runtime record. The data folder is `dataDirOption` when it is not empty (made
 /// absolute against `facts.currentDir`), else the executable's folder when it is writable and
 /// not a system program folder,
-/// else `facts.userDataHome` + "tovo/". Never fails: missing facts leave the fields they feed
-/// empty (an empty data folder then gives instance code 0).
+/// else `facts.userDataHome` + "tovo/". The caches stay in the data folder's "cache/" when the data
+/// folder is the program's folder (or no user cache folder is known), else they go to
+/// `facts.userCacheHome` + "tovo/" + instance key + "/". Never fails: missing facts leave the
+/// fields they feed empty (an empty data folder then gives instance code 0).
 AppState BuildAppState(const StartupFacts& facts, std::string_view dataDirOption);
 
 }  // namespace tovo::shell

@@ -205,7 +205,7 @@ std::string UsageText() {
         "       tovo [--data-dir DIR] --backups | --restore NAME\n"
         "       tovo --help | --version\n"
         "\n"
-        "  --data-dir DIR     keep settings, items and caches in DIR\n"
+        "  --data-dir DIR     keep settings and items in DIR\n"
         "  --bridge ...       send one bridge request and print its answer\n"
         "  --import PATH...   add files, folders and shortcuts to the shown group of the\n"
         "                     running copy, as a drop onto its panel would\n"

@@ -51,11 +51,10 @@ bool ReadItem(std::string_view file, std::uint32_t kind, std::uint32_t word, std
     }
 }
 
-std::string CacheDir(const std::string& dataDir) {
-    const char sep = sys::PathSeparator();
-    std::string dir = dataDir;
-    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += sep;
-    return dir + "cache" + sep;
+std::string CacheDir(const std::string& cacheDir) {
+    std::string dir = cacheDir;
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += sys::PathSeparator();
+    return dir;
 }
 
 }  // namespace
@@ -127,26 +126,26 @@ bool MemoryCache::Load(std::string_view file) {
     return true;
 }
 
-std::string MemoryCacheFile(const std::string& dataDir) {
-    return CacheDir(dataDir) + "MemoryCache.dat";
+std::string MemoryCacheFile(const std::string& cacheDir) {
+    return CacheDir(cacheDir) + "MemoryCache.dat";
 }
 
-std::string MemoryCacheKeyFile(const std::string& dataDir) {
-    return CacheDir(dataDir) + "MemoryCacheKey.json";
+std::string MemoryCacheKeyFile(const std::string& cacheDir) {
+    return CacheDir(cacheDir) + "MemoryCacheKey.json";
 }
 
-bool LoadMemoryCache(const std::string& dataDir, MemoryCache& cache) {
+bool LoadMemoryCache(const std::string& cacheDir, MemoryCache& cache) {
     cache.Clear();
-    const std::string path = MemoryCacheFile(dataDir);
+    const std::string path = MemoryCacheFile(cacheDir);
     std::optional<unsigned long long> size = sys::FileSize(path);
     if (!size || *size > MemoryCache::kMaxFileBytes) return false;
     std::optional<std::string> bytes = sys::ReadFile(path);
     return bytes && cache.Load(*bytes);
 }
 
-bool SaveMemoryCache(const std::string& dataDir, MemoryCache& cache,
+bool SaveMemoryCache(const std::string& cacheDir, MemoryCache& cache,
                      const std::optional<std::string>& keysJson) {
-    if (!sys::MakeDirectories(CacheDir(dataDir))) return false;
+    if (!sys::MakeDirectories(CacheDir(cacheDir))) return false;
     // Keys that are not a JSON object (a page that did not answer sensibly) are not written.
     JsonDocument doc;
     const bool haveKeys = keysJson && doc.Parse(*keysJson) && doc.Type() == JsonType::Object;
@@ -162,9 +161,9 @@ bool SaveMemoryCache(const std::string& dataDir, MemoryCache& cache,
         }
         cache = std::move(kept);
     }
-    bool ok = sys::WriteFileAtomic(MemoryCacheFile(dataDir), cache.Serialize());
+    bool ok = sys::WriteFileAtomic(MemoryCacheFile(cacheDir), cache.Serialize());
     if (haveKeys)
-        ok = sys::WriteFileAtomic(MemoryCacheKeyFile(dataDir), EncodeStoredText(*keysJson)) && ok;
+        ok = sys::WriteFileAtomic(MemoryCacheKeyFile(cacheDir), EncodeStoredText(*keysJson)) && ok;
     return ok;
 }
 

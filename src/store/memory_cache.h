@@ -1,6 +1,6 @@
 #pragma once
 // The icon memory cache: icon image bytes by the page's cache key, kept across restarts in
-// "cache/MemoryCache.dat" (the page's keys themselves go to "cache/MemoryCacheKey.json").
+// "MemoryCache.dat" of the cache folder (the page's keys themselves go to "MemoryCacheKey.json").
 //
 // File layout (32-bit little-endian integers, offsets from the start of the file):
 //   "hash", key kind, value kind (3 integer, 10 text, 11 byte string), entry count N,
@@ -48,21 +48,21 @@ private:
     unsigned long long changes_ = 0;
 };
 
-/// The two files of the memory cache in a data folder.
-std::string MemoryCacheFile(const std::string& dataDir);
-std::string MemoryCacheKeyFile(const std::string& dataDir);
+/// The two files of the memory cache in the cache folder `cacheDir`.
+std::string MemoryCacheFile(const std::string& cacheDir);
+std::string MemoryCacheKeyFile(const std::string& cacheDir);
 
-/// Loads "cache/MemoryCache.dat" into `cache`; a missing, unreadable or damaged file leaves it
-/// empty. Returns false then.
-bool LoadMemoryCache(const std::string& dataDir, MemoryCache& cache);
+/// Loads "MemoryCache.dat" of `cacheDir` into `cache`; a missing, unreadable or damaged file
+/// leaves it empty. Returns false then.
+bool LoadMemoryCache(const std::string& cacheDir, MemoryCache& cache);
 
-/// Writes `cache` to "cache/MemoryCache.dat", keeping only entries whose key is one of the
+/// Writes `cache` to "MemoryCache.dat" of `cacheDir`, keeping only entries whose key is one of the
 /// values of `keysJson` (the page's map from item id to cache key), and writes `keysJson` to
-/// "cache/MemoryCacheKey.json" in the stored-text encoding; keys that are not a JSON object are
+/// "MemoryCacheKey.json" in the stored-text encoding; keys that are not a JSON object are
 /// neither used nor written.
 /// Both files are replaced atomically; the folder is made when missing. Returns false when a
 /// write failed.
-bool SaveMemoryCache(const std::string& dataDir, MemoryCache& cache,
+bool SaveMemoryCache(const std::string& cacheDir, MemoryCache& cache,
                      const std::optional<std::string>& keysJson);
 
 }  // namespace tovo::store

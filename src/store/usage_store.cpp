@@ -54,8 +54,8 @@ std::optional<json> Checked(std::string_view text) {
 
 }  // namespace
 
-UsageStore::UsageStore(std::string dataDir)
-    : folder_(dataDir + "cache"), path_(folder_ + sys::PathSeparator() + "usage.json") {}
+UsageStore::UsageStore(std::string cacheDir)
+    : folder_(std::move(cacheDir)), path_(folder_ + "usage.json") {}
 
 std::string UsageStore::Load() const {
     std::optional<unsigned long long> size = sys::FileSize(path_);
@@ -80,6 +80,15 @@ bool UsageStore::Save(std::string_view text) const {
 
 bool UsageStore::Clear() const {
     return sys::RemoveFile(path_);
+}
+
+bool UsageStore::CopyFrom(const std::string& otherCacheDir) const {
+    if (sys::FileExists(path_)) return false;
+    const std::string other = UsageStore(otherCacheDir).path();
+    std::optional<unsigned long long> size = sys::FileSize(other);
+    if (!size || *size > kMaxBytes) return false;
+    std::optional<std::string> bytes = sys::ReadFile(other);
+    return bytes && Save(*bytes);
 }
 
 }  // namespace tovo::store

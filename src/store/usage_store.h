@@ -1,6 +1,6 @@
 #pragma once
-// What search has learned: the usage file `cache/usage.json` of the data folder, kept apart from
-// the item database so that stays as it always was. The page owns the records; the host checks
+// What search has learned: the usage file `usage.json` of the cache folder, kept apart from the
+// item database so that stays as it always was. The page owns the records; the host checks
 // what it is given, caps it and writes it whole and atomically.
 #include <cstddef>
 #include <string>
@@ -17,8 +17,8 @@ public:
     /// Largest file read or written; a larger one was not written by us.
     static constexpr unsigned long long kMaxBytes = 2ull << 20;
 
-    /// `dataDir` ends in the folder separator.
-    explicit UsageStore(std::string dataDir);
+    /// `cacheDir` (the program's cache folder) ends in the folder separator.
+    explicit UsageStore(std::string cacheDir);
 
     /// The usage document as JSON text, or "" when there is none. A file that is damaged, too
     /// large or of another version is moved aside (to "usage.json.bad") and reads as "".
@@ -29,6 +29,10 @@ public:
     bool Save(std::string_view json) const;
     /// Forgets everything: removes the file. Returns true when it is gone.
     bool Clear() const;
+    /// Takes the usage file of another cache folder (ending in the separator) when this store has
+    /// none yet; the other file is left in place, and one that Save would refuse is not taken.
+    /// Returns true when a file was taken.
+    bool CopyFrom(const std::string& otherCacheDir) const;
 
     const std::string& path() const { return path_; }
 

@@ -2,6 +2,7 @@
 // What the main bridge hands requests to. Each subsystem implements its interface; the bridge holds
 // a pointer per service and answers "no value" for requests whose service is not present, exactly
 // like an unknown request.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ public:
                                        std::string_view parameters) = 0;
 };
 
-/// Path variables ("%mp%", "%mr%", environment variables).
+/// Path variables ("%mp%", "%mr%", "%md%", environment variables).
 class PathService {
 public:
     virtual ~PathService() = default;
@@ -37,6 +38,9 @@ public:
     virtual std::string Expand(std::string_view path) const = 0;
     /// The path in its portable form (variables put back).
     virtual std::string Encode(std::string_view path) const = 0;
+    /// A path inside the data folder written relative to it, so that it still holds when the
+    /// data folder is moved or synced to another machine; nothing for any other path.
+    virtual std::optional<std::string> InDataFolder(std::string_view path) const = 0;
 };
 
 /// The panel window's own operations that pages can ask for.

@@ -10,6 +10,7 @@
 #include "shell/config.h"
 #include "shell/language.h"
 #include "store/jdb_store.h"
+#include "store/memory_cache.h"
 #include "store/stored_text.h"
 #include "store/usage_store.h"
 #include "webhost/page_settings.h"
@@ -151,8 +152,7 @@ BridgeReply MainBridge::LoadCfg(std::string_view action) {
     if (action == "getMemoryCacheKey") {
         if (cfg.MemoryCache != 1) return BridgeReply::Text("{}");
         if (s_.app == nullptr) return BridgeReply::Nothing();
-        const char sep = sys::PathSeparator();
-        std::string path = s_.app->dataDir + "cache" + sep + "MemoryCacheKey.json";
+        std::string path = store::MemoryCacheKeyFile(s_.app->cacheDir);
         // A file this large was not written by us: it is not trusted.
         auto size = sys::FileSize(path);
         auto bytes = size && *size <= kMaxCacheKeyFileBytes ? sys::ReadFile(path) : std::nullopt;

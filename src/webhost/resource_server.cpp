@@ -291,7 +291,7 @@ std::optional<ResourceAnswer> IconRoute(std::string_view rest, const ResourceCon
 
     // Answers `bytes` (or the cache file when none are given), remembering them in the memory
     // cache.
-    const std::string cacheFile = InFolder(ctx.exeDir, {"cache", "icon", *itemId + ".png"});
+    const std::string cacheFile = InFolder(ctx.cacheDir, {"icon", *itemId + ".png"});
     auto answerCached = [&](std::optional<std::string> bytes) {
         if (!bytes) bytes = sys::ReadFile(cacheFile).value_or(std::string());
         if (ctx.memoryCache && ctx.iconMemory != nullptr) ctx.iconMemory->Store(*key, *bytes);

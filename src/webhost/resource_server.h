@@ -2,8 +2,8 @@
 // The resource server: every URL either page loads is offered here first. It answers from the
 // files compiled into the program (pages, libraries, images), from the data folder (theme skin,
 // developer overrides of the pages, icon cache) and through the icon services; what it declines is
-// left to the web engine. It never answers with a file outside the data folder's "ui/", "skin/"
-// and "cache/icon/" folders, except for the icon extraction of an item's own target.
+// left to the web engine. It never answers with a file outside the data folder's "ui/" and "skin/"
+// folders and the cache folder's "icon/", except for the icon extraction of an item's own target.
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,10 +30,11 @@ using DeferredResource = std::function<void(std::function<void(std::optional<Res
 /// What the answers depend on. The pointers may be null: no path expansion, no icon extraction
 /// (a missing cache file then counts as a failed extraction), no memory cache.
 struct ResourceContext {
-    std::string exeDir;  ///< data folder (overrides "ui/", themes "skin/", icons "cache/icon/")
-    bool debug = false;  ///< the `debug` setting: serve the page overrides from exeDir + "ui/"
-                         ///< (the built-in copy of a page file missing there)
-    std::string theme;   ///< the `theme` setting: a file name in exeDir + "skin/"
+    std::string exeDir;    ///< data folder (page overrides "ui/", themes "skin/")
+    std::string cacheDir;  ///< cache folder: its "icon/" answers the pages' "cache/icon/" address
+    bool debug = false;    ///< the `debug` setting: serve the page overrides from exeDir + "ui/"
+                           ///< (the built-in copy of a page file missing there)
+    std::string theme;     ///< the `theme` setting: a file name in exeDir + "skin/"
     bool memoryCache = false;  ///< the `MemoryCache` setting
     /// Set when the caller can answer a request later: missing icon cache files are then made in
     /// the background, and for their requests ServeResource stores here how to get the answer

@@ -174,3 +174,12 @@ if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(e2e.sync.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
     endforeach()
 endif()
+
+# A data folder apart from the program: caches in the user's cache folder, a copy on another machine.
+if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    foreach(case installed_caches second_machine old_cache_folder)
+        add_test(NAME e2e.${case}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cachedir_e2e.py $<TARGET_FILE:tovo> ${case})
+        set_tests_properties(e2e.${case} PROPERTIES TIMEOUT 180 LABELS e2e)
+    endforeach()
+endif()

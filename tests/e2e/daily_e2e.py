@@ -111,12 +111,9 @@ class ReadOnlySwitch:
         if self.root:
             probe = run(["unshare", "-m", "--propagation", "private", "true"], d.env)
             check(probe.returncode == 0, "running as root, a mount namespace is needed to make a folder read-only: %s" % probe.stderr)
-            # The web engine keeps its databases open for writing under webkit/: a mount of its
-            # own, so the folder above can still be made read-only.
-            os.makedirs(os.path.join(data, "webkit"), exist_ok=True)
+            # The web engine's databases, open for writing, are in the cache folder, outside it.
             args = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                    'mount --bind "$1" "$1" && mount --bind "$1/webkit" "$1/webkit" && exec "$0" --data-dir "$1"',
-                    exe, data]
+                    'mount --bind "$1" "$1" && exec "$0" --data-dir "$1"', exe, data]
         self.log = open(log, "w")
         self.proc = subprocess.Popen(args, env=d.env, stdout=self.log, stderr=self.log)
         self.proc.log_path = log
@@ -216,7 +213,7 @@ def failed_rebuild(d, exe):
             return None
     r = wait_for("the end of the rebuild", report, 30)
     check(r == {"id": "1000", "written": False, "shown": text}, "when the rebuild ended: %r" % r)
-    check(not os.path.exists(os.path.join(data, "cache", "icon", "1000.png")), "a cache file was made")
+    check(not os.path.exists(os.path.join(d.cache_dir(data), "icon", "1000.png")), "a cache file was made")
     check(proc.poll() is None, "tovo ended")
 
 

@@ -69,8 +69,8 @@ def tile_colours(d, path, g, count):
     return out
 
 
-def cache_files(data):
-    folder = os.path.join(data, "cache", "icon")
+def cache_files(d, data):
+    folder = os.path.join(d.cache_dir(data), "icon")
     return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
 
@@ -89,7 +89,7 @@ def icons_tiles(d, exe):
     d.wait_loaded(proc)
     wid = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
     made = [i + ".png" for i in sorted(jdb["data"]["1000"]["item"]) if i not in ("1007", "1008")]
-    wait_for("the icon cache files", lambda: all(f in cache_files(data) for f in made), 60)
+    wait_for("the icon cache files", lambda: all(f in cache_files(d, data) for f in made), 60)
     time.sleep(1.0)  # the tiles repaint with the answered icons
     g = d.geometry(wid)
     shot = os.path.join(d.tmp, "icons.png")
@@ -100,23 +100,23 @@ def icons_tiles(d, exe):
     colours = tile_colours(d, shot, g, 10)
     # A tile without an icon is one flat colour; each of ours holds a picture.
     check(all(c >= 2 for c in colours), "tiles without an icon: %r" % colours)
-    with open(os.path.join(data, "cache", "icon", "1009.png"), "rb") as f:
+    with open(os.path.join(d.cache_dir(data), "icon", "1009.png"), "rb") as f:
         check(f.read(4) == b"\x89PNG", "the custom icon was not made a PNG")
 
     quit_by_signal(d, proc)
     check("extractions" in d.log(proc), "no quit trace:\n" + d.log(proc))
-    with open(os.path.join(data, "cache", "MemoryCache.dat"), "rb") as f:
+    with open(os.path.join(d.cache_dir(data), "MemoryCache.dat"), "rb") as f:
         dat = f.read()
     # Every icon answered, except those of the web link and the built-in target (the
     # program's own pictures, never cached).
     check(dat[:4] == b"hash" and int.from_bytes(dat[12:16], "little") == 8,
           "memory cache holds %d entries" % int.from_bytes(dat[12:16], "little"))
-    with open(os.path.join(data, "cache", "MemoryCacheKey.json"), "rb") as f:
+    with open(os.path.join(d.cache_dir(data), "MemoryCacheKey.json"), "rb") as f:
         keys = json.loads(f.read().decode("utf-8"))
     check(sorted(keys) == sorted(jdb["data"]["1000"]["item"]), "keys: %r" % keys)
 
     # Restart without the cache files: the memory cache answers, nothing is extracted.
-    shutil.rmtree(os.path.join(data, "cache", "icon"))
+    shutil.rmtree(os.path.join(d.cache_dir(data), "icon"))
     again = d.start(exe, data, "again")
     d.wait_loaded(again)
     wid = wait_for("the panel window", lambda: d.windows(pid=again.pid))[0]
@@ -125,16 +125,16 @@ def icons_tiles(d, exe):
     screenshot(d, shot2)
     colours2 = tile_colours(d, shot2, d.geometry(wid), 10)
     check(all(c >= 2 for c in colours2), "tiles without an icon after the restart: %r" % colours2)
-    check(cache_files(data) == [], "icons were extracted again: %r" % cache_files(data))
+    check(cache_files(d, data) == [], "icons were extracted again: %r" % cache_files(d, data))
     # This time the window manager's close request ends it, through the same quit sequence.
-    os.remove(os.path.join(data, "cache", "MemoryCacheKey.json"))
+    os.remove(os.path.join(d.cache_dir(data), "MemoryCacheKey.json"))
     run(["xdotool", "windowactivate", "--sync", str(wid)], d.env)
     wait_for("the panel to take the focus",
              lambda: run(["xdotool", "getwindowfocus"], d.env).stdout.strip() == str(wid), 20)
     run(["xdotool", "key", "alt+F4"], d.env)
     check(again.wait(timeout=20) == 0, "the close request did not end tovo:\n" + d.log(again))
     check("after 0 extractions" in d.log(again), "extractions after the restart:\n" + d.log(again))
-    check(os.path.exists(os.path.join(data, "cache", "MemoryCacheKey.json")),
+    check(os.path.exists(os.path.join(d.cache_dir(data), "MemoryCacheKey.json")),
           "closing did not write the page's keys")
 
 
@@ -226,7 +226,7 @@ setTimeout(function () {
             return None
     ico = wait_for("the item's new icon", saved_icon, 30)
     check(ico == program + ",1", "the item keeps %r" % ico)
-    cache = os.path.join(data, "cache", "icon", "1005.png")
+    cache = os.path.join(d.cache_dir(data), "icon", "1005.png")
     check(os.path.exists(cache), "no cache file was made")
     time.sleep(1.0)
     shot = os.path.join(d.tmp, "tile.png")
@@ -295,7 +295,7 @@ setTimeout(function () {
     proc = d.start(exe, data)
     d.wait_loaded(proc)
     panel = wait_for("the panel window", lambda: d.windows(pid=proc.pid))[0]
-    cache = os.path.join(data, "cache", "icon", "1001.png")
+    cache = os.path.join(d.cache_dir(data), "icon", "1001.png")
     wait_for("the first icon", lambda: os.path.exists(cache), 30)
     first = os.stat(cache).st_ino
     wait_for("the rebuilt icon", lambda: os.path.exists(cache) and os.stat(cache).st_ino != first, 30)
@@ -322,7 +322,7 @@ setTimeout(function () {
     check(not r["error"], "the page failed: %s" % r["error"])
     check(failure not in r["afterGood"], "a message after the good rebuild")
     check(r["afterGone"].count(failure) == 1, "the failure message: %r" % r["afterGone"][-200:])
-    check(not os.path.exists(os.path.join(data, "cache", "icon", "1002.png")), "a file for a gone target")
+    check(not os.path.exists(os.path.join(d.cache_dir(data), "icon", "1002.png")), "a file for a gone target")
     check(proc.poll() is None, "tovo ended")
 
 
@@ -361,7 +361,7 @@ def icon_rebuild(d, exe):
                 "2006": False, "2007": False, "2008": True}
     check(r["created"] == expected, "answers: %r" % r["created"])
     check(r["loaded"] == 6 and r["failed"] == 0, "icons loaded %r, failed %r" % (r["loaded"], r["failed"]))
-    made = cache_files(data)
+    made = cache_files(d, data)
     check(made == ["2001.png", "2002.png", "2004.png", "2008.png"], "cache files: %r" % made)
     check(r["deleteAgain"] == "undefined" and r["badId"] is False, "report: %r" % r)
     check(r["keys"] == "{}", "memory cache keys with the cache off: %r" % r["keys"])

@@ -72,7 +72,7 @@ def end_with_box_open(d, proc, data, text):
     print("gone %.0f ms after SIGTERM" % (took * 1000))
     check(took <= 1.0, "gone only %.2f s after SIGTERM" % took)
     check(proc.returncode == 0, "exit status %s" % proc.returncode)
-    with open(os.path.join(data, "cache", "MemoryCache.dat"), "rb") as f:
+    with open(os.path.join(d.cache_dir(data), "MemoryCache.dat"), "rb") as f:
         check(f.read(4) == b"hash", "no memory cache written")
 
 
@@ -83,7 +83,7 @@ def sigterm_page_alert(d, exe):
                       files={"ui/index.html": ALERT_PAGE})
     proc = d.start(exe, data)
     end_with_box_open(d, proc, data, "a box stays open")
-    with open(os.path.join(data, "cache", "MemoryCacheKey.json"), encoding="utf-8") as f:
+    with open(os.path.join(d.cache_dir(data), "MemoryCacheKey.json"), encoding="utf-8") as f:
         check(json.load(f) == {"7": "7-1700000000"}, "keys not written")
 
 

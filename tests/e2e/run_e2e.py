@@ -44,7 +44,8 @@ def first_start(d, exe):
     check(proc.poll() is None, "tovo ended")
     # The engine's cookies and storage, and the channel other starts reach it by, are private.
     mode = lambda p: stat.S_IMODE(os.lstat(p).st_mode)
-    check(mode(os.path.join(data, "webkit")) == 0o700, "webkit/ is %o" % mode(os.path.join(data, "webkit")))
+    webkit = os.path.join(d.cache_dir(data), "webkit")
+    check(mode(webkit) == 0o700, "webkit/ is %o" % mode(webkit))
     runtime = d.env.get("XDG_RUNTIME_DIR", "")
     channel = (os.path.join(runtime, "tovo") if runtime.startswith("/") and os.path.isdir(runtime)
                else "/tmp/tovo-%d" % os.getuid())

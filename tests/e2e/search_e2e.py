@@ -63,7 +63,7 @@ def query_kinds(d, exe):
 
 def learned_picks(d, exe):
     # Two picks of the second of two prefix matches through the real panel put it first for the
-    # typed text and for its first letter; the records are in cache/usage.json, not in JDB.json.
+    # typed text and for its first letter; the records are in the cache folder, not in JDB.json.
     recorder, out = recorder_script(d)
     jdb = {"CI": 1001, "DI": 1003, "data": {"1000": {"order": 0, "fixed": False, "name": "G", "item": {
         "1000": item(0, "notepad", recorder, "notepad"),
@@ -83,7 +83,7 @@ def learned_picks(d, exe):
         keys(d, "Return")
         lines = recorded_lines(out, 2 * n)
         check(lines[-1] == "[nodepad]", "pick %d ran %r" % (n, lines[-1]))
-    usage = os.path.join(data, "cache", "usage.json")
+    usage = os.path.join(d.cache_dir(data), "usage.json")
     doc = wait_for("the usage file", lambda: json.load(open(usage)) if os.path.exists(usage) else None, 10)
     check(sorted((r["q"], r["id"], r["n"]) for r in doc["records"]) == [("n", "1001", 2), ("no", "1001", 2)], "usage: %r" % doc)
     with open(os.path.join(data, "JDB.json"), "rb") as f:

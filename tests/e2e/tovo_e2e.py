@@ -7,6 +7,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import zlib
 
 
 class Failure(Exception):
@@ -107,6 +108,12 @@ class Desktop:
             with open(full, "w", encoding="utf-8") as f:
                 f.write(text)
         return path
+
+    def cache_dir(self, data_dir):
+        """Where the program keeps the caches of a data folder given with --data-dir:
+        $XDG_CACHE_HOME/tovo/ and the folder's key (the CRC-32 of its path, in upper-case hex)."""
+        key = "%X" % zlib.crc32((os.path.abspath(data_dir) + os.sep).encode())
+        return os.path.join(self.env["XDG_CACHE_HOME"], "tovo", key)
 
     def start(self, exe, data_dir, log_name=None):
         log_path = os.path.join(self.tmp, (log_name or os.path.basename(data_dir)) + ".log")

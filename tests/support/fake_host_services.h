@@ -24,10 +24,12 @@ inline std::string JoinCall(std::string_view name, std::initializer_list<std::st
     return line;
 }
 
-/// Expands "%mp%" to `programFolder`; encodes it back.
+/// Expands "%mp%" to `programFolder` and "%md%" to `dataFolder`; encodes "%mp%" back. Paths
+/// under `dataFolder` are written relative to it (with "%mp%" when it is the program folder).
 class FakePaths : public webhost::PathService {
 public:
     std::string programFolder = "/opt/tovo";
+    std::string dataFolder = "/home/u/data";
     mutable std::vector<std::string> calls;
 
     std::string Expand(std::string_view path) const override {
@@ -35,7 +37,18 @@ public:
         std::string out(path);
         for (size_t pos = out.find("%mp%"); pos != std::string::npos; pos = out.find("%mp%"))
             out.replace(pos, 4, programFolder);
+        // As the real expansion: a path that would climb out of the data folder stays as written.
+        const size_t md = out.find("%md%");
+        if (md != std::string::npos && out.find("/..", md) != std::string::npos) return out;
+        for (size_t pos = md; pos != std::string::npos; pos = out.find("%md%"))
+            out.replace(pos, 4, dataFolder);
         return out;
+    }
+    std::optional<std::string> InDataFolder(std::string_view path) const override {
+        if (!path.starts_with(dataFolder + "/") || path.find("/..") != std::string_view::npos)
+            return std::nullopt;
+        return (dataFolder == programFolder ? "%mp%" : "%md%") +
+               std::string(path.substr(dataFolder.size()));
     }
     std::string Encode(std::string_view path) const override {
         calls.push_back(JoinCall("Encode", {path}));

@@ -150,6 +150,34 @@ TEST_F(CustomIconsTest, PickerFromTheEditorField) {
     EXPECT_TRUE(icons.calls.empty());  // the editor saves the item, then rebuilds
 }
 
+// An icon kept in the data folder is stored relative to it whatever the relative-path setting,
+// so a synced or moved data folder still finds it; files elsewhere keep their full path.
+TEST_F(CustomIconsTest, IconsInsideTheDataFolderAreStoredRelativeToIt) {
+    CustomIcons custom = Make();
+    paths.dataFolder = dir.path() + "data";
+    const std::string picture = paths.dataFolder + "/icons/logo.png";
+    ASSERT_TRUE(sys::MakeDirectories(paths.dataFolder + "/icons"));
+    ASSERT_TRUE(sys::WriteFileAtomic(picture, "\x89PNG logo"));
+    const std::string library = paths.dataFolder + "/icons/set.dll";
+    ASSERT_TRUE(sys::WriteFileAtomic(library, "library"));
+
+    for (bool setting : {false, true}) {
+        relative = setting;
+        dialogs.chosenFile = picture;
+        EXPECT_EQ(custom.ChooseItemIcon("1005", "/usr/bin/app"), "%md%/icons/logo.png,0");
+        EXPECT_EQ(sys::ReadFile(dir.path() + "cache/1005.png"), "\x89PNG logo");
+        dialogs.chosenFile = library;
+        dialogs.picked = platform::PickedIcon{library, 2};
+        EXPECT_EQ(custom.ChooseItemIcon("1006", "/usr/bin/app"), "%md%/icons/set.dll,2");
+        EXPECT_EQ(custom.PickIconFromSpec("/usr/bin/app|%md%/icons/set.dll,1"),
+                  "%md%/icons/set.dll,2");
+        EXPECT_EQ(dialogs.pickerCalls.back(), Native(library) + ",1");
+    }
+    relative = false;
+    dialogs.chosenFile = jpg;  // outside the data folder
+    EXPECT_EQ(custom.ChooseItemIcon("1007", "/usr/bin/app"), jpg + ",0");
+}
+
 TEST_F(CustomIconsTest, PicturesTheUserPointsAtAreDrawnByTheExtractionProcesses) {
     CustomIcons custom = Make();
     // The chooser's preview: a job on the file, its picture read back, the scratch file gone.

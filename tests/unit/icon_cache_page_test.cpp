@@ -78,6 +78,7 @@ TEST_F(IconCachePageTest, ANewPictureAskedForWhileItIsMadeIsNotTheOldOne) {
     icons.image = "new picture";
     ResourceContext ctx;
     ctx.exeDir = dir.path();
+    ctx.cacheDir = dir.path() + "cache" + sys::PathSeparator();
     ctx.icons = &icons;
     DeferredResource later;
     ctx.deferred = &later;

@@ -96,7 +96,7 @@ class IconCacheTest : public ::testing::Test {
 protected:
     IconCacheTest() {
         IconCacheOptions options;
-        options.dataDir = dir.path();
+        options.cacheDir = dir.path() + "cache" + sys::PathSeparator();
         options.pixels = 96;
         options.postToUi = [this](std::function<void()> t) { ui.Post(std::move(t)); };
         cache = std::make_unique<IconCache>(options, runner);
@@ -109,7 +109,7 @@ protected:
     void Restart(int workers) {
         cache = nullptr;
         IconCacheOptions options;
-        options.dataDir = dir.path();
+        options.cacheDir = dir.path() + "cache" + sys::PathSeparator();
         options.workers = workers;
         options.postToUi = [this](std::function<void()> t) { ui.Post(std::move(t)); };
         cache = std::make_unique<IconCache>(options, runner);
@@ -282,6 +282,7 @@ TEST_F(IconCacheTest, DeletingAnItemCancelsItsWaitingJob) {
 TEST_F(IconCacheTest, IconRequestsWaitForTheirFile) {
     webhost::ResourceContext ctx;
     ctx.exeDir = dir.path();
+    ctx.cacheDir = dir.path() + "cache" + sys::PathSeparator();
     ctx.icons = cache.get();
     webhost::DeferredResource later;
     ctx.deferred = &later;

@@ -31,6 +31,9 @@ public:
         return out;
     }
     std::string Encode(std::string_view path) const override { return std::string(path); }
+    std::optional<std::string> InDataFolder(std::string_view) const override {
+        return std::nullopt;
+    }
 };
 
 struct Notice {

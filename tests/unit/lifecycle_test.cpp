@@ -104,7 +104,7 @@ class QuitTest : public ::testing::Test {
 protected:
     QuitParts Parts(bool memoryOn) {
         QuitParts p;
-        p.dataDir = dir.path();
+        p.cacheDir = dir.path();
         p.memoryCacheOn = [memoryOn] { return memoryOn; };
         p.cache = &cache;
         p.view = &view;

@@ -34,6 +34,7 @@ protected:
         app.version = "1.2.2";
         app.productName = "Tovo";
         app.dataDir = dir.path();
+        app.cacheDir = dir.path() + "machine" + sys::PathSeparator();
         app.cfgPath = file.path();
         config = test::DefaultConfig();
         language.Select(1, "zh-CN");
@@ -271,8 +272,8 @@ TEST_F(MainBridgeTest, UpdateGateRecordsEveryCheck) {
 
 TEST_F(MainBridgeTest, MemoryCacheKeysOnlyWithTheMemoryCache) {
     MainBridge bridge(All());
-    const std::string keys = dir.path() + "cache" + sys::PathSeparator() + "MemoryCacheKey.json";
-    ASSERT_TRUE(sys::MakeDirectories(dir.path() + "cache"));
+    const std::string keys = app.cacheDir + "MemoryCacheKey.json";
+    ASSERT_TRUE(sys::MakeDirectories(app.cacheDir));
     ASSERT_TRUE(sys::WriteFileAtomic(keys, R"({"1001":"k1"})"));
     EXPECT_EQ(bridge.Handle("loadCfg", "getMemoryCacheKey"), BridgeReply::Text("{}"));
     config.MemoryCache = 1;

@@ -21,6 +21,7 @@ class ResourceServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ctx.exeDir = dir.path();
+        ctx.cacheDir = Path("cache/");
         icons.cacheDir = Path("cache/icon/");
     }
 

@@ -30,7 +30,7 @@ TEST(UsageStore, RoundTripKeepsValidRecordsAndWritesNothingElse) {
     const json records =
         json::array({Record("no", "1006", 10), json{{"q", "x"}}, 5, Record("n", "1006", 11)});
     ASSERT_TRUE(store.Save(Doc(records)));
-    EXPECT_EQ(store.path(), dir.path() + "cache" + sys::PathSeparator() + "usage.json");
+    EXPECT_EQ(store.path(), dir.path() + "usage.json");
     const json loaded = json::parse(store.Load());
     EXPECT_EQ(loaded,
               json::parse(Doc(json::array({Record("no", "1006", 10), Record("n", "1006", 11)}))));
