@@ -29,7 +29,7 @@ std::filesystem::path FsPath(const std::string& utf8) {
 TEST(IconJobFiles, OpeningTheCacheRemovesOnlyJobFilesNoJobCanStillWrite) {
     test::TempDir dir;
     const char sep = sys::PathSeparator();
-    const std::string folder = dir.path() + "cache" + sep + "icon" + sep;
+    const std::string folder = dir.path() + "icon" + sep;
     ASSERT_TRUE(sys::MakeDirectories(folder));
     struct Case {
         const char* name;
@@ -52,7 +52,7 @@ TEST(IconJobFiles, OpeningTheCacheRemovesOnlyJobFilesNoJobCanStillWrite) {
     }
 
     IconCacheOptions options;
-    options.dataDir = dir.path();
+    options.cacheDir = dir.path();
     options.postToUi = [](std::function<void()> task) { task(); };
     IconCache cache(options, std::make_shared<NoJobs>());
     ASSERT_EQ(cache.folder(), folder);
