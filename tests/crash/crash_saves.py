@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Crash harness for the save paths of JDB.json and cfg.ini.
 
-    crash_saves.py SAVE_VICTIM [--saves N] [--seed S] [--large-items K]
+    crash_saves.py SAVE_VICTIM [--saves N] [--merge-saves M] [--rounds jdb,cfg,merge] [--seed S]
+                   [--large-items K]
 
 The long run wants an optimised victim:
     cmake -S . -B build/crash -DCMAKE_BUILD_TYPE=Release -DTOVO_APP=OFF && \
     cmake --build build/crash --target save_victim && \
     tests/crash/crash_saves.py build/crash/save_victim --saves 10000
+
+and the merge round alone at its own count:
+    tests/crash/crash_saves.py build/crash/save_victim --rounds merge --merge-saves 10000
 
 For each file, victim processes save numbered documents in a loop (small and large in turn) and
 are killed with SIGKILL after a random delay. After every kill the file must parse and hold
@@ -19,8 +23,10 @@ The third round ("merge") saves as the launcher page does (load, add one item, s
 second process, standing for a sync tool, keeps replacing JDB.json with its own version (what it
 read plus one item of its own), so that most saves merge. After every kill: the file parses as an
 item list, the victim's last finished save is in it, no save found a torn file (nothing was set
-aside as damaged) and every conflict copy parses. The sync tool's items that a save overwrote in
-the moment between reading the file and renaming its own over it are counted and reported.
+aside as damaged) and every conflict copy parses; and every item the sync tool wrote is still in
+the file or in a conflict copy, also those written in the moment between a save's last look at
+the file and its own replacing it (on a file system where a rename cannot trade places, the save
+can only look once more and such items may be overwritten: --allow-overwritten accepts that).
 """
 import argparse
 import json
@@ -223,7 +229,7 @@ class SyncTool(threading.Thread):
         self.join()
 
 
-def run_merge(victim, saves, large_items, rng):
+def run_merge(victim, saves, large_items, rng, allow_overwritten):
     folder = tempfile.mkdtemp(prefix="tovo-crash-")
     try:
         small, large = jdb_docs(large_items)
@@ -268,7 +274,13 @@ def run_merge(victim, saves, large_items, rng):
             if "o%d" % last not in items and "o%d" % (last + 1) not in items:
                 lost += 1
                 print("merge: save %d lost after kill %d" % (last, kills), file=sys.stderr)
-            overwritten = sum(1 for key in written if key not in items)
+            kept = set(items)
+            for name in os.listdir(data):
+                if name.startswith("JDB.conflict-"):
+                    status, copy = state_of("jdb", os.path.join(data, name))
+                    if status == "ok" and isinstance(copy, dict):
+                        kept.update(copy.get("data", {}).get("1", {}).get("item", {}))
+            overwritten = sum(1 for key in written if key not in kept)
         aside = [n for n in os.listdir(os.path.join(data, "bak"))] if os.path.isdir(os.path.join(data, "bak")) else []
         copies = [n for n in os.listdir(data) if n.startswith("JDB.conflict-")]
         bad_copies = 0
@@ -280,7 +292,9 @@ def run_merge(victim, saves, large_items, rng):
               "%d sync-tool items overwritten between a save's read and its rename [%.0f s]"
               % (per_save * 1000, last + 1, kills, len(written), damaged, lost, len(aside), len(copies), bad_copies,
                  torn, overwritten, time.monotonic() - began))
-        return damaged == 0 and lost == 0 and not aside and bad_copies == 0 and torn == 0
+        sys.stdout.flush()
+        return (damaged == 0 and lost == 0 and not aside and bad_copies == 0 and torn == 0 and
+                (allow_overwritten or overwritten == 0))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -289,6 +303,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("victim")
     parser.add_argument("--saves", type=int, default=10000)
+    parser.add_argument("--merge-saves", type=int, default=None,
+                        help="saves of the merge round (default: --saves)")
+    parser.add_argument("--rounds", default="jdb,cfg,merge",
+                        help="which rounds to run, comma-separated")
+    parser.add_argument("--allow-overwritten", action="store_true",
+                        help="do not fail on sync-tool items overwritten at the last instant")
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--large-items", type=int, default=2500,
                         help="items in the large JDB.json document (2,500 make about 320 KB)")
@@ -296,8 +316,11 @@ def main():
     seed = a.seed if a.seed is not None else random.randrange(1 << 30)
     print("seed %d" % seed)
     rng = random.Random(seed)
-    ok = all([run(a.victim, kind, a.saves, a.large_items, rng) for kind in ("jdb", "cfg")] +
-             [run_merge(a.victim, a.saves, a.large_items, rng)])
+    rounds = a.rounds.split(",")
+    merge_saves = a.merge_saves if a.merge_saves is not None else a.saves
+    ok = all([run(a.victim, kind, a.saves, a.large_items, rng) for kind in ("jdb", "cfg") if kind in rounds] +
+             [run_merge(a.victim, merge_saves, a.large_items, rng, a.allow_overwritten)
+              for kind in ("merge",) if kind in rounds])
     sys.exit(0 if ok else 1)
 
 
