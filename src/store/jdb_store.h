@@ -94,6 +94,10 @@ public:
     /// other program's file is first kept beside the database as
     /// "JDB.conflict-yyyyMMdd_hhmmss.json". The merge listener then hears of it (the page must load
     /// the merged text).
+    ///
+    /// The new file trades places with the old one (sys::SwapFileAtomic): a version another
+    /// program put there after the save read the file comes back out and is merged in the same
+    /// way, so none is overwritten unseen.
     bool Save(std::string_view text);
 
     /// Hears of every save that merged another program's change.
