@@ -288,7 +288,7 @@ class SyncTool(threading.Thread):
         self.join()
 
 
-def run_merge(victim, saves, large_items, rng, allow_overwritten):
+def run_merge(victim, saves, large_items, rng, allow_overwritten, progress=0):
     folder = tempfile.mkdtemp(prefix="tovo-crash-")
     try:
         small, large = jdb_docs(large_items)
@@ -305,6 +305,36 @@ def run_merge(victim, saves, large_items, rng, allow_overwritten):
         kills = damaged = lost = torn = blind = 0
         finished = set()
         began = time.monotonic()
+        reported_at = 0
+        def summary(final):
+            """Checks what the data folder holds now and prints the line of figures; every
+            `progress` saves (so that a long run stopped early still has its figures) and at the
+            end. Returns whether everything survived."""
+            # Every item either side wrote is still in the file or in a conflict copy.
+            kept = set()
+            for name in os.listdir(data):
+                if name == "JDB.json" or name.startswith("JDB.conflict-"):
+                    status, copy = state_of("jdb", os.path.join(data, name))
+                    if status == "ok" and isinstance(copy, dict):
+                        kept.update(copy.get("data", {}).get("1", {}).get("item", {}))
+            overwritten = sum(1 for key in written if key not in kept)
+            missing = sum(1 for n in finished if "o%d" % n not in kept)
+            bak = os.path.join(data, "bak")
+            aside = os.listdir(bak) if os.path.isdir(bak) else []
+            copies = [n for n in os.listdir(data) if n.startswith("JDB.conflict-")]
+            bad_copies = sum(1 for n in copies if state_of("jdb", os.path.join(data, n))[0] != "ok")
+            print("merge%s (%.1f ms a save): %d saves, %d kills, %d sync-tool replacements, %d damaged, %d lost, "
+                  "%d set aside as damaged, %d conflict copies (%d unreadable), %d torn reads by the sync tool, "
+                  "%d sync-tool items and %d finished saves' items lost (neither in the file nor in a conflict "
+                  "copy)%s [%.0f s]"
+                  % ("" if final else " so far", per_save * 1000, last + 1, kills, len(written), damaged, lost,
+                     len(aside), len(copies), bad_copies, torn, overwritten, missing,
+                     ", %d sync-tool replacements by plain rename" % blind if blind else "",
+                     time.monotonic() - began))
+            sys.stdout.flush()
+            return (damaged == 0 and lost == 0 and not aside and bad_copies == 0 and torn == 0 and
+                    (allow_overwritten or blind > 0 or (overwritten == 0 and missing == 0)))
+
         while last + 1 < saves:
             tool = SyncTool(target, rng, len(written))
             proc = subprocess.Popen(args + [str(last + 1)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -335,6 +365,9 @@ def run_merge(victim, saves, large_items, rng, allow_overwritten):
                 return False
             last = max(last, reported[-1])
             finished.update(reported)
+            if progress and last + 1 >= reported_at + progress and last + 1 < saves:
+                reported_at = last + 1
+                summary(False)
             status, value = state_of("jdb", target)
             items = value.get("data", {}).get("1", {}).get("item", {}) if status == "ok" and isinstance(value, dict) else None
             if items is None:
@@ -344,31 +377,7 @@ def run_merge(victim, saves, large_items, rng, allow_overwritten):
             if "o%d" % last not in items and "o%d" % (last + 1) not in items:
                 lost += 1
                 print("merge: save %d lost after kill %d" % (last, kills), file=sys.stderr)
-        # Every item either side wrote is still in the file or in a conflict copy.
-        kept = set()
-        for name in os.listdir(data):
-            if name == "JDB.json" or name.startswith("JDB.conflict-"):
-                status, copy = state_of("jdb", os.path.join(data, name))
-                if status == "ok" and isinstance(copy, dict):
-                    kept.update(copy.get("data", {}).get("1", {}).get("item", {}))
-        overwritten = sum(1 for key in written if key not in kept)
-        missing = sum(1 for n in finished if "o%d" % n not in kept)
-        aside = [n for n in os.listdir(os.path.join(data, "bak"))] if os.path.isdir(os.path.join(data, "bak")) else []
-        copies = [n for n in os.listdir(data) if n.startswith("JDB.conflict-")]
-        bad_copies = 0
-        for name in copies:
-            if state_of("jdb", os.path.join(data, name))[0] != "ok":
-                bad_copies += 1
-        print("merge (%.1f ms a save): %d saves, %d kills, %d sync-tool replacements, %d damaged, %d lost, "
-              "%d set aside as damaged, %d conflict copies (%d unreadable), %d torn reads by the sync tool, "
-              "%d sync-tool items and %d finished saves' items lost (neither in the file nor in a conflict copy)%s "
-              "[%.0f s]"
-              % (per_save * 1000, last + 1, kills, len(written), damaged, lost, len(aside), len(copies), bad_copies,
-                 torn, overwritten, missing,
-                 ", %d sync-tool replacements by plain rename" % blind if blind else "", time.monotonic() - began))
-        sys.stdout.flush()
-        return (damaged == 0 and lost == 0 and not aside and bad_copies == 0 and torn == 0 and
-                (allow_overwritten or blind > 0 or (overwritten == 0 and missing == 0)))
+        return summary(True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -383,6 +392,8 @@ def main():
                         help="which rounds to run, comma-separated")
     parser.add_argument("--allow-overwritten", action="store_true",
                         help="do not fail on sync-tool items overwritten at the last instant")
+    parser.add_argument("--progress", type=int, default=0,
+                        help="merge round: print the figures every N saves as well")
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--large-items", type=int, default=2500,
                         help="items in the large JDB.json document (2,500 make about 320 KB)")
@@ -393,7 +404,7 @@ def main():
     rounds = a.rounds.split(",")
     merge_saves = a.merge_saves if a.merge_saves is not None else a.saves
     ok = all([run(a.victim, kind, a.saves, a.large_items, rng) for kind in ("jdb", "cfg") if kind in rounds] +
-             [run_merge(a.victim, merge_saves, a.large_items, rng, a.allow_overwritten)
+             [run_merge(a.victim, merge_saves, a.large_items, rng, a.allow_overwritten, a.progress)
               for kind in ("merge",) if kind in rounds])
     sys.exit(0 if ok else 1)
 
