@@ -24,6 +24,23 @@ std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes,
                      const std::function<bool()>& beforeRename = {});
 
+/// What SwapFileAtomic found in the place it filled.
+struct Displaced {
+    /// True when `bytes` is exactly the file the swap took out of the place, in the same atomic
+    /// step that put the new one in (nothing there: `bytes` is empty). False when this file
+    /// system can only rename over the old file: then `beforeRename` was the last look and
+    /// `bytes` is empty.
+    bool exact = false;
+    std::optional<std::string> bytes;
+};
+
+/// As WriteFileAtomic, but the new file trades places with the old one in one atomic step and the
+/// old content is handed back, so that a version another program put there in the very last
+/// instant is never silently overwritten. Falls back to the plain rename (after `beforeRename`)
+/// where the file system cannot trade places. Nothing on failure, the old file untouched.
+std::optional<Displaced> SwapFileAtomic(const std::string& path, std::string_view bytes,
+                                        const std::function<bool()>& beforeRename = {});
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 

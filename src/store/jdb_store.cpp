@@ -153,9 +153,9 @@ bool JdbStore::MoveDamagedFileAside() {
 
 bool JdbStore::Save(std::string_view text) {
     if (!IsDocument(text)) return false;
-    // Another program may replace the file while this save merges and flushes: the rename then
+    // Another program may replace the file while this save merges and flushes: the swap then
     // waits for a fresh look (the last attempt writes regardless, so a busy writer cannot stall
-    // us).
+    // us; what it swaps out is folded in afterwards).
     constexpr int kAttempts = 4;
     for (int attempt = 1;; ++attempt) {
         std::string written(text);
@@ -187,27 +187,85 @@ bool JdbStore::Save(std::string_view text) {
         }
         std::string bytes = EncodeStoredText(written);
         bool replaced = false;
-        std::function<bool()> unchanged;
-        if (attempt < kAttempts)
-            unchanged = [&] {
-                replaced = sys::ReadFile(dbPath_) != old;
-                return !replaced;
-            };
-        if (!sys::WriteFileAtomic(dbPath_, bytes, unchanged)) {
+        const auto unchanged = [&] {
+            replaced = attempt < kAttempts && sys::ReadFile(dbPath_) != old;
+            return !replaced;
+        };
+        std::optional<sys::Displaced> displaced = replace_(dbPath_, bytes, unchanged);
+        if (!displaced) {
             if (merge && !merge->conflictCopy.empty()) sys::RemoveFile(merge->conflictCopy);
             if (replaced) continue;
             return false;
         }
+        bytes = FoldInDisplaced(std::move(*displaced), std::move(old), std::move(bytes),
+                                std::move(written), merge);
         if (pageBytes_) {
             pageBytes_ = std::move(bytes);
             // After a merge the page still holds its own text until it loads the merged one: its
             // next save merges again, from that text.
-            pageText_ = merge ? std::string(text) : std::move(written);
+            pageText_ = std::string(text);
             pageStale_ = pageStale_ || merge.has_value();
         }
         if (merge && mergeListener_) mergeListener_(*merge);
         return true;
     }
+}
+
+std::string JdbStore::FoldInDisplaced(sys::Displaced displaced, std::optional<std::string> expected,
+                                      std::string placed, std::string placedText,
+                                      std::optional<SaveMerge>& merge) {
+    // Each round puts a merge in place and takes out whatever another program wrote meanwhile;
+    // a writer that keeps replacing the file faster than we merge gets its last version kept
+    // beside the file instead.
+    constexpr int kRounds = 8;
+    for (int round = 0; displaced.exact && displaced.bytes != expected; ++round) {
+        // A file removed at the last instant: the save stands in its place, as it would a moment
+        // later.
+        if (!displaced.bytes) break;
+        const std::string theirs = DecodeStoredText(*displaced.bytes);
+        const std::string base = expected ? DecodeStoredText(*expected) : std::string();
+        std::optional<JdbMerge> merged;
+        if (round < kRounds && CountJdb(theirs)) merged = MergeJdb(base, placedText, theirs);
+        if (!merged) {
+            const std::string copy = KeepVersion(*displaced.bytes);
+            if (!copy.empty()) {
+                if (!merge) merge = SaveMerge{};
+                merge->conflicts += 1;
+                if (merge->conflictCopy.empty()) merge->conflictCopy = copy;
+            }
+            break;
+        }
+        if (!merge) merge = SaveMerge{};
+        if (merged->conflicts > 0) {
+            const std::string copy = KeepVersion(*displaced.bytes);
+            merge->conflicts += merged->conflicts;
+            if (merge->conflictCopy.empty()) merge->conflictCopy = copy;
+        }
+        std::string bytes = EncodeStoredText(merged->text);
+        std::optional<sys::Displaced> next = replace_(dbPath_, bytes, {});
+        if (!next) {
+            // Ours stays in place; theirs must not vanish with the failed write.
+            KeepVersion(*displaced.bytes);
+            break;
+        }
+        expected = std::move(placed);
+        placed = std::move(bytes);
+        placedText = std::move(merged->text);
+        displaced = std::move(*next);
+    }
+    return placed;
+}
+
+std::string JdbStore::KeepVersion(const std::string& bytes) {
+    if (CountJdb(DecodeStoredText(bytes))) {
+        const std::string copy = FreeName(FolderOf(dbPath_), "JDB.conflict-" + Stamp(clock_.now()));
+        if (!copy.empty() && sys::WriteFileAtomic(copy, bytes)) return copy;
+    }
+    if (sys::MakeDirectories(backupDir_)) {
+        const std::string aside = FreeName(backupDir_, "JDB-damaged-" + Stamp(clock_.now()));
+        if (!aside.empty()) sys::WriteFileAtomic(aside, bytes);
+    }
+    return {};
 }
 
 JdbStore::DiskState JdbStore::CheckDisk() const {

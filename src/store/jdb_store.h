@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/local_time.h"
 
 namespace tovo::platform {
@@ -93,6 +94,10 @@ public:
     /// other program's file is first kept beside the database as
     /// "JDB.conflict-yyyyMMdd_hhmmss.json". The merge listener then hears of it (the page must load
     /// the merged text).
+    ///
+    /// The new file trades places with the old one (sys::SwapFileAtomic): a version another
+    /// program put there after the save read the file comes back out and is merged in the same
+    /// way, so none is overwritten unseen.
     bool Save(std::string_view text);
 
     /// Hears of every save that merged another program's change.
@@ -136,6 +141,13 @@ public:
     /// effect at the next arming. 0 keeps the ten minutes.
     void SetBackupInterval(unsigned ms) { backupIntervalMs_ = ms != 0 ? ms : kBackupIntervalMs; }
 
+    /// Puts a save's bytes in the file's place and hands back what was there (sys::SwapFileAtomic
+    /// by default). Tests stand in their own to act at the last instant or to play a file system
+    /// that cannot trade places.
+    using Replacer = std::function<std::optional<sys::Displaced>(
+        const std::string&, std::string_view, const std::function<bool()>&)>;
+    void SetReplacer(Replacer replacer) { replace_ = std::move(replacer); }
+
     const std::string& dbPath() const { return dbPath_; }
     const std::string& backupDir() const { return backupDir_; }
 
@@ -144,6 +156,16 @@ private:
     bool MoveDamagedFileAside();
     // A free name in `dir` from `stem` + ".json", numbered when taken; empty when none is free.
     std::string FreeName(const std::string& dir, const std::string& stem) const;
+    // Folds versions that another program put in place after `expected` was read, and that the
+    // swap of `placed` (with text `placedText`) took out, into the file. Keeps any version it
+    // cannot fold in beside the file or in bak/; records merges and conflicts in `merge`. Returns
+    // the bytes left in place.
+    std::string FoldInDisplaced(sys::Displaced displaced, std::optional<std::string> expected,
+                                std::string placed, std::string placedText,
+                                std::optional<SaveMerge>& merge);
+    // Keeps a version of the file that could not be merged: a database as a conflict copy beside
+    // the file (returns its path), anything else in bak/ as damaged (returns an empty text).
+    std::string KeepVersion(const std::string& bytes);
 
     std::string dbPath_;
     std::string backupDir_;  // ends in a separator
@@ -155,6 +177,10 @@ private:
     std::string pageText_;
     bool pageStale_ = false;  // a merge was written that the page has not loaded yet
     std::function<void(const SaveMerge&)> mergeListener_;
+    Replacer replace_ = [](const std::string& path, std::string_view bytes,
+                           const std::function<bool()>& beforeRename) {
+        return sys::SwapFileAtomic(path, bytes, beforeRename);
+    };
 };
 
 }  // namespace tovo::store

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Crash harness for the save paths of JDB.json and cfg.ini.
 
-    crash_saves.py SAVE_VICTIM [--saves N] [--seed S] [--large-items K]
+    crash_saves.py SAVE_VICTIM [--saves N] [--merge-saves M] [--rounds jdb,cfg,merge] [--seed S]
+                   [--large-items K]
 
 The long run wants an optimised victim:
     cmake -S . -B build/crash -DCMAKE_BUILD_TYPE=Release -DTOVO_APP=OFF && \
     cmake --build build/crash --target save_victim && \
     tests/crash/crash_saves.py build/crash/save_victim --saves 10000
+
+and the merge round alone at its own count:
+    tests/crash/crash_saves.py build/crash/save_victim --rounds merge --merge-saves 10000
 
 For each file, victim processes save numbered documents in a loop (small and large in turn) and
 are killed with SIGKILL after a random delay. After every kill the file must parse and hold
@@ -19,13 +23,17 @@ The third round ("merge") saves as the launcher page does (load, add one item, s
 second process, standing for a sync tool, keeps replacing JDB.json with its own version (what it
 read plus one item of its own), so that most saves merge. After every kill: the file parses as an
 item list, the victim's last finished save is in it, no save found a torn file (nothing was set
-aside as damaged) and every conflict copy parses. The sync tool's items that a save overwrote in
-the moment between reading the file and renaming its own over it are counted and reported.
+aside as damaged) and every conflict copy parses; and every item the sync tool wrote is still in
+the file or in a conflict copy, also those written in the moment between a save's last look at
+the file and its own replacing it (on a file system where a rename cannot trade places, the save
+can only look once more and such items may be overwritten: --allow-overwritten accepts that).
 """
 import argparse
+import ctypes
 import json
 import os
 import random
+import select
 import shutil
 import signal
 import subprocess
@@ -187,34 +195,91 @@ def run(victim, kind, saves, large_items, rng):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def unread(proc):
+    """What the victim wrote to its unbuffered stdout pipe so far, without waiting."""
+    data = b""
+    while select.select([proc.stdout], [], [], 0)[0]:
+        chunk = os.read(proc.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+LIBC = ctypes.CDLL(None, use_errno=True)
+RENAME_EXCHANGE = 2
+
+
+def exchange(a, b):
+    """Trades the places of two files in one step (Linux renameat2); False where unsupported."""
+    return LIBC.renameat2(-100, os.fsencode(a), -100, os.fsencode(b), RENAME_EXCHANGE) == 0
+
+
+def parse_jdb(data):
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    return json.loads(data.decode("gbk"))
+
+
+def group_items(data):
+    try:
+        return parse_jdb(data).get("data", {}).get("1", {}).get("item", {})
+    except (ValueError, UnicodeDecodeError, AttributeError):
+        return {}
+
+
 class SyncTool(threading.Thread):
-    """Replaces JDB.json again and again with what it read plus an item "t<m>" of its own."""
+    """Replaces JDB.json again and again with what it read plus an item "t<m>" of its own. Its
+    replacement trades places with the file, and when what came out is not what it read (the
+    victim saved in between) it adds its item to that and replaces again, so that it never
+    overwrites a save itself: an item lost afterwards was lost by the victim."""
 
     def __init__(self, target, rng, first):
         super().__init__(daemon=True)
         self.target, self.rng, self.m = target, rng, first
         self.written = []
         self.torn = 0
+        self.blind = 0  # replacements by plain rename (no exchange here): may overwrite a save
         self.halt = threading.Event()
 
     def run(self):
         tmp = os.path.join(os.path.dirname(self.target), ".JDB.json.syncing")
         while not self.halt.is_set():
             try:
-                doc = read_jdb(self.target)
+                with open(self.target, "rb") as f:
+                    raw = f.read()
             except FileNotFoundError:
                 time.sleep(0.001)
                 continue
-            except (OSError, ValueError, UnicodeDecodeError):
-                self.torn += 1
-                continue
             key = "t%d" % self.m
-            doc.setdefault("data", {}).setdefault("1", {"order": 0, "name": "Tools", "item": {}})
-            doc["data"]["1"].setdefault("item", {})[key] = {"o": self.m, "n": key, "u": "/usr/bin/synced"}
-            with open(tmp, "w") as f:
-                json.dump(doc, f)
-            os.replace(tmp, self.target)
-            self.written.append(key)
+            expected, added = raw, {key: {"o": self.m, "n": key, "u": "/usr/bin/synced"}}
+            while True:
+                try:
+                    doc = parse_jdb(raw)
+                except (ValueError, UnicodeDecodeError):
+                    self.torn += 1
+                    break
+                doc.setdefault("data", {}).setdefault("1", {"order": 0, "name": "Tools", "item": {}})
+                doc["data"]["1"].setdefault("item", {}).update(added)
+                placed = json.dumps(doc).encode()
+                with open(tmp, "wb") as f:
+                    f.write(placed)
+                if not exchange(tmp, self.target):
+                    os.replace(tmp, self.target)
+                    self.blind += 1
+                    self.written.append(key)
+                    break
+                with open(tmp, "rb") as f:
+                    out = f.read()
+                if out == expected:
+                    os.remove(tmp)
+                    self.written.append(key)
+                    break
+                # The victim saved meanwhile: what ours added to the version it replaced goes into
+                # the victim's version, which then replaces ours (a merge, as the victim's own).
+                before = group_items(expected)
+                added = {k: v for k, v in group_items(placed).items() if k not in before}
+                raw, expected = out, placed
             self.m += 1
             time.sleep(self.rng.uniform(0.0, 0.004))
 
@@ -223,7 +288,7 @@ class SyncTool(threading.Thread):
         self.join()
 
 
-def run_merge(victim, saves, large_items, rng):
+def run_merge(victim, saves, large_items, rng, allow_overwritten, progress=0):
     folder = tempfile.mkdtemp(prefix="tovo-crash-")
     try:
         small, large = jdb_docs(large_items)
@@ -237,28 +302,72 @@ def run_merge(victim, saves, large_items, rng):
         per_save = mean_save_time(args)
         last = -1
         written = []
-        kills = damaged = lost = torn = overwritten = 0
+        kills = damaged = lost = torn = blind = 0
+        finished = set()
         began = time.monotonic()
+        reported_at = 0
+        def summary(final):
+            """Checks what the data folder holds now and prints the line of figures; every
+            `progress` saves (so that a long run stopped early still has its figures) and at the
+            end. Returns whether everything survived."""
+            # Every item either side wrote is still in the file or in a conflict copy.
+            kept = set()
+            for name in os.listdir(data):
+                if name == "JDB.json" or name.startswith("JDB.conflict-"):
+                    status, copy = state_of("jdb", os.path.join(data, name))
+                    if status == "ok" and isinstance(copy, dict):
+                        kept.update(copy.get("data", {}).get("1", {}).get("item", {}))
+            overwritten = sum(1 for key in written if key not in kept)
+            missing = sum(1 for n in finished if "o%d" % n not in kept)
+            bak = os.path.join(data, "bak")
+            aside = os.listdir(bak) if os.path.isdir(bak) else []
+            copies = [n for n in os.listdir(data) if n.startswith("JDB.conflict-")]
+            bad_copies = sum(1 for n in copies if state_of("jdb", os.path.join(data, n))[0] != "ok")
+            print("merge%s (%.1f ms a save): %d saves, %d kills, %d sync-tool replacements, %d damaged, %d lost, "
+                  "%d set aside as damaged, %d conflict copies (%d unreadable), %d torn reads by the sync tool, "
+                  "%d sync-tool items and %d finished saves' items lost (neither in the file nor in a conflict "
+                  "copy)%s [%.0f s]"
+                  % ("" if final else " so far", per_save * 1000, last + 1, kills, len(written), damaged, lost,
+                     len(aside), len(copies), bad_copies, torn, overwritten, missing,
+                     ", %d sync-tool replacements by plain rename" % blind if blind else "",
+                     time.monotonic() - began))
+            sys.stdout.flush()
+            return (damaged == 0 and lost == 0 and not aside and bad_copies == 0 and torn == 0 and
+                    (allow_overwritten or blind > 0 or (overwritten == 0 and missing == 0)))
+
         while last + 1 < saves:
             tool = SyncTool(target, rng, len(written))
-            proc = subprocess.Popen(args + [str(last + 1)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            proc = subprocess.Popen(args + [str(last + 1)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    bufsize=0)
             tool.start()
             time.sleep(rng.uniform(0.0, 6 * per_save))
             tool.stop()
             written += tool.written
             torn += tool.torn
-            # Two more saves, both begun after the sync tool's last replacement, then the kill.
-            after = [proc.stdout.readline(), proc.stdout.readline()]
+            blind += tool.blind
+            # Saves reported so far may have finished while the tool still ran; of the next two,
+            # the second began after its last replacement.
+            seen = unread(proc)
+            after = b""
+            while after.count(b"\n") < 2 and select.select([proc.stdout], [], [], 10)[0]:
+                chunk = os.read(proc.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                after += chunk
             time.sleep(rng.uniform(0.0, 2 * per_save))
             proc.send_signal(signal.SIGKILL)
             out = proc.stdout.read()
             proc.wait()
             kills += 1
-            reported = [int(x) for x in b"".join(after).split() + out.split()]
+            reported = [int(x) for x in (seen + after + out).split()]
             if not reported or proc.returncode != -signal.SIGKILL:
                 print("victim ended with %s after %r" % (proc.returncode, reported), file=sys.stderr)
                 return False
             last = max(last, reported[-1])
+            finished.update(reported)
+            if progress and last + 1 >= reported_at + progress and last + 1 < saves:
+                reported_at = last + 1
+                summary(False)
             status, value = state_of("jdb", target)
             items = value.get("data", {}).get("1", {}).get("item", {}) if status == "ok" and isinstance(value, dict) else None
             if items is None:
@@ -268,19 +377,7 @@ def run_merge(victim, saves, large_items, rng):
             if "o%d" % last not in items and "o%d" % (last + 1) not in items:
                 lost += 1
                 print("merge: save %d lost after kill %d" % (last, kills), file=sys.stderr)
-            overwritten = sum(1 for key in written if key not in items)
-        aside = [n for n in os.listdir(os.path.join(data, "bak"))] if os.path.isdir(os.path.join(data, "bak")) else []
-        copies = [n for n in os.listdir(data) if n.startswith("JDB.conflict-")]
-        bad_copies = 0
-        for name in copies:
-            if state_of("jdb", os.path.join(data, name))[0] != "ok":
-                bad_copies += 1
-        print("merge (%.1f ms a save): %d saves, %d kills, %d sync-tool replacements, %d damaged, %d lost, "
-              "%d set aside as damaged, %d conflict copies (%d unreadable), %d torn reads by the sync tool, "
-              "%d sync-tool items overwritten between a save's read and its rename [%.0f s]"
-              % (per_save * 1000, last + 1, kills, len(written), damaged, lost, len(aside), len(copies), bad_copies,
-                 torn, overwritten, time.monotonic() - began))
-        return damaged == 0 and lost == 0 and not aside and bad_copies == 0 and torn == 0
+        return summary(True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -289,6 +386,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("victim")
     parser.add_argument("--saves", type=int, default=10000)
+    parser.add_argument("--merge-saves", type=int, default=None,
+                        help="saves of the merge round (default: --saves)")
+    parser.add_argument("--rounds", default="jdb,cfg,merge",
+                        help="which rounds to run, comma-separated")
+    parser.add_argument("--allow-overwritten", action="store_true",
+                        help="do not fail on sync-tool items overwritten at the last instant")
+    parser.add_argument("--progress", type=int, default=0,
+                        help="merge round: print the figures every N saves as well")
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--large-items", type=int, default=2500,
                         help="items in the large JDB.json document (2,500 make about 320 KB)")
@@ -296,8 +401,11 @@ def main():
     seed = a.seed if a.seed is not None else random.randrange(1 << 30)
     print("seed %d" % seed)
     rng = random.Random(seed)
-    ok = all([run(a.victim, kind, a.saves, a.large_items, rng) for kind in ("jdb", "cfg")] +
-             [run_merge(a.victim, a.saves, a.large_items, rng)])
+    rounds = a.rounds.split(",")
+    merge_saves = a.merge_saves if a.merge_saves is not None else a.saves
+    ok = all([run(a.victim, kind, a.saves, a.large_items, rng) for kind in ("jdb", "cfg") if kind in rounds] +
+             [run_merge(a.victim, merge_saves, a.large_items, rng, a.allow_overwritten, a.progress)
+              for kind in ("merge",) if kind in rounds])
     sys.exit(0 if ok else 1)
 
 

@@ -168,7 +168,8 @@ endif()
 # A data folder that other programs change while the program runs: live reload, merged saves,
 # restoring backups from the menu and the command line, timed backups.
 if(TARGET tovo AND Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    foreach(case replaced_file flood_and_damage edit_during_sync restore_menu backups_cli timed_backups)
+    foreach(case replaced_file flood_and_damage edit_during_sync restore_menu backups_cli timed_backups
+            settings_replaced)
         add_test(NAME e2e.sync.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sync_e2e.py $<TARGET_FILE:tovo> ${case})
         set_tests_properties(e2e.sync.${case} PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -227,8 +227,40 @@ def timed_backups(d, exe):
     check(proc.poll() is None, "tovo ended")
 
 
+def settings_replaced(d, exe):
+    # A setting changed in the settings window is our own save, not a change on disk; cfg.ini
+    # replaced by another program while the program runs takes effect within a second without a
+    # restart: its new panel hotkey is registered.
+    from everyday_e2e import AUTOSTART_BOX, settings_of  # noqa: E402
+    from settings_e2e import cfg_text, open_tab  # noqa: E402
+    data = d.data_dir("settings", cfg={"HotKey": "Ctrl+Alt+T", "autoStart": "0"})
+    proc, s = settings_of(d, exe, data)
+    hotkeys = lambda: tovo(d, exe, data, "--hotkeys").stdout
+    wait_for("Ctrl+Alt+T registered", lambda: "panel\tCtrl+Alt+T\tregistered" in hotkeys(), 15, 0.3)
+
+    open_tab(d, s, "routine")
+    saved = len(trace_lines(d, proc, "settings saved; reload scheduled"))
+    click(d, {"x": 0, "y": 0}, s["x"] + AUTOSTART_BOX[0], s["y"] + AUTOSTART_BOX[1])
+    wait_for("autoStart=1 in cfg.ini", lambda: "autoStart=1" in cfg_text(data), 10)
+    wait_for("the settings page's save", lambda: len(trace_lines(d, proc, "settings saved; reload scheduled")) > saved, 10)
+    time.sleep(1.5)  # the watch's quiet period and the reload, many times over
+    check(not trace_lines(d, proc, "settings changed on disk"), "our own save was taken for another program's")
+
+    replace(data, cfg_text(data).replace("HotKey=Ctrl+Alt+T", "HotKey=Ctrl+Alt+Y"), "cfg.ini")
+    start = time.monotonic()
+    wait_for("the change on disk noticed", lambda: trace_lines(d, proc, "settings changed on disk; reloading"), 5, 0.02)
+    noticed = time.monotonic() - start
+    wait_for("Ctrl+Alt+Y registered", lambda: "panel\tCtrl+Alt+Y\tregistered" in hotkeys(), 5, 0.05)
+    applied = time.monotonic() - start
+    print("noticed after %.2f s, the new hotkey registered after %.2f s" % (noticed, applied))
+    check(noticed < 1.0, "the replaced cfg.ini was noticed after %.2f s" % noticed)
+    time.sleep(1.0)
+    check(len(trace_lines(d, proc, "settings changed on disk")) == 1, "more than one reload for one replacement")
+    check(proc.poll() is None, "tovo ended")
+
+
 CASES = {f.__name__: f for f in (replaced_file, flood_and_damage, edit_during_sync, restore_menu,
-                                  backups_cli, timed_backups)}
+                                  backups_cli, timed_backups, settings_replaced)}
 
 
 def main():

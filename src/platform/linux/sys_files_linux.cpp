@@ -79,28 +79,84 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return out;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes,
-                     const std::function<bool()>& beforeRename) {
-    if (path.empty() || DirectoryExists(path)) return false;
+namespace {
+
+// Writes `bytes` to a new sibling temporary of `path` and flushes it to disk; returns its path,
+// or an empty text (nothing left behind) on failure.
+std::string WriteSibling(const std::string& path, std::string_view bytes) {
+    if (path.empty() || DirectoryExists(path)) return {};
     static thread_local std::mt19937 rng{std::random_device{}()};
     std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng());
     // A new file is the user's alone; a file being replaced keeps its permissions.
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.ok()) return false;
+    if (!fd.ok()) return {};
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) ::fchmod(fd.get(), st.st_mode & 07777);
-    if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+    if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
         ::unlink(tmp.c_str());
-        return false;
+        return {};
     }
-    if (::close(fd.release()) != 0 || (beforeRename && !beforeRename()) ||
-        ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
+    return tmp;
+}
+
+void SyncFolderOf(const std::string& path) {
     Fd dir(::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.ok()) ::fsync(dir.get());
+}
+
+// The file system cannot trade places or refuse to replace (older kernels, some network and
+// FUSE file systems).
+bool Unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes,
+                     const std::function<bool()>& beforeRename) {
+    const std::string tmp = WriteSibling(path, bytes);
+    if (tmp.empty()) return false;
+    if ((beforeRename && !beforeRename()) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    SyncFolderOf(path);
     return true;
+}
+
+std::optional<Displaced> SwapFileAtomic(const std::string& path, std::string_view bytes,
+                                        const std::function<bool()>& beforeRename) {
+    const std::string tmp = WriteSibling(path, bytes);
+    if (tmp.empty()) return std::nullopt;
+    const auto fail = [&]() -> std::optional<Displaced> {
+        ::unlink(tmp.c_str());
+        return std::nullopt;
+    };
+    if (beforeRename && !beforeRename()) return fail();
+    // A file that appears or vanishes between the two attempts sends us round again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            // The old file now has the temporary name.
+            Displaced out{true, ReadFile(tmp)};
+            ::unlink(tmp.c_str());
+            SyncFolderOf(path);
+            if (!out.bytes)
+                out.exact = false;  // swapped out but unreadable: its content is unknown
+            return out;
+        }
+        if (errno == ENOENT) {
+            if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+                SyncFolderOf(path);
+                return Displaced{true, std::nullopt};
+            }
+            if (errno == EEXIST) continue;
+        }
+        if (!Unsupported(errno)) return fail();
+        if (::rename(tmp.c_str(), path.c_str()) != 0) return fail();
+        SyncFolderOf(path);
+        return Displaced{false, std::nullopt};
+    }
+    return fail();
 }
 
 bool FileExists(const std::string& path) {

@@ -113,6 +113,16 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes,
     return true;
 }
 
+// ReplaceFileW moves the old file to a backup name and the new one into its place, but it is not
+// documented as one atomic step, and whether it is cannot be checked here (the tests run under
+// Wine). So the file is replaced by the retried rename above, after `beforeRename` had the last
+// look, and the old content is reported unknown.
+std::optional<Displaced> SwapFileAtomic(const std::string& path, std::string_view bytes,
+                                        const std::function<bool()>& beforeRename) {
+    if (!WriteFileAtomic(path, bytes, beforeRename)) return std::nullopt;
+    return Displaced{false, std::nullopt};
+}
+
 bool FileExists(const std::string& path) {
     DWORD a = Attributes(path);
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
