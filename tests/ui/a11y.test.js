@@ -122,6 +122,11 @@ describe('roles, names and the selection as the bus reads them', () => {
     await p.page.keyboard.press('ArrowDown');
     assert.equal(await p.page.evaluate(() => $('#' + $('#searchInput').attr('aria-activedescendant')).attr('aria-posinset')), '2');
     await p.page.keyboard.press('Backspace');
+    // One result is one, not "1 results".
+    await p.page.keyboard.type('zeb');
+    await p.page.waitForFunction(() => $('#listIconSearch .list-icon-item').length === 1);
+    assert.equal(await p.page.evaluate(() => $('#a11yStatus').text()), LANG.a11y.foundOne);
+    for (let i = 0; i < 3; i++) await p.page.keyboard.press('Backspace');
     await p.page.keyboard.type('qqqqqqqq');
     assert.deepEqual(await p.page.evaluate(() => [$('#searchInput').attr('aria-expanded'), $('#a11yStatus').text()]),
       ['false', LANG.a11y.none]);

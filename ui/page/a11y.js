@@ -108,7 +108,8 @@ Fn.a11y.results = function (total) {
     input.removeAttribute('aria-activedescendant');
     document.getElementById('listIconSearch').removeAttribute('aria-activedescendant');
     input.setAttribute('aria-expanded', total > 0 ? 'true' : 'false');
-    Fn.a11y.say(total === null ? '' : Fn.c.fill(Fn.a11y.text(total > 0 ? 'found' : 'none'), { n: total }));
+    var key = total === 1 ? 'foundOne' : total > 0 ? 'found' : 'none';
+    Fn.a11y.say(total === null ? '' : Fn.c.fill(Fn.a11y.text(key), { n: total }));
 };
 
 // Moving by keys, as dragging does: the selected tile one place back or on in its group, the
