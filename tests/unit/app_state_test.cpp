@@ -3,22 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/native_path.h"
 
 namespace tovo {
 namespace {
 
-// A path written with "/" in the platform's own spelling; "//" at the start stands for the root
-// ("C:\" on Windows).
-std::string P(std::string_view path) {
-    const char sep = sys::PathSeparator();
-    std::string out;
-    if (path.starts_with("//")) {
-        out = sep == '/' ? "/" : "C:\\";
-        path.remove_prefix(2);
-    }
-    for (char c : path) out.push_back(c == '/' ? sep : c);
-    return out;
-}
+constexpr auto P = test::NativePath;
 
 TEST(Crc32, MatchesTheStandardCheckValues) {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "launch/path_vars.h"
 #include "platform/files.h"
+#include "support/native_path.h"
 #include "shell/app_state.h"
 #include "store/usage_store.h"
 #include "support/fake_host_services.h"
@@ -14,18 +15,7 @@
 namespace tovo {
 namespace {
 
-// A path written with "/" in the platform's own spelling; "//" at the start stands for the root
-// ("C:\" on Windows).
-std::string P(std::string_view path) {
-    const char sep = sys::PathSeparator();
-    std::string out;
-    if (path.starts_with("//")) {
-        out = sep == '/' ? "/" : "C:\\";
-        path.remove_prefix(2);
-    }
-    for (char c : path) out.push_back(c == '/' ? sep : c);
-    return out;
-}
+constexpr auto P = test::NativePath;
 
 TEST(CacheFolder, StaysWithAPortableCopyAndLeavesEveryOtherDataFolder) {
     shell::StartupFacts facts;
